@@ -1,0 +1,265 @@
+// The SQLite side of the settings store: the prefs table's shape, reading it, committing to it, and
+// moving a file that is not a store aside without ever replacing another file.
+#include "platform/settings/SettingsFile.h"
+
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <limits>
+#include <system_error>
+
+#include "platform/core/Log.h"
+#include "platform/settings/SqliteDatabase.h"
+
+namespace engine {
+namespace {
+
+constexpr const char* createTable =
+    "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, kind TEXT NOT NULL, value NOT NULL)";
+
+// A statement that waits for another process's lock longer than this fails instead, so a frame is
+// never held up for long.
+constexpr int busyTimeoutMilliseconds = 250;
+
+struct Column {
+    const char* name;
+    const char* type;
+    bool primaryKey;
+};
+
+// The prefs table column by column, as created above; every column is NOT NULL.
+constexpr Column expectedColumns[] = {{"key", "TEXT", true}, {"kind", "TEXT", false}, {"value", "", false}};
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+std::string UtcStamp() {
+    std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
+    return text;
+}
+
+// Moves a file to a name no file has. Hard links fail when the target exists, so a file that appeared
+// there meanwhile is never replaced; filesystems without hard links fall back to a checked rename.
+std::error_code MoveWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::error_code error;
+    if (std::filesystem::exists(to, error)) return std::make_error_code(std::errc::file_exists);
+    std::filesystem::create_hard_link(from, to, error);
+    if (!error) {
+        std::filesystem::remove(from, error);
+        if (error) std::filesystem::remove(to);
+        return error;
+    }
+    if (error == std::errc::file_exists) return error;
+    if (std::filesystem::exists(to, error)) return std::make_error_code(std::errc::file_exists);
+    error.clear();
+    std::filesystem::rename(from, to, error);
+    return error;
+}
+
+float FloatFromStored(double stored) {
+    // Out of the float range the conversion itself would be undefined; such a value reads as infinite.
+    if (stored > std::numeric_limits<float>::max()) return std::numeric_limits<float>::infinity();
+    if (stored < -std::numeric_limits<float>::max()) return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(stored);
+}
+
+}  // namespace
+
+SettingsFile::SettingsFile(std::filesystem::path path, std::unique_ptr<SqliteDatabase> database)
+    : path(std::move(path)), database(std::move(database)) {}
+
+SettingsFile::~SettingsFile() = default;
+
+SettingsFile::OpenResult SettingsFile::Open(const std::filesystem::path& path) {
+    OpenResult result;
+    auto opened = SqliteDatabase::Open(path, SqliteDatabase::Mode::ReadWriteCreate);
+    if (!opened.database) {
+        result.reason = opened.errorMessage;
+        return result;
+    }
+    SqliteDatabase& db = *opened.database;
+    db.SetBusyTimeout(busyTimeoutMilliseconds);
+
+    // A failed read means damage only when SQLite says so; a lock or a missing right must never get a
+    // good file moved aside.
+    auto failed = [&](std::string_view what) {
+        result.status = db.LastErrorIsDamage() ? Status::NotAStore : Status::Unreachable;
+        result.reason = std::string(what) + ": " + db.ErrorMessage();
+        return std::move(result);
+    };
+    auto notAStore = [&](std::string reason) {
+        result.status = Status::NotAStore;
+        result.reason = std::move(reason);
+        return std::move(result);
+    };
+
+    auto check = db.Prepare("PRAGMA quick_check");
+    if (!check) return failed("cannot read it");
+    switch (check->Next()) {
+        case SqliteStatement::Step::Row:
+            if (check->TextAt(0) != "ok") return notAStore("it is damaged: " + std::string(check->TextAt(0)));
+            break;
+        case SqliteStatement::Step::Done:
+            return notAStore("its check gave no result");
+        case SqliteStatement::Step::Error:
+            return failed("cannot check it");
+    }
+    check.reset();
+
+    auto table = db.Prepare("SELECT type FROM sqlite_master WHERE name = ?1");
+    if (!table || !table->Bind(1, std::string_view("prefs"))) return failed("cannot read its tables");
+    bool hasTable = false;
+    switch (table->Next()) {
+        case SqliteStatement::Step::Row:
+            if (table->TextAt(0) != "table") return notAStore("its prefs is not a table");
+            hasTable = true;
+            break;
+        case SqliteStatement::Step::Done:
+            break;
+        case SqliteStatement::Step::Error:
+            return failed("cannot read its tables");
+    }
+    table.reset();
+
+    if (hasTable) {
+        auto columns = db.Prepare("SELECT name, type, \"notnull\", pk FROM pragma_table_info(?1) ORDER BY cid");
+        if (!columns || !columns->Bind(1, std::string_view("prefs"))) return failed("cannot read its columns");
+        std::size_t count = 0;
+        SqliteStatement::Step step;
+        while ((step = columns->Next()) == SqliteStatement::Step::Row) {
+            if (count >= std::size(expectedColumns)) return notAStore("its prefs table has other columns");
+            const Column& expected = expectedColumns[count++];
+            if (columns->TextAt(0) != expected.name || !EqualsIgnoringCase(columns->TextAt(1), expected.type) ||
+                columns->IntegerAt(2) != 1 || (columns->IntegerAt(3) != 0) != expected.primaryKey)
+                return notAStore("its prefs table has other columns");
+        }
+        if (step == SqliteStatement::Step::Error) return failed("cannot read its columns");
+        if (count != std::size(expectedColumns)) return notAStore("its prefs table has other columns");
+    } else {
+        auto objects = db.Prepare("SELECT count(*) FROM sqlite_master");
+        if (!objects || objects->Next() != SqliteStatement::Step::Row) return failed("cannot read its tables");
+        if (objects->IntegerAt(0) != 0) return notAStore("it is a database of other tables");
+    }
+
+    if (!db.IsReadOnly()) {
+        // A rollback journal keeps the store a single file between saves, and FULL synchronisation makes
+        // a commit wait until the disk has it. Failing to change either leaves SQLite's safe defaults.
+        (void)db.Execute("PRAGMA journal_mode=DELETE");
+        (void)db.Execute("PRAGMA synchronous=FULL");
+        if (!hasTable && !db.Execute(createTable)) return failed("cannot create its table");
+        hasTable = true;
+    }
+
+    if (hasTable) {
+        auto rows = db.Prepare("SELECT key, kind, value FROM prefs");
+        if (!rows) return failed("cannot read its values");
+        SqliteStatement::Step step;
+        while ((step = rows->Next()) == SqliteStatement::Step::Row) {
+            std::string key(rows->TextAt(0));
+            std::string_view kind = rows->TextAt(1);
+            auto type = rows->TypeOf(2);
+            if (kind == "int" && type == SqliteStatement::ColumnType::Integer &&
+                rows->IntegerAt(2) >= std::numeric_limits<int32_t>::min() &&
+                rows->IntegerAt(2) <= std::numeric_limits<int32_t>::max()) {
+                result.values[key] = static_cast<int32_t>(rows->IntegerAt(2));
+            } else if (kind == "float" && (type == SqliteStatement::ColumnType::Float ||
+                                           type == SqliteStatement::ColumnType::Integer)) {
+                result.values[key] = FloatFromStored(rows->FloatAt(2));
+            } else if (kind == "text" && type == SqliteStatement::ColumnType::Text) {
+                result.values[key] = std::string(rows->TextAt(2));
+            } else {
+                LogError("Settings store " + path.string() + ": ignoring key \"" + key + "\" of kind \"" +
+                         std::string(kind) + "\", whose value does not fit its kind");
+            }
+        }
+        if (step == SqliteStatement::Step::Error) return failed("cannot read its values");
+    }
+
+    result.status = Status::Ready;
+    result.file.reset(new SettingsFile(path, std::move(opened.database)));
+    return result;
+}
+
+std::optional<std::filesystem::path> SettingsFile::MoveAside(const std::filesystem::path& path,
+                                                             std::string& error) {
+    const std::string stamp = UtcStamp();
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        std::filesystem::path target = path;
+        target += ".corrupt-" + stamp + (attempt ? "-" + std::to_string(attempt) : "");
+        std::error_code moved = MoveWithoutReplacing(path, target);
+        if (moved == std::errc::file_exists) continue;
+        if (moved) {
+            error = moved.message();
+            return std::nullopt;
+        }
+        // A journal left beside the old file belongs to it: left in place, SQLite would play it back
+        // into the new store.
+        for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+            std::filesystem::path companion = path;
+            companion += suffix;
+            std::error_code ignored;
+            if (!std::filesystem::exists(companion, ignored)) continue;
+            std::filesystem::path companionTarget = target;
+            companionTarget += suffix;
+            if (std::error_code companionError = MoveWithoutReplacing(companion, companionTarget))
+                LogError("Settings store: could not move " + companion.string() + " to " +
+                         companionTarget.string() + ": " + companionError.message());
+        }
+        return target;
+    }
+    error = "every name for it is taken";
+    return std::nullopt;
+}
+
+bool SettingsFile::IsReadOnly() const { return database->IsReadOnly(); }
+
+bool SettingsFile::Commit(bool clearAll, const SettingsChanges& changes, std::string& error) {
+    auto failed = [&](std::string_view what) {
+        error = std::string(what) + ": " + database->ErrorMessage();
+        if (database->InTransaction()) (void)database->Execute("ROLLBACK");
+        return false;
+    };
+
+    // IMMEDIATE takes the write lock at once, so a busy file fails here rather than halfway through.
+    if (!database->Execute("BEGIN IMMEDIATE")) return failed("cannot begin");
+    if (clearAll && !database->Execute("DELETE FROM prefs")) return failed("cannot clear");
+    auto upsert = database->Prepare(
+        "INSERT INTO prefs(key, kind, value) VALUES(?1, ?2, ?3) "
+        "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value");
+    auto erase = database->Prepare("DELETE FROM prefs WHERE key = ?1");
+    if (!upsert || !erase) return failed("cannot prepare");
+
+    for (const auto& [key, change] : changes) {
+        SqliteStatement& statement = change ? *upsert : *erase;
+        statement.Reset();
+        bool bound = statement.Bind(1, std::string_view(key));
+        if (change) {
+            if (const auto* integer = std::get_if<int32_t>(&*change))
+                bound = bound && statement.Bind(2, std::string_view("int")) &&
+                        statement.Bind(3, static_cast<int64_t>(*integer));
+            else if (const auto* real = std::get_if<float>(&*change))
+                bound = bound && statement.Bind(2, std::string_view("float")) &&
+                        statement.Bind(3, static_cast<double>(*real));
+            else
+                bound = bound && statement.Bind(2, std::string_view("text")) &&
+                        statement.Bind(3, std::string_view(std::get<std::string>(*change)));
+        }
+        if (!bound || statement.Next() != SqliteStatement::Step::Done) return failed("cannot write");
+    }
+    upsert.reset();
+    erase.reset();
+    if (!database->Execute("COMMIT")) return failed("cannot commit");
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,58 @@
+// The settings store's file: checks that an SQLite file is a store, reads its values, commits changes
+// in one transaction and moves a file that is not a store out of the way.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/settings/SettingsValue.h"
+
+namespace engine {
+
+class SqliteDatabase;
+
+class SettingsFile {
+public:
+    enum class Status {
+        Ready,        // A store, read whole; or a new or empty file, now a store.
+        NotAStore,    // Not a database, damaged, or a database of another shape.
+        Unreachable,  // Could not be opened or read at all (missing rights, locked, a folder).
+    };
+
+    struct OpenResult {
+        Status status = Status::Unreachable;
+        std::unique_ptr<SettingsFile> file;  // Set when Ready.
+        SettingsValues values;
+        std::string reason;  // Why the file is not Ready.
+    };
+
+    // Opens the file, creating it when missing. Rows of an unknown kind, or whose value does not fit
+    // their kind, are logged and left out of the values.
+    [[nodiscard]] static OpenResult Open(const std::filesystem::path& path);
+
+    // Moves a file that is not a store, and the journal files SQLite keeps beside it, to a new name beside
+    // it that no file has. Returns the new path, or nothing with the reason in error.
+    [[nodiscard]] static std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& path,
+                                                                       std::string& error);
+
+    ~SettingsFile();
+    SettingsFile(const SettingsFile&) = delete;
+    SettingsFile& operator=(const SettingsFile&) = delete;
+
+    // True when the file could only be opened for reading.
+    bool IsReadOnly() const;
+
+    // Removes every row first when clearAll is set, then writes the changes, all in one transaction that
+    // is durable once this returns true. On failure nothing of it reaches the file and error says why.
+    [[nodiscard]] bool Commit(bool clearAll, const SettingsChanges& changes, std::string& error);
+
+private:
+    SettingsFile(std::filesystem::path path, std::unique_ptr<SqliteDatabase> database);
+
+    std::filesystem::path path;
+    std::unique_ptr<SqliteDatabase> database;
+};
+
+}  // namespace engine

@@ -1,0 +1,574 @@
+// The settings store against real SQLite files: values survive reopening and normal exit, refused and
+// failed writes are reported, files that are not stores are moved aside, and a killed saver leaves the
+// last committed value in a consistent file.
+#include "platform/settings/SettingsStore.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/fsuid.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/core/Log.h"
+#include "platform/settings/SqliteDatabase.h"
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path ScratchRoot() {
+    const char* scratch = std::getenv("PULVANO_TEST_TMP");
+    return fs::path(scratch && *scratch ? scratch : fs::temp_directory_path().string()) / "settings";
+}
+
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void WriteBytes(const fs::path& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Files beside the store whose names say they were moved aside.
+std::vector<fs::path> MovedAsideFiles(const fs::path& folder) {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().find(".corrupt-") != std::string::npos) found.push_back(entry.path());
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// Runs SQL on the file directly, bypassing the store, to build fixtures and to look at what it wrote.
+class RawFile {
+public:
+    explicit RawFile(const fs::path& path)
+        : database(SqliteDatabase::Open(path, SqliteDatabase::Mode::ReadWriteCreate).database) {}
+
+    void Run(std::string_view sql) { ASSERT_TRUE(database->Execute(sql)) << sql << ": " << database->ErrorMessage(); }
+
+    // The rows of a query, each column as text (NULL as "NULL").
+    std::vector<std::vector<std::string>> Rows(std::string_view sql) {
+        std::vector<std::vector<std::string>> rows;
+        auto statement = database->Prepare(sql);
+        if (!statement) return rows;
+        while (statement->Next() == SqliteStatement::Step::Row) {
+            std::vector<std::string> row;
+            for (int column = 0; column < statement->ColumnCount(); ++column)
+                row.push_back(statement->TypeOf(column) == SqliteStatement::ColumnType::Null
+                                  ? "NULL"
+                                  : std::string(statement->TextAt(column)));
+            rows.push_back(row);
+        }
+        return rows;
+    }
+
+private:
+    std::unique_ptr<SqliteDatabase> database;
+};
+
+class SettingsStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name();
+        name += ".";
+        name += ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '_');
+        folder = ScratchRoot() / name;
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        file = folder / "settings.db";
+    }
+
+    std::unique_ptr<SettingsStore> OpenStore() {
+        auto store = SettingsStore::Open(file);
+        EXPECT_TRUE(store) << file;
+        return store;
+    }
+
+    fs::path folder;
+    fs::path file;
+};
+
+TEST_F(SettingsStoreTest, ValuesOfEachKindSurviveReopeningInTheDocumentedTable) {
+    const std::string longKey(SettingsStore::maxKeyBytes, 'k');
+    const std::string longText(SettingsStore::maxTextBytes, 't');
+    const std::string binaryText("a\0b\xff", 4);
+    {
+        auto store = OpenStore();
+        ASSERT_TRUE(store);
+        EXPECT_TRUE(store->SetInt("int", -7));
+        EXPECT_TRUE(store->SetInt("intMin", std::numeric_limits<int32_t>::min()));
+        EXPECT_TRUE(store->SetFloat("float", 0.1f));
+        EXPECT_TRUE(store->SetFloat("negativeZero", -0.0f));
+        EXPECT_TRUE(store->SetFloat("infinite", -std::numeric_limits<float>::infinity()));
+        EXPECT_TRUE(store->SetFloat("smallest", std::numeric_limits<float>::denorm_min()));
+        EXPECT_TRUE(store->SetString("text", "Grüße, 鼓"));
+        EXPECT_TRUE(store->SetString("empty", ""));
+        EXPECT_TRUE(store->SetString("binary", binaryText));
+        EXPECT_TRUE(store->SetString("", "empty key"));
+        EXPECT_TRUE(store->SetString(longKey, longText));
+        EXPECT_TRUE(store->Save());
+        EXPECT_FALSE(store->HasUnsavedChanges());
+    }
+    auto store = OpenStore();
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->GetInt("int"), -7);
+    EXPECT_EQ(store->GetInt("intMin"), std::numeric_limits<int32_t>::min());
+    EXPECT_EQ(store->GetFloat("float"), 0.1f);
+    EXPECT_TRUE(std::signbit(store->GetFloat("negativeZero", 1)));
+    EXPECT_EQ(store->GetFloat("infinite"), -std::numeric_limits<float>::infinity());
+    EXPECT_EQ(store->GetFloat("smallest"), std::numeric_limits<float>::denorm_min());
+    EXPECT_EQ(store->GetString("text"), "Grüße, 鼓");
+    EXPECT_TRUE(store->HasKey("empty"));
+    EXPECT_EQ(store->GetString("empty", "default"), "");
+    EXPECT_EQ(store->GetString("binary"), binaryText);
+    EXPECT_EQ(store->GetString(""), "empty key");
+    EXPECT_EQ(store->GetString(longKey), longText);
+    store.reset();
+
+    RawFile raw(file);
+    EXPECT_EQ(raw.Rows("SELECT name, type, \"notnull\", pk FROM pragma_table_info('prefs')"),
+              (std::vector<std::vector<std::string>>{
+                  {"key", "TEXT", "1", "1"}, {"kind", "TEXT", "1", "0"}, {"value", "", "1", "0"}}));
+    EXPECT_EQ(raw.Rows("SELECT kind, typeof(value), value FROM prefs WHERE key IN ('int', 'float', 'text') "
+                       "ORDER BY key"),
+              (std::vector<std::vector<std::string>>{
+                  {"float", "real", "0.100000001490116"}, {"int", "integer", "-7"}, {"text", "text", "Grüße, 鼓"}}));
+}
+
+TEST_F(SettingsStoreTest, ReadsSeeUnsavedChangesAndDeletesPersist) {
+    {
+        auto store = OpenStore();
+        ASSERT_TRUE(store);
+        EXPECT_TRUE(store->SetInt("kept", 1));
+        EXPECT_TRUE(store->SetInt("deleted", 2));
+        EXPECT_TRUE(store->SetInt("cleared", 3));
+        EXPECT_TRUE(store->Save());
+
+        EXPECT_TRUE(store->SetString("kept", "now a text"));
+        EXPECT_EQ(store->GetString("kept"), "now a text");
+        store->DeleteKey("deleted");
+        EXPECT_FALSE(store->HasKey("deleted"));
+        EXPECT_EQ(store->GetInt("deleted", -1), -1);
+        EXPECT_TRUE(store->HasUnsavedChanges());
+        EXPECT_TRUE(store->Save());
+    }
+    {
+        auto store = OpenStore();
+        ASSERT_TRUE(store);
+        EXPECT_EQ(store->GetString("kept"), "now a text");
+        EXPECT_FALSE(store->HasKey("deleted"));
+        EXPECT_EQ(store->GetInt("cleared"), 3);
+
+        store->DeleteAll();
+        EXPECT_FALSE(store->HasKey("cleared"));
+        EXPECT_TRUE(store->SetInt("afterClear", 4));
+        EXPECT_TRUE(store->Save());
+    }
+    auto store = OpenStore();
+    ASSERT_TRUE(store);
+    EXPECT_FALSE(store->HasKey("kept"));
+    EXPECT_FALSE(store->HasKey("cleared"));
+    EXPECT_EQ(store->GetInt("afterClear"), 4);
+    // Setting what is already stored is no change at all.
+    EXPECT_TRUE(store->SetInt("afterClear", 4));
+    EXPECT_FALSE(store->HasUnsavedChanges());
+}
+
+TEST_F(SettingsStoreTest, KeyOfAnotherKindReadsAsTheDefault) {
+    auto store = OpenStore();
+    ASSERT_TRUE(store);
+    EXPECT_TRUE(store->SetInt("int", 5));
+    EXPECT_TRUE(store->SetFloat("float", 2.5f));
+    EXPECT_TRUE(store->SetString("text", "7"));
+    EXPECT_TRUE(store->Save());
+    store = OpenStore();
+    ASSERT_TRUE(store);
+    for (const char* key : {"int", "float", "text"}) EXPECT_TRUE(store->HasKey(key)) << key;
+    EXPECT_EQ(store->GetFloat("int", -1.5f), -1.5f);
+    EXPECT_EQ(store->GetString("int", "d"), "d");
+    EXPECT_EQ(store->GetInt("float", 9), 9);
+    EXPECT_EQ(store->GetString("float", "d"), "d");
+    EXPECT_EQ(store->GetInt("text", 9), 9);
+    EXPECT_EQ(store->GetFloat("text", -1.5f), -1.5f);
+    EXPECT_EQ(store->GetInt("missing", 3), 3);
+}
+
+// Rows put in by other programs that do not fit their kind are left out, and the file stays in place.
+TEST_F(SettingsStoreTest, RowsThatDoNotFitTheirKindAreSkippedAndLogged) {
+    {
+        RawFile raw(file);
+        raw.Run("CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, kind TEXT NOT NULL, value NOT NULL)");
+        raw.Run("INSERT INTO prefs VALUES ('good', 'int', 1), ('floatAsInteger', 'float', 3), "
+                "('bool', 'bool', 1), ('wordAsInt', 'int', 'abc'), ('tooBig', 'int', 4294967296), "
+                "('blobText', 'text', x'00')");
+    }
+    LogCapture log;
+    auto store = OpenStore();
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->GetInt("good"), 1);
+    EXPECT_EQ(store->GetFloat("floatAsInteger"), 3.0f);
+    for (const char* key : {"bool", "wordAsInt", "tooBig", "blobText"}) {
+        EXPECT_FALSE(store->HasKey(key)) << key;
+        EXPECT_TRUE(log.Contains(std::string("\"") + key + "\"", LogLevel::Error)) << key;
+    }
+    EXPECT_TRUE(MovedAsideFiles(folder).empty());
+}
+
+enum class ExitPath { ScopeEnds, ExitWhileOpen };
+
+class SettingsStoreExitTest : public SettingsStoreTest, public ::testing::WithParamInterface<ExitPath> {};
+
+TEST_P(SettingsStoreExitTest, ValuesSetButNotSavedAreSavedAtNormalExit) {
+    pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        auto store = SettingsStore::Open(file);
+        if (!store || !store->SetInt("int", 11) || !store->SetFloat("float", 1.25f) ||
+            !store->SetString("text", "unsaved"))
+            _exit(2);
+        if (GetParam() == ExitPath::ExitWhileOpen) std::exit(0);
+        store.reset();
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+    auto store = OpenStore();
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->GetInt("int"), 11);
+    EXPECT_EQ(store->GetFloat("float"), 1.25f);
+    EXPECT_EQ(store->GetString("text"), "unsaved");
+}
+
+INSTANTIATE_TEST_SUITE_P(ExitPaths, SettingsStoreExitTest,
+                         ::testing::Values(ExitPath::ScopeEnds, ExitPath::ExitWhileOpen),
+                         [](const auto& info) {
+                             return info.param == ExitPath::ScopeEnds ? "ScopeEnds" : "ExitWhileOpen";
+                         });
+
+TEST_F(SettingsStoreTest, WritesOverTheLimitsAreRefusedAndChangeNothing) {
+    const std::string tooLongKey(SettingsStore::maxKeyBytes + 1, 'k');
+    const std::string tooLongText(SettingsStore::maxTextBytes + 1, 't');
+    struct Refused {
+        const char* what;
+        std::function<bool(SettingsStore&)> write;
+        const char* key;
+    };
+    const std::vector<Refused> cases = {
+        {"key one byte too long", [&](SettingsStore& s) { return s.SetInt(tooLongKey, 1); }, nullptr},
+        {"text one byte too long", [&](SettingsStore& s) { return s.SetString("prior", tooLongText); }, "prior"},
+        {"float that is not a number",
+         [](SettingsStore& s) { return s.SetFloat("prior", std::numeric_limits<float>::quiet_NaN()); }, "prior"},
+    };
+    {
+        auto store = OpenStore();
+        ASSERT_TRUE(store);
+        EXPECT_TRUE(store->SetString("prior", "before"));
+        EXPECT_TRUE(store->Save());
+        for (const auto& refused : cases) {
+            SCOPED_TRACE(refused.what);
+            LogCapture log;
+            EXPECT_FALSE(refused.write(*store));
+            EXPECT_TRUE(log.Contains("refused", LogLevel::Error));
+            EXPECT_FALSE(store->HasUnsavedChanges());
+            EXPECT_FALSE(store->HasKey(tooLongKey));
+            EXPECT_EQ(store->GetString("prior"), "before");
+        }
+    }
+    auto store = OpenStore();
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->GetString("prior"), "before");
+    EXPECT_FALSE(store->HasKey(tooLongKey));
+}
+
+// Permission checks for file access follow the filesystem user and group of the calling thread; taking
+// others than root's makes file modes bind, as they do for a user's own app. Restored when this goes out
+// of scope.
+class ScopedFilesystemUser {
+public:
+    ScopedFilesystemUser(uid_t user, gid_t group) {
+        if (geteuid() != 0) return;
+        previousGroup = setfsgid(group);
+        previousUser = setfsuid(user);
+        active = static_cast<uid_t>(setfsuid(static_cast<uid_t>(-1))) == user &&
+                 static_cast<gid_t>(setfsgid(static_cast<gid_t>(-1))) == group;
+    }
+    ~ScopedFilesystemUser() {
+        if (previousUser >= 0) setfsuid(static_cast<uid_t>(previousUser));
+        if (previousGroup >= 0) setfsgid(static_cast<gid_t>(previousGroup));
+    }
+    bool Works() const { return active || geteuid() != 0; }
+
+private:
+    int previousUser = -1;
+    int previousGroup = -1;
+    bool active = false;
+};
+
+// Files bigger than the limit cannot be written past it, as on a full disk; SIGXFSZ is ignored so the
+// write fails with an error instead of ending the process. Restored when this goes out of scope.
+class ScopedFileSizeLimit {
+public:
+    explicit ScopedFileSizeLimit(rlim_t bytes) {
+        previousHandler = signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &previous);
+        rlimit limit = previous;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~ScopedFileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &previous);
+        signal(SIGXFSZ, previousHandler);
+    }
+
+private:
+    rlimit previous{};
+    sighandler_t previousHandler = SIG_DFL;
+};
+
+enum class WriteFailure { ReadOnlyFile, FullDisk };
+
+class SettingsStoreSaveFailureTest : public SettingsStoreTest, public ::testing::WithParamInterface<WriteFailure> {};
+
+TEST_P(SettingsStoreSaveFailureTest, FailedSaveIsReportedKeepsTheValuesAndRetries) {
+    {
+        auto store = OpenStore();
+        ASSERT_TRUE(store);
+        EXPECT_TRUE(store->SetInt("counter", 1));
+        EXPECT_TRUE(store->Save());
+    }
+    const std::string bigText(200 * 1024, 'x');
+    std::unique_ptr<SettingsStore> store;
+    {
+        LogCapture log;
+        if (GetParam() == WriteFailure::ReadOnlyFile) {
+            fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+            fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                        fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+            ScopedFilesystemUser nobody(65534, 65534);
+            ASSERT_TRUE(nobody.Works()) << "cannot take another filesystem user";
+            store = OpenStore();
+            ASSERT_TRUE(store);
+            EXPECT_EQ(store->GetInt("counter"), 1);
+            EXPECT_TRUE(store->SetInt("counter", 2));
+            EXPECT_TRUE(store->SetString("big", bigText));
+            EXPECT_FALSE(store->Save());
+        } else {
+            store = OpenStore();
+            ASSERT_TRUE(store);
+            EXPECT_TRUE(store->SetInt("counter", 2));
+            EXPECT_TRUE(store->SetString("big", bigText));
+            ScopedFileSizeLimit full(fs::file_size(file));
+            EXPECT_FALSE(store->Save());
+        }
+        EXPECT_TRUE(log.Contains(file.string(), LogLevel::Error));
+        EXPECT_TRUE(store->HasUnsavedChanges());
+        EXPECT_EQ(store->GetInt("counter"), 2);
+    }
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                              fs::perms::others_read);
+
+    // Nothing of the failed save reached the file.
+    {
+        RawFile raw(file);
+        EXPECT_EQ(raw.Rows("SELECT key, value FROM prefs"),
+                  (std::vector<std::vector<std::string>>{{"counter", "1"}}));
+        EXPECT_EQ(raw.Rows("SELECT integrity_check FROM pragma_integrity_check"),
+                  (std::vector<std::vector<std::string>>{{"ok"}}));
+    }
+
+    EXPECT_TRUE(store->Save());
+    EXPECT_FALSE(store->HasUnsavedChanges());
+    store = OpenStore();
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->GetInt("counter"), 2);
+    EXPECT_EQ(store->GetString("big"), bigText);
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, SettingsStoreSaveFailureTest,
+                         ::testing::Values(WriteFailure::ReadOnlyFile, WriteFailure::FullDisk),
+                         [](const auto& info) {
+                             return info.param == WriteFailure::ReadOnlyFile ? "ReadOnlyFile" : "FullDisk";
+                         });
+
+struct NotAStore {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+};
+
+void PrintTo(const NotAStore& c, std::ostream* out) { *out << c.name; }
+
+class SettingsStoreNotAStoreTest : public SettingsStoreTest, public ::testing::WithParamInterface<NotAStore> {};
+
+TEST_P(SettingsStoreNotAStoreTest, FileIsMovedAsideWithItsBytesAndTheStoreStartsEmpty) {
+    GetParam().make(file);
+    const std::string original = ReadBytes(file);
+    ASSERT_FALSE(original.empty());
+
+    LogCapture log;
+    auto store = OpenStore();
+    ASSERT_TRUE(store);
+    EXPECT_FALSE(store->HasKey("counter"));
+    EXPECT_FALSE(store->HasKey("a"));
+
+    auto moved = MovedAsideFiles(folder);
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_EQ(ReadBytes(moved[0]), original);
+    EXPECT_TRUE(log.Contains(file.string(), LogLevel::Error));
+    EXPECT_TRUE(log.Contains(moved[0].string(), LogLevel::Error));
+
+    // The new file is a working store.
+    EXPECT_TRUE(store->SetInt("counter", 5));
+    EXPECT_TRUE(store->Save());
+    store = OpenStore();
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->GetInt("counter"), 5);
+    EXPECT_EQ(MovedAsideFiles(folder).size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SettingsStoreNotAStoreTest,
+    ::testing::Values(
+        NotAStore{"GarbageBytes",
+                  [](const fs::path& file) {
+                      std::string bytes;
+                      for (int i = 0; i < 3000; ++i) bytes += static_cast<char>((i * 7919) % 251);
+                      WriteBytes(file, bytes);
+                  }},
+        NotAStore{"TextFile", [](const fs::path& file) { WriteBytes(file, "drumset=JAZZ\nLagOpt=1\n"); }},
+        NotAStore{"WrongTableShape",
+                  [](const fs::path& file) {
+                      RawFile raw(file);
+                      raw.Run("CREATE TABLE prefs(key TEXT PRIMARY KEY, value TEXT)");
+                      raw.Run("INSERT INTO prefs VALUES ('a', 'b')");
+                  }},
+        NotAStore{"ColumnMayBeNull",
+                  [](const fs::path& file) {
+                      RawFile raw(file);
+                      raw.Run("CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, kind TEXT NOT NULL, value)");
+                      raw.Run("INSERT INTO prefs VALUES ('a', 'int', 1)");
+                  }},
+        NotAStore{"OtherTablesOnly",
+                  [](const fs::path& file) {
+                      RawFile raw(file);
+                      raw.Run("CREATE TABLE notes(text TEXT)");
+                  }},
+        NotAStore{"TruncatedStore",
+                  [](const fs::path& file) {
+                      {
+                          auto store = SettingsStore::Open(file);
+                          for (int i = 0; i < 50; ++i)
+                              ASSERT_TRUE(store->SetString("key" + std::to_string(i), std::string(500, 'v')));
+                          ASSERT_TRUE(store->Save());
+                      }
+                      fs::resize_file(file, fs::file_size(file) / 2);
+                  }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsStoreTest, EachFileMovedAsideKeepsItsOwnName) {
+    const std::vector<std::string> contents = {"first garbage file ........", "second garbage file ......."};
+    for (const auto& bytes : contents) {
+        WriteBytes(file, bytes);
+        auto store = OpenStore();
+        ASSERT_TRUE(store);
+    }
+    auto moved = MovedAsideFiles(folder);
+    ASSERT_EQ(moved.size(), 2u);
+    std::vector<std::string> kept = {ReadBytes(moved[0]), ReadBytes(moved[1])};
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, contents);
+}
+
+TEST_F(SettingsStoreTest, UnusablePathIsReportedAndLeftAlone) {
+    fs::create_directories(file / "inside");
+    LogCapture log;
+    EXPECT_FALSE(SettingsStore::Open(file));
+    EXPECT_TRUE(log.Contains(file.string(), LogLevel::Error));
+    EXPECT_TRUE(fs::is_directory(file / "inside"));
+    EXPECT_TRUE(MovedAsideFiles(folder).empty());
+}
+
+// A child saves an increasing counter as fast as it can and reports each value once Save has returned;
+// it is killed at a random moment. The file must be consistent and hold the last reported value, or the
+// one after it when the kill came after the commit but before the report.
+TEST_F(SettingsStoreTest, KilledWhileSavingKeepsTheLastCommittedValue) {
+    std::random_device seedSource;
+    const unsigned seed = seedSource();
+    std::mt19937 random(seed);
+    SCOPED_TRACE("seed " + std::to_string(seed));
+
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        int report[2];
+        ASSERT_EQ(pipe(report), 0);
+        pid_t child = fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            close(report[0]);
+            auto store = SettingsStore::Open(file);
+            if (!store) _exit(2);
+            int32_t value = store->GetInt("counter");
+            for (;;) {
+                ++value;
+                if (!store->SetInt("counter", value) || !store->SetString("padding", std::string(value % 5000, 'p')))
+                    _exit(3);
+                if (!store->Save()) _exit(4);
+                if (write(report[1], &value, sizeof value) != sizeof value) _exit(5);
+            }
+        }
+        close(report[1]);
+        const int reportsBeforeKill = 5 + static_cast<int>(random() % 20);
+        int32_t lastReported = -1;
+        for (int i = 0; i < reportsBeforeKill; ++i)
+            ASSERT_EQ(read(report[0], &lastReported, sizeof lastReported), static_cast<ssize_t>(sizeof lastReported));
+        usleep(static_cast<useconds_t>(random() % 3000));
+        kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status;
+        int32_t value;
+        while (read(report[0], &value, sizeof value) == static_cast<ssize_t>(sizeof value)) lastReported = value;
+        close(report[0]);
+
+        {
+            RawFile raw(file);
+            EXPECT_EQ(raw.Rows("SELECT integrity_check FROM pragma_integrity_check"),
+                      (std::vector<std::vector<std::string>>{{"ok"}}));
+            auto rows = raw.Rows("SELECT kind, value FROM prefs WHERE key = 'counter'");
+            ASSERT_EQ(rows.size(), 1u);
+            EXPECT_EQ(rows[0][0], "int");
+            const int32_t stored = std::stoi(rows[0][1]);
+            EXPECT_GE(stored, lastReported);
+            EXPECT_LE(stored, lastReported + 1);
+        }
+        auto store = OpenStore();
+        ASSERT_TRUE(store);
+        EXPECT_GE(store->GetInt("counter"), lastReported);
+        EXPECT_EQ(store->GetString("padding").size(), static_cast<std::size_t>(store->GetInt("counter") % 5000));
+        EXPECT_TRUE(MovedAsideFiles(folder).empty());
+    }
+}
+
+}  // namespace
+}  // namespace engine
