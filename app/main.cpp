@@ -1,0 +1,48 @@
+// The Pulvano executable: reads the command line, picks the window or the headless backend, starts the
+// engine on the main scene and runs the frame loop.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/AppComponents.h"
+#include "platform/app/CommandLine.h"
+#include "platform/app/Engine.h"
+#include "platform/app/EngineComponents.h"
+#include "platform/backend/sdl/SdlBackends.h"
+#include "platform/core/Log.h"
+#include "platform/core/Paths.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    auto parsed = engine::ParseCommandLine(args);
+    if (!parsed) {
+        std::fprintf(stderr, "pulvano: %s\n", parsed.ErrorText().c_str());
+        return 2;
+    }
+    if (parsed->help) {
+        std::fputs(engine::CommandLineHelp(), stdout);
+        return 0;
+    }
+    if (!parsed->assetRoot.empty()) engine::SetAssetRoot(parsed->assetRoot);
+
+    engine::RegisterEngineComponents();
+    RegisterAppComponents();
+
+    const engine::EngineOptions& options = parsed->options;
+    std::unique_ptr<engine::Backend> backend;
+    if (options.headless) {
+        backend = engine::CreateHeadlessBackend(options.screen);
+    } else {
+        engine::WindowConfig window;
+        window.size = options.screen;
+        backend = engine::CreateWindowBackend(window);
+    }
+    if (!backend) return 1;
+
+    engine::Engine app(options, std::move(backend));
+    if (auto started = app.Start(); !started) {
+        engine::LogError(started.ErrorText());
+        return 1;
+    }
+    return app.Run();
+}

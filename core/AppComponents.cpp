@@ -1,0 +1,3 @@
+#include "core/AppComponents.h"
+
+void RegisterAppComponents() {}

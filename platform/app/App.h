@@ -1,0 +1,30 @@
+// The application services components reach while the engine runs: quitting, opening links, the screen
+// size, the frame time and the input facts. Each forwards to the running engine; main thread only.
+#pragma once
+
+#include <string_view>
+
+#include "platform/input/InputEvent.h"
+
+namespace engine::App {
+
+// Ends the application after the current step; exit steps run on the way out.
+void Quit();
+// Hands the link to the platform's open-link facility; false when there is none.
+bool OpenUrl(std::string_view url);
+int ScreenWidth();
+int ScreenHeight();
+// Seconds of the frame being stepped (fixed in headless runs).
+float DeltaTime();
+// Screen pixels per reference unit of the scene, as of the last layout.
+float PixelsPerUnit();
+
+}  // namespace engine::App
+
+namespace engine::Input {
+
+int TouchCount();
+bool MouseButtonHeld(int button);
+bool KeyWentDown(Key key);
+
+}  // namespace engine::Input

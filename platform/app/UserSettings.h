@@ -1,0 +1,23 @@
+// The persistent key-value settings of the running app (integers, floats and texts), as components
+// reach them. Each call forwards to the engine's settings store; main thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace engine::UserSettings {
+
+bool HasKey(std::string_view key);
+std::int32_t GetInt(std::string_view key, std::int32_t defaultValue = 0);
+float GetFloat(std::string_view key, float defaultValue = 0);
+std::string GetString(std::string_view key, std::string defaultValue = "");
+// False when the store refuses the value (too large) or no store is open.
+[[nodiscard]] bool SetInt(std::string_view key, std::int32_t value);
+[[nodiscard]] bool SetFloat(std::string_view key, float value);
+[[nodiscard]] bool SetString(std::string_view key, std::string_view value);
+void DeleteKey(std::string_view key);
+// Commits every value set so far; false (and an error in the log) when the write is refused.
+bool Save();
+
+}  // namespace engine::UserSettings

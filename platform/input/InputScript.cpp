@@ -1,0 +1,128 @@
+#include "platform/input/InputScript.h"
+
+#include <algorithm>
+#include <charconv>
+#include <fstream>
+#include <sstream>
+
+namespace engine {
+namespace {
+
+std::vector<std::string_view> Words(std::string_view line) {
+    std::vector<std::string_view> out;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+        size_t start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
+        if (i > start) out.push_back(line.substr(start, i - start));
+    }
+    return out;
+}
+
+template <class T>
+bool Number(std::string_view word, T& out) {
+    auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), out);
+    return ec == std::errc() && end == word.data() + word.size();
+}
+
+bool Fraction(std::string_view word, float& out) { return Number(word, out) && out >= 0 && out <= 1; }
+
+}  // namespace
+
+bool ParseKeyName(std::string_view name, Key& key) {
+    static const std::pair<const char*, Key> names[] = {
+        {"Escape", Key::Escape}, {"Back", Key::Escape}, {"Enter", Key::Enter}, {"Space", Key::Space},
+        {"Left", Key::Left},     {"Right", Key::Right}, {"Up", Key::Up},       {"Down", Key::Down}};
+    for (auto& [n, k] : names) {
+        if (name == n) {
+            key = k;
+            return true;
+        }
+    }
+    return false;
+}
+
+Result<InputScript> InputScript::Parse(std::string_view text) {
+    InputScript script;
+    int lineNumber = 0;
+    size_t pos = 0;
+    while (pos <= text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
+        ++lineNumber;
+        auto w = Words(line);
+        if (w.empty() || w[0][0] == '#') {
+            if (end == text.size()) break;
+            continue;
+        }
+        auto fail = [&](const std::string& why) {
+            return Error{"input script line " + std::to_string(lineNumber) + ": " + why + ": \"" + std::string(line) + "\""};
+        };
+        ScriptedEvent e;
+        if (!Number(w[0], e.frame) || e.frame < 0) return fail("the frame must be a whole number from 0");
+        if (w.size() < 2) return fail("an event kind is missing");
+        std::string_view kind = w[1];
+        using T = InputEvent::Type;
+        static const std::pair<const char*, T> touchKinds[] = {
+            {"touch-down", T::TouchDown}, {"touch-move", T::TouchMove}, {"touch-up", T::TouchUp}};
+        static const std::pair<const char*, T> mouseKinds[] = {
+            {"mouse-down", T::MouseDown}, {"mouse-move", T::MouseMove}, {"mouse-up", T::MouseUp}};
+        bool known = false;
+        for (auto& [n, t] : touchKinds) {
+            if (kind != n) continue;
+            known = true;
+            if (w.size() != 5) return fail("expected FRAME " + std::string(n) + " ID X Y");
+            e.event.type = t;
+            if (!Number(w[2], e.event.pointerId)) return fail("the touch id must be a whole number");
+            if (!Fraction(w[3], e.event.x) || !Fraction(w[4], e.event.y)) return fail("X and Y must be from 0 to 1");
+        }
+        for (auto& [n, t] : mouseKinds) {
+            if (kind != n) continue;
+            known = true;
+            if (w.size() != 4) return fail("expected FRAME " + std::string(n) + " X Y");
+            e.event.type = t;
+            if (!Fraction(w[2], e.event.x) || !Fraction(w[3], e.event.y)) return fail("X and Y must be from 0 to 1");
+        }
+        if (kind == "key-down") {
+            known = true;
+            if (w.size() != 3) return fail("expected FRAME key-down NAME");
+            e.event.type = T::KeyDown;
+            if (!ParseKeyName(w[2], e.event.key)) return fail("unknown key name");
+        }
+        if (!known) return fail("unknown event kind");
+        script.events.push_back(e);
+        if (end == text.size()) break;
+    }
+    std::stable_sort(script.events.begin(), script.events.end(),
+                     [](const ScriptedEvent& a, const ScriptedEvent& b) { return a.frame < b.frame; });
+    return script;
+}
+
+Result<InputScript> InputScript::Load(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return Error{file.string() + ": cannot be read"};
+    std::stringstream text;
+    text << in.rdbuf();
+    auto parsed = Parse(text.str());
+    if (!parsed) return Error{file.string() + ": " + parsed.ErrorText()};
+    return parsed;
+}
+
+std::vector<InputEvent> InputScript::EventsFor(long frame, Size screen) const {
+    std::vector<InputEvent> out;
+    for (auto& e : events) {
+        if (e.frame != frame) continue;
+        InputEvent ev = e.event;
+        if (ev.type != InputEvent::Type::KeyDown) {
+            ev.x *= static_cast<float>(screen.w);
+            ev.y *= static_cast<float>(screen.h);
+        }
+        out.push_back(ev);
+    }
+    return out;
+}
+
+}  // namespace engine

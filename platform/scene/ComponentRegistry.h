@@ -1,0 +1,176 @@
+// What the scene loader knows of each component type: its name, how to make one, the fields a scene
+// may set and the operations a scene may bind to events. A typo in a scene is found against this.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+#include "platform/core/Geometry.h"
+#include "platform/scene/AssetRefs.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/SceneObject.h"
+
+namespace engine {
+
+enum class FieldKind { Object, Component, Sprite, Clip, Template, Color, Int, Float, Bool, String, Json };
+const char* FieldKindName(FieldKind kind);
+
+// A field's value as the loader resolved it; only the member that matches the field's kind is used.
+struct FieldValue {
+    SceneObject* object = nullptr;
+    Component* component = nullptr;
+    Sprite sprite;
+    ClipRef clip;
+    TemplateRef templ;
+    Color color;
+    std::int32_t i = 0;
+    float f = 0;
+    bool b = false;
+    std::string s;
+    const nlohmann::json* json = nullptr;
+};
+
+struct FieldInfo {
+    std::string name;
+    FieldKind kind;
+    // Component fields: the component of the wanted type on a given object, or null.
+    std::function<Component*(SceneObject&)> findComponent;
+    std::type_index componentType = typeid(void);
+    std::function<void(Component&, const FieldValue&)> set;
+};
+
+struct OperationInfo {
+    std::string name;
+    std::function<void(Component&)> invoke;
+};
+
+struct ComponentType {
+    std::string name;
+    std::type_index type = typeid(void);
+    std::function<std::unique_ptr<Component>()> create;
+    std::vector<FieldInfo> fields;
+    std::vector<OperationInfo> operations;
+    // First-frame steps run in ascending order of this number, then in creation order.
+    int firstFrameOrder = 0;
+
+    const FieldInfo* FindField(std::string_view fieldName) const;
+    const OperationInfo* FindOperation(std::string_view operationName) const;
+};
+
+template <class T>
+class TypeBuilder;
+
+class ComponentRegistry {
+public:
+    static ComponentRegistry& Global();
+
+    // Registers T under `name`, or returns the existing entry's builder again (registration is idempotent).
+    template <class T>
+    TypeBuilder<T> Register(std::string name);
+
+    const ComponentType* Find(std::string_view name) const;
+    const ComponentType* Find(std::type_index type) const;
+    const ComponentType* FindFor(const Component& component) const { return Find(typeid(component)); }
+
+private:
+    ComponentType* Add(std::string name, std::type_index type, bool& existed);
+    std::vector<std::unique_ptr<ComponentType>> types;
+};
+
+template <class T>
+class TypeBuilder {
+public:
+    TypeBuilder(ComponentType& type, bool existed) : type(type), existed(existed) {}
+
+    TypeBuilder& FirstFrameOrder(int order) {
+        type.firstFrameOrder = order;
+        return *this;
+    }
+
+    template <class V>
+    TypeBuilder& Field(std::string name, V T::*member) {
+        if (existed) return *this;
+        FieldInfo info;
+        info.name = std::move(name);
+        if constexpr (std::is_same_v<V, SceneObject*>) {
+            info.kind = FieldKind::Object;
+            info.set = [member](Component& c, const FieldValue& v) { static_cast<T&>(c).*member = v.object; };
+        } else if constexpr (std::is_pointer_v<V> && std::is_base_of_v<Component, std::remove_pointer_t<V>>) {
+            using C = std::remove_pointer_t<V>;
+            info.kind = FieldKind::Component;
+            info.componentType = typeid(C);
+            info.findComponent = [](SceneObject& o) -> Component* { return o.GetComponent<C>(); };
+            info.set = [member](Component& c, const FieldValue& v) {
+                static_cast<T&>(c).*member = dynamic_cast<C*>(v.component);
+            };
+        } else if constexpr (std::is_same_v<V, engine::Sprite>) {
+            info.kind = FieldKind::Sprite;
+            info.set = [member](Component& c, const FieldValue& v) { static_cast<T&>(c).*member = v.sprite; };
+        } else if constexpr (std::is_same_v<V, ClipRef>) {
+            info.kind = FieldKind::Clip;
+            info.set = [member](Component& c, const FieldValue& v) { static_cast<T&>(c).*member = v.clip; };
+        } else if constexpr (std::is_same_v<V, TemplateRef>) {
+            info.kind = FieldKind::Template;
+            info.set = [member](Component& c, const FieldValue& v) { static_cast<T&>(c).*member = v.templ; };
+        } else if constexpr (std::is_same_v<V, Color>) {
+            info.kind = FieldKind::Color;
+            info.set = [member](Component& c, const FieldValue& v) { static_cast<T&>(c).*member = v.color; };
+        } else if constexpr (std::is_same_v<V, bool>) {
+            info.kind = FieldKind::Bool;
+            info.set = [member](Component& c, const FieldValue& v) { static_cast<T&>(c).*member = v.b; };
+        } else if constexpr (std::is_integral_v<V>) {
+            info.kind = FieldKind::Int;
+            info.set = [member](Component& c, const FieldValue& v) { static_cast<T&>(c).*member = V(v.i); };
+        } else if constexpr (std::is_floating_point_v<V>) {
+            info.kind = FieldKind::Float;
+            info.set = [member](Component& c, const FieldValue& v) { static_cast<T&>(c).*member = V(v.f); };
+        } else if constexpr (std::is_same_v<V, std::string>) {
+            info.kind = FieldKind::String;
+            info.set = [member](Component& c, const FieldValue& v) { static_cast<T&>(c).*member = v.s; };
+        } else {
+            static_assert(sizeof(V) == 0, "no scene field kind for this member type");
+        }
+        type.fields.push_back(std::move(info));
+        return *this;
+    }
+
+    // A field whose JSON value the component reads itself (an animation, a colour block).
+    TypeBuilder& JsonField(std::string name, std::function<void(T&, const nlohmann::json&)> read) {
+        if (existed) return *this;
+        FieldInfo info;
+        info.name = std::move(name);
+        info.kind = FieldKind::Json;
+        info.set = [read = std::move(read)](Component& c, const FieldValue& v) {
+            if (v.json) read(static_cast<T&>(c), *v.json);
+        };
+        type.fields.push_back(std::move(info));
+        return *this;
+    }
+
+    TypeBuilder& Operation(std::string name, void (T::*op)()) {
+        if (existed) return *this;
+        type.operations.push_back({std::move(name), [op](Component& c) { (static_cast<T&>(c).*op)(); }});
+        return *this;
+    }
+
+private:
+    ComponentType& type;
+    bool existed;
+};
+
+template <class T>
+TypeBuilder<T> ComponentRegistry::Register(std::string name) {
+    static_assert(std::is_base_of_v<Component, T>);
+    bool existed = false;
+    ComponentType* type = Add(std::move(name), typeid(T), existed);
+    if (!existed) type->create = [] { return std::make_unique<T>(); };
+    return TypeBuilder<T>(*type, existed);
+}
+
+}  // namespace engine

@@ -1,0 +1,80 @@
+// The scene: the hierarchy of objects under an invisible root, the lifecycle steps of their components,
+// delayed destruction, object templates and scene loading.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/Result.h"
+#include "platform/scene/AssetRefs.h"
+#include "platform/scene/SceneObject.h"
+
+namespace engine {
+
+class SceneLoader;
+
+class Scene {
+public:
+    Scene();
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    // The invisible root: the scene's top-level objects are its children. It has no name in paths.
+    SceneObject& Root() { return *root; }
+    const SceneObject& Root() const { return *root; }
+
+    // The first object with this name that is active in the hierarchy, depth first; null if none.
+    SceneObject* Find(std::string_view name) const;
+    // The object at a path from the root ("Main/Rockset/snare1"), active or not.
+    SceneObject* FindPath(std::string_view path) const { return root->FindPath(path); }
+
+    // Loads a scene file (relative to the asset root or absolute). Objects kept across loads stay;
+    // every other object is destroyed. On failure the current scene is left as it was.
+    [[nodiscard]] Result<void> Load(const std::filesystem::path& file);
+    // Creates an object from a template as the last child of `parent`; its components are created at
+    // once and take their first-frame step before the next frame.
+    [[nodiscard]] Result<SceneObject*> Instantiate(const TemplateRef& templ, SceneObject& parent);
+
+    SceneLoader& Loader() { return *loader; }
+
+    // Lifecycle, called by the frame loop in this order each frame.
+    void CreatePending();
+    void RunFirstFrameSteps();
+    void RunFrameSteps();
+    void AdvanceDelayedDestroys(float deltaSeconds);
+    void FreeDestroyed();
+    void RunAppExit();
+
+    // Every live component on an active object, in hierarchy order.
+    std::vector<Component*> ActiveComponents() const;
+
+    // Called for each object as it leaves the scene (destroyed or unloaded), before it is freed; the
+    // event system uses it to forget pointers to the object.
+    void SetObjectRemovedListener(std::function<void(SceneObject&)> listener) { onRemoved = std::move(listener); }
+
+    // Internal to SceneObject.
+    void ScheduleDestroy(SceneObject& object, float delaySeconds);
+    void CreateComponents(SceneObject& object);
+    long NextSequence() { return ++sequence; }
+
+private:
+    void MarkDestroyed(SceneObject& object);
+
+    std::unique_ptr<SceneObject> root;
+    std::unique_ptr<SceneLoader> loader;
+    struct DelayedDestroy {
+        SceneObject* object;
+        float remaining;
+    };
+    std::vector<DelayedDestroy> delayed;
+    std::vector<std::unique_ptr<SceneObject>> graveyard;
+    std::function<void(SceneObject&)> onRemoved;
+    long sequence = 0;
+};
+
+}  // namespace engine

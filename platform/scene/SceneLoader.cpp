@@ -1,0 +1,425 @@
+#include "platform/scene/SceneLoader.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/core/Paths.h"
+#include "platform/scene/Clickable.h"
+#include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/Scene.h"
+
+namespace engine {
+
+using nlohmann::json;
+
+struct SceneLoader::PendingField {
+    Component* component;
+    const FieldInfo* field;
+    const json* value;
+    std::string where;
+};
+
+struct SceneLoader::PendingBinding {
+    SceneObject* object;
+    std::string event;
+    const json* value;
+    std::string where;
+};
+
+// The state of one build: the file being read, the root that "/" paths start from, and what is left
+// to resolve once every object exists.
+struct SceneLoader::Build {
+    std::string file;
+    SceneObject* root = nullptr;
+    std::vector<PendingField> fields;
+    std::vector<PendingBinding> bindings;
+};
+
+namespace {
+
+Error Fail(const std::string& file, const std::string& where, const std::string& what) {
+    return Error{file + ": " + where + ": " + what};
+}
+
+bool ReadVec2(const json& v, Vec2& out) {
+    if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number()) return false;
+    out = {v[0].get<float>(), v[1].get<float>()};
+    return true;
+}
+
+bool ReadColor(const json& v, Color& out) {
+    if (v.is_array() && (v.size() == 3 || v.size() == 4)) {
+        for (auto& c : v)
+            if (!c.is_number()) return false;
+        out = {v[0].get<float>(), v[1].get<float>(), v[2].get<float>(), v.size() == 4 ? v[3].get<float>() : 1.f};
+        return true;
+    }
+    if (v.is_string()) {
+        std::string s = v.get<std::string>();
+        if (s.size() != 7 && s.size() != 9) return false;
+        if (s[0] != '#') return false;
+        unsigned value = 0;
+        for (size_t i = 1; i < s.size(); ++i) {
+            char c = s[i];
+            int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+            if (d < 0) return false;
+            value = value * 16 + d;
+        }
+        if (s.size() == 7) value = (value << 8) | 0xff;
+        out = {((value >> 24) & 0xff) / 255.f, ((value >> 16) & 0xff) / 255.f, ((value >> 8) & 0xff) / 255.f,
+               (value & 0xff) / 255.f};
+        return true;
+    }
+    return false;
+}
+
+Result<void> ReadRect(const json& v, RectTransform& rect) {
+    if (v.is_string() && v.get<std::string>() == "stretch") {
+        rect = RectTransform::Stretch();
+        return {};
+    }
+    if (!v.is_object()) return Error{"\"rect\" must be \"stretch\" or an object"};
+    for (auto& [key, value] : v.items()) {
+        Vec2 p;
+        if (!ReadVec2(value, p)) return Error{"rect \"" + key + "\" must be [x, y]"};
+        if (key == "anchorMin") rect.anchorMin = p;
+        else if (key == "anchorMax") rect.anchorMax = p;
+        else if (key == "anchor") rect.anchorMin = rect.anchorMax = p;
+        else if (key == "pivot") rect.pivot = p;
+        else if (key == "position") rect.position = p;
+        else if (key == "size") rect.sizeDelta = p;
+        else if (key == "keepAspect") rect.keepAspect = p;
+        else return Error{"unknown rect key \"" + key + "\""};
+    }
+    return {};
+}
+
+// Resolves a path written in a scene: relative to `from`, or from the build's root when it starts with "/".
+SceneObject* ResolvePath(SceneObject& from, SceneObject& root, const std::string& path) {
+    if (!path.empty() && path[0] == '/') return root.FindPath(std::string_view(path).substr(1));
+    return from.FindPath(path);
+}
+
+}  // namespace
+
+SceneLoader::SceneLoader(Scene& scene) : scene(scene) {}
+
+std::filesystem::path SceneLoader::TemplateFile(std::string_view resourcePath) {
+    return ResolveAsset("Templates/" + std::string(resourcePath) + ".json");
+}
+
+Result<const json*> SceneLoader::ReadJson(const std::filesystem::path& file) {
+    std::string key = file.string();
+    if (auto it = documents.find(key); it != documents.end()) return static_cast<const json*>(it->second.get());
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return Error{key + ": cannot be read"};
+    std::stringstream text;
+    text << in.rdbuf();
+    auto doc = std::make_unique<json>(json::parse(text.str(), nullptr, false));
+    if (doc->is_discarded()) return Error{key + ": is not valid JSON"};
+    const json* raw = doc.get();
+    documents[key] = std::move(doc);
+    return raw;
+}
+
+Result<std::vector<std::unique_ptr<SceneObject>>> SceneLoader::BuildScene(const std::filesystem::path& file) {
+    std::filesystem::path path = file.is_absolute() ? file : ResolveAsset(file.string());
+    if (path.empty()) return Error{file.string() + ": not a path inside the assets"};
+    auto doc = ReadJson(path);
+    if (!doc) return Error{doc.ErrorText()};
+    const json& data = *doc.Value();
+    Build build;
+    build.file = file.string();
+    if (!data.is_object()) return Fail(build.file, "top level", "must be an object");
+
+    SceneSettings parsed;
+    for (auto& [key, value] : data.items()) {
+        if (key == "reference") {
+            if (!ReadVec2(value, parsed.referenceResolution) || parsed.referenceResolution.x <= 0 ||
+                parsed.referenceResolution.y <= 0)
+                return Fail(build.file, "top level", "\"reference\" must be [width, height] above 0");
+        } else if (key == "background") {
+            if (!ReadColor(value, parsed.background)) return Fail(build.file, "top level", "\"background\" must be a colour");
+        } else if (key != "objects") {
+            return Fail(build.file, "top level", "unknown key \"" + key + "\"");
+        }
+    }
+    auto objects = data.find("objects");
+    if (objects == data.end() || !objects->is_array()) return Fail(build.file, "top level", "needs \"objects\": [...]");
+
+    // Objects are built under a staging root so that "/" paths resolve among the new scene's objects.
+    SceneObject staging(scene, "");
+    build.root = &staging;
+    for (auto& o : *objects) {
+        auto built = BuildObject(build, o, "");
+        if (!built) return Error{built.ErrorText()};
+        staging.AddChild(std::move(built.Value()));
+    }
+    if (auto r = ResolveFields(build); !r) return Error{r.ErrorText()};
+    if (auto r = ResolveBindings(build); !r) return Error{r.ErrorText()};
+
+    settings = parsed;
+    std::vector<std::unique_ptr<SceneObject>> out;
+    while (staging.ChildCount() > 0) {
+        auto& kids = staging.children;
+        auto child = std::move(kids.front());
+        kids.erase(kids.begin());
+        child->parent = nullptr;
+        out.push_back(std::move(child));
+    }
+    return out;
+}
+
+Result<std::unique_ptr<SceneObject>> SceneLoader::BuildTemplate(const TemplateRef& templ) {
+    std::filesystem::path file = TemplateFile(templ.resourcePath);
+    if (file.empty()) return Error{"template \"" + templ.resourcePath + "\": not a path inside the assets"};
+    auto doc = ReadJson(file);
+    if (!doc) return Error{"template \"" + templ.resourcePath + "\": " + doc.ErrorText()};
+    const json& data = *doc.Value();
+    Build build;
+    build.file = "Templates/" + templ.resourcePath + ".json";
+    if (!data.is_object() || !data.contains("object") || data.size() != 1)
+        return Fail(build.file, "top level", "must be {\"object\": {...}}");
+    auto built = BuildObject(build, data["object"], "");
+    if (!built) return Error{built.ErrorText()};
+    build.root = built.Value().get();
+    if (auto r = ResolveFields(build); !r) return Error{r.ErrorText()};
+    if (auto r = ResolveBindings(build); !r) return Error{r.ErrorText()};
+    return std::move(built.Value());
+}
+
+Result<std::unique_ptr<SceneObject>> SceneLoader::BuildObject(Build& build, const json& data, const std::string& parentPath) {
+    if (!data.is_object()) return Fail(build.file, parentPath.empty() ? "objects" : parentPath, "an object must be {...}");
+    auto nameIt = data.find("name");
+    if (nameIt == data.end() || !nameIt->is_string() || nameIt->get<std::string>().empty())
+        return Fail(build.file, parentPath.empty() ? "objects" : parentPath, "an object needs a \"name\"");
+    std::string name = nameIt->get<std::string>();
+    if (name.find('/') != std::string::npos) return Fail(build.file, name, "a name cannot contain \"/\"");
+    std::string where = parentPath.empty() ? name : parentPath + "/" + name;
+    auto object = std::make_unique<SceneObject>(scene, name);
+
+    for (auto& [key, value] : data.items()) {
+        if (key == "name" || key == "components" || key == "children") continue;
+        if (key == "active") {
+            if (!value.is_boolean()) return Fail(build.file, where, "\"active\" must be true or false");
+            object->activeSelf = value.get<bool>();
+        } else if (key == "rect") {
+            if (auto r = ReadRect(value, object->rect); !r) return Fail(build.file, where, r.ErrorText());
+        } else if (key == "on") {
+            if (!value.is_object()) return Fail(build.file, where, "\"on\" must map events to operations");
+            for (auto& [event, target] : value.items())
+                build.bindings.push_back({object.get(), event, &target, where});
+        } else {
+            return Fail(build.file, where, "unknown key \"" + key + "\"");
+        }
+    }
+
+    if (auto comps = data.find("components"); comps != data.end()) {
+        if (!comps->is_array()) return Fail(build.file, where, "\"components\" must be a list");
+        for (auto& c : *comps) {
+            if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
+                return Fail(build.file, where, "a component needs a \"type\"");
+            std::string typeName = c["type"].get<std::string>();
+            const ComponentType* type = ComponentRegistry::Global().Find(typeName);
+            if (!type) return Fail(build.file, where, "unknown component type \"" + typeName + "\"");
+            auto component = type->create();
+            Component* raw = component.get();
+            object->Attach(std::move(component));
+            for (auto& [key, value] : c.items()) {
+                if (key == "type") continue;
+                if (key == "order") {
+                    if (!value.is_number_integer()) return Fail(build.file, where, typeName + " \"order\" must be an integer");
+                    raw->firstFrameOrder = value.get<int>();
+                    continue;
+                }
+                const FieldInfo* field = type->FindField(key);
+                if (!field) return Fail(build.file, where, typeName + " has no field \"" + key + "\"");
+                build.fields.push_back({raw, field, &value, where + " " + typeName + "." + key});
+            }
+        }
+    }
+
+    if (auto kids = data.find("children"); kids != data.end()) {
+        if (!kids->is_array()) return Fail(build.file, where, "\"children\" must be a list");
+        std::vector<std::string> names;
+        for (auto& k : *kids) {
+            auto child = BuildObject(build, k, where);
+            if (!child) return Error{child.ErrorText()};
+            for (auto& n : names)
+                if (n == child.Value()->Name())
+                    return Fail(build.file, where, "two children are named \"" + n + "\"");
+            names.push_back(child.Value()->Name());
+            object->AddChild(std::move(child.Value()));
+        }
+    }
+    return object;
+}
+
+Result<void> SceneLoader::CheckTemplate(const TemplateRef& templ, const std::string& where) {
+    if (templatesChecked.count(templ.resourcePath)) return {};
+    for (auto& t : templatesBeingChecked)
+        if (t == templ.resourcePath) return {};  // a template that names itself is checked once
+    templatesBeingChecked.push_back(templ.resourcePath);
+    auto built = BuildTemplate(templ);
+    templatesBeingChecked.pop_back();
+    if (!built) return Error{where + ": " + built.ErrorText()};
+    // The trial object is never part of the scene; its components were never created.
+    templatesChecked[templ.resourcePath] = true;
+    return {};
+}
+
+Result<void> SceneLoader::ResolveFields(Build& build) {
+    for (auto& p : build.fields) {
+        const json& v = *p.value;
+        FieldValue value;
+        auto wrong = [&](const char* what) { return Fail(build.file, p.where, std::string("must be ") + what); };
+        switch (p.field->kind) {
+            case FieldKind::Object:
+            case FieldKind::Component: {
+                if (v.is_null()) break;
+                if (!v.is_string()) return wrong("a path to an object");
+                SceneObject* target = ResolvePath(p.component->Object(), *build.root, v.get<std::string>());
+                if (!target) return Fail(build.file, p.where, "no object at \"" + v.get<std::string>() + "\"");
+                value.object = target;
+                if (p.field->kind == FieldKind::Component) {
+                    value.component = p.field->findComponent(*target);
+                    if (!value.component) {
+                        const ComponentType* want = ComponentRegistry::Global().Find(p.field->componentType);
+                        return Fail(build.file, p.where,
+                                    "object \"" + v.get<std::string>() + "\" has no " + (want ? want->name : "such") + " component");
+                    }
+                }
+                break;
+            }
+            case FieldKind::Sprite: {
+                if (!v.is_string()) return wrong("a sprite's asset path");
+                std::string path = v.get<std::string>();
+                if (!path.empty()) {
+                    auto file = ResolveAsset(path);
+                    if (file.empty() || !std::filesystem::is_regular_file(file))
+                        return Fail(build.file, p.where, "sprite \"" + path + "\" not found");
+                }
+                value.sprite.path = path;
+                break;
+            }
+            case FieldKind::Clip: {
+                if (!v.is_string()) return wrong("a clip's asset path");
+                std::string path = v.get<std::string>();
+                if (path.empty()) break;
+                auto file = ResolveAsset(path);
+                if (file.empty() || !std::filesystem::is_regular_file(file))
+                    return Fail(build.file, p.where, "clip \"" + path + "\" not found");
+                if (loadClip) {
+                    value.clip = loadClip(path);
+                    if (!value.clip) return Fail(build.file, p.where, "clip \"" + path + "\" cannot be decoded");
+                }
+                break;
+            }
+            case FieldKind::Template: {
+                if (!v.is_string()) return wrong("a template's resource path");
+                value.templ.resourcePath = v.get<std::string>();
+                if (value.templ.Empty()) break;
+                auto file = TemplateFile(value.templ.resourcePath);
+                if (file.empty() || !std::filesystem::is_regular_file(file))
+                    return Fail(build.file, p.where, "template \"" + value.templ.resourcePath + "\" not found");
+                if (auto r = CheckTemplate(value.templ, build.file + ": " + p.where); !r) return r;
+                break;
+            }
+            case FieldKind::Color:
+                if (!ReadColor(v, value.color)) return wrong("a colour [r, g, b, a] or \"#rrggbbaa\"");
+                break;
+            case FieldKind::Int:
+                if (!v.is_number_integer()) return wrong("an integer");
+                value.i = v.get<std::int32_t>();
+                break;
+            case FieldKind::Float:
+                if (!v.is_number()) return wrong("a number");
+                value.f = v.get<float>();
+                break;
+            case FieldKind::Bool:
+                if (!v.is_boolean()) return wrong("true or false");
+                value.b = v.get<bool>();
+                break;
+            case FieldKind::String:
+                if (!v.is_string()) return wrong("a text");
+                value.s = v.get<std::string>();
+                break;
+            case FieldKind::Json:
+                value.json = &v;
+                break;
+        }
+        try {
+            p.field->set(*p.component, value);
+        } catch (const std::exception& e) {
+            // Components that read their own data (animations, colour blocks) report problems this way.
+            return Fail(build.file, p.where, e.what());
+        }
+    }
+    return {};
+}
+
+Result<void> SceneLoader::ResolveBindings(Build& build) {
+    for (auto& b : build.bindings) {
+        const json& v = *b.value;
+        std::string label, targetPath;
+        if (v.is_string()) {
+            label = v.get<std::string>();
+        } else if (v.is_object() && v.contains("op") && v["op"].is_string()) {
+            label = v["op"].get<std::string>();
+            if (v.contains("target")) {
+                if (!v["target"].is_string()) return Fail(build.file, b.where, "binding \"target\" must be a path");
+                targetPath = v["target"].get<std::string>();
+            }
+        } else {
+            return Fail(build.file, b.where, "binding \"" + b.event + "\" must be \"Type.Operation\"");
+        }
+        auto dot = label.find('.');
+        if (dot == std::string::npos || dot == 0 || dot + 1 == label.size())
+            return Fail(build.file, b.where, "binding \"" + b.event + "\": \"" + label + "\" is not \"Type.Operation\"");
+        std::string typeName = label.substr(0, dot), opName = label.substr(dot + 1);
+        const ComponentType* type = ComponentRegistry::Global().Find(typeName);
+        if (!type) return Fail(build.file, b.where, "binding \"" + b.event + "\": unknown component type \"" + typeName + "\"");
+        const OperationInfo* op = type->FindOperation(opName);
+        if (!op) return Fail(build.file, b.where, "binding \"" + b.event + "\": " + typeName + " has no operation \"" + opName + "\"");
+
+        // The target is the named object, or else this object or the nearest ancestor with that component.
+        Component* target = nullptr;
+        auto findOn = [&](SceneObject& o) -> Component* {
+            for (auto& c : o.Components())
+                if (std::type_index(typeid(*c)) == type->type) return c.get();
+            return nullptr;
+        };
+        if (!targetPath.empty()) {
+            SceneObject* o = ResolvePath(*b.object, *build.root, targetPath);
+            if (!o) return Fail(build.file, b.where, "binding target \"" + targetPath + "\" not found");
+            target = findOn(*o);
+        } else {
+            for (SceneObject* o = b.object; o && !target; o = o->Parent()) target = findOn(*o);
+        }
+        if (!target) return Fail(build.file, b.where, "binding \"" + b.event + "\": no " + typeName + " on this object or above it");
+
+        Binding binding{target, op, label};
+        static const std::pair<const char*, PointerEvent> pointerEvents[] = {
+            {"pointer-down", PointerEvent::Down}, {"pointer-up", PointerEvent::Up},
+            {"pointer-enter", PointerEvent::Enter}, {"pointer-exit", PointerEvent::Exit}};
+        bool done = false;
+        for (auto& [name, event] : pointerEvents) {
+            if (b.event == name) {
+                b.object->Bind(event, binding);
+                done = true;
+            }
+        }
+        if (!done && b.event == "click") {
+            Clickable* button = nullptr;
+            for (auto& c : b.object->Components())
+                if ((button = dynamic_cast<Clickable*>(c.get()))) break;
+            if (!button) return Fail(build.file, b.where, "binding \"click\" needs a Button on this object");
+            button->AddClickBinding(binding);
+            done = true;
+        }
+        if (!done) return Fail(build.file, b.where, "unknown event \"" + b.event + "\"");
+    }
+    return {};
+}
+
+}  // namespace engine

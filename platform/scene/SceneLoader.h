@@ -1,0 +1,67 @@
+// Builds scene objects from data: scene files and object templates (JSON). Every field, reference and
+// binding is checked against the component registry and the asset folder; the first problem stops the
+// load with a message naming the file, the object and the field.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/Geometry.h"
+#include "platform/core/Result.h"
+#include "platform/scene/AssetRefs.h"
+#include "platform/scene/SceneObject.h"
+
+namespace engine {
+
+class Scene;
+struct ComponentType;
+
+// Scene-wide values a scene file may set besides its objects.
+struct SceneSettings {
+    Vec2 referenceResolution{1920, 1080};
+    Color background{0, 0, 0, 1};
+};
+
+class SceneLoader {
+public:
+    explicit SceneLoader(Scene& scene);
+
+    // Decodes clips named by scene fields; without one, clip fields stay empty.
+    void SetClipLoader(std::function<ClipRef(std::string_view assetPath)> loader) { loadClip = std::move(loader); }
+
+    // The top-level objects of a scene file, fully built and checked, not yet in the scene.
+    Result<std::vector<std::unique_ptr<SceneObject>>> BuildScene(const std::filesystem::path& file);
+    // One object built from a template; its file is Templates/<resource path>.json under the asset root.
+    Result<std::unique_ptr<SceneObject>> BuildTemplate(const TemplateRef& templ);
+
+    // The values of the last scene file loaded.
+    const SceneSettings& Settings() const { return settings; }
+
+    static std::filesystem::path TemplateFile(std::string_view resourcePath);
+
+private:
+    struct PendingField;
+    struct PendingBinding;
+    struct Build;
+
+    Result<const nlohmann::json*> ReadJson(const std::filesystem::path& file);
+    Result<std::unique_ptr<SceneObject>> BuildObject(Build& build, const nlohmann::json& data, const std::string& where);
+    Result<void> ResolveFields(Build& build);
+    Result<void> ResolveBindings(Build& build);
+    Result<void> CheckTemplate(const TemplateRef& templ, const std::string& where);
+
+    Scene& scene;
+    std::function<ClipRef(std::string_view)> loadClip;
+    SceneSettings settings;
+    // Parsed files, kept so that templates are read once however often they are instantiated.
+    std::unordered_map<std::string, std::unique_ptr<nlohmann::json>> documents;
+    std::vector<std::string> templatesBeingChecked;
+    std::unordered_map<std::string, bool> templatesChecked;
+};
+
+}  // namespace engine

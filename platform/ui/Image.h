@@ -1,0 +1,21 @@
+// A sprite drawn over its object's rectangle, tinted by a colour; by default it also catches pointers.
+#pragma once
+
+#include "platform/core/Geometry.h"
+#include "platform/scene/AssetRefs.h"
+#include "platform/scene/Component.h"
+
+namespace engine {
+
+class Image : public Component {
+public:
+    Sprite sprite;
+    Color color = Color::White();
+    bool raycastTarget = true;
+    // Set by a button on the same object: its state colour, multiplied with `color` when drawn.
+    Color stateTint = Color::White();
+
+    static void Register();
+};
+
+}  // namespace engine

@@ -1,0 +1,193 @@
+#include "platform/ui/PointerDispatcher.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/input/InputState.h"
+#include "platform/scene/Scene.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/EventSystem.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/SceneView.h"
+
+namespace engine {
+namespace {
+
+// A press moves scroll content only once the pointer has travelled this far, so taps stay taps.
+constexpr float kDragThresholdPixels = 8;
+
+bool Contains(const std::vector<SceneObject*>& chain, const SceneObject* o) {
+    return std::find(chain.begin(), chain.end(), o) != chain.end();
+}
+
+Button* ActiveButton(SceneObject& o) {
+    auto* b = o.GetComponent<Button>();
+    return b && b->interactable ? b : nullptr;
+}
+
+}  // namespace
+
+PointerDispatcher::PointerDispatcher(Scene& scene, SceneView& view, InputState& input)
+    : scene(scene), view(view), input(input) {}
+
+bool PointerDispatcher::Accepting() const { return EventSystem::Current(scene) != nullptr; }
+
+std::vector<SceneObject*> PointerDispatcher::ChainAt(Vec2 position) const {
+    std::vector<SceneObject*> chain;
+    if (!Accepting()) return chain;
+    for (SceneObject* o = view.HitTest(position); o && o->Parent(); o = o->Parent()) chain.push_back(o);
+    return chain;
+}
+
+void PointerDispatcher::Send(SceneObject& object, int pointerEvent) {
+    auto event = static_cast<PointerEvent>(pointerEvent);
+    if (object.Destroyed()) return;
+    if (event == PointerEvent::Enter || event == PointerEvent::Exit)
+        if (Button* b = object.GetComponent<Button>()) b->SetHovered(event == PointerEvent::Enter);
+    if (const Binding* b = object.BindingFor(event)) {
+        ++handlersRun;
+        // Copied: the handler may rebind or destroy the object.
+        Binding binding = *b;
+        binding.Invoke();
+    }
+}
+
+void PointerDispatcher::MoveTo(Pointer& p, Vec2 position) {
+    std::vector<SceneObject*> next = ChainAt(position);
+    std::vector<SceneObject*> previous = p.chain;
+    p.chain = next;
+    for (SceneObject* o : previous)
+        if (!Contains(next, o)) Send(*o, static_cast<int>(PointerEvent::Exit));
+    // Outermost first, as a pointer reaches a parent before its child.
+    for (auto it = next.rbegin(); it != next.rend(); ++it)
+        if (!Contains(previous, *it)) Send(**it, static_cast<int>(PointerEvent::Enter));
+
+    if (p.pressed && !p.dragStarted) {
+        float dx = position.x - p.pressPosition.x, dy = position.y - p.pressPosition.y;
+        if (p.dragging && std::hypot(dx, dy) >= kDragThresholdPixels) {
+            p.dragStarted = true;
+            // A drag is not a click.
+            if (p.pressedButton) p.pressedButton->SetPressed(false);
+            p.pressedButton = nullptr;
+        }
+    }
+    if (p.dragStarted && p.dragging) p.dragging->DragBy(position - p.lastPosition);
+    p.lastPosition = position;
+}
+
+void PointerDispatcher::Press(Pointer& p, Vec2 position) {
+    p.pressPosition = p.lastPosition = position;
+    p.pressed = nullptr;
+    p.pressedButton = nullptr;
+    p.dragging = nullptr;
+    p.dragStarted = false;
+    for (SceneObject* o : p.chain) {
+        if (o->BindingFor(PointerEvent::Down) || ActiveButton(*o)) {
+            p.pressed = o;
+            break;
+        }
+    }
+    for (SceneObject* o : p.chain) {
+        if (auto* sv = o->GetComponent<ScrollView>()) {
+            p.dragging = sv;
+            if (!p.pressed) p.pressed = o;
+            break;
+        }
+    }
+    if (!p.pressed) return;
+    if ((p.pressedButton = ActiveButton(*p.pressed))) p.pressedButton->SetPressed(true);
+    Send(*p.pressed, static_cast<int>(PointerEvent::Down));
+}
+
+void PointerDispatcher::Release(Pointer& p, Vec2 position) {
+    MoveTo(p, position);
+    SceneObject* pressed = p.pressed;
+    Button* button = p.pressedButton;
+    p.pressed = nullptr;
+    p.pressedButton = nullptr;
+    p.dragging = nullptr;
+    if (pressed) Send(*pressed, static_cast<int>(PointerEvent::Up));
+    // Released over another object than the one pressed: that one hears the release too.
+    for (SceneObject* o : p.chain) {
+        if (o->BindingFor(PointerEvent::Up)) {
+            if (o != pressed) Send(*o, static_cast<int>(PointerEvent::Up));
+            break;
+        }
+    }
+    if (button) {
+        button->SetPressed(false);
+        if (Contains(p.chain, &button->Object()) && button->interactable && !button->Object().Destroyed()) button->Click();
+    }
+}
+
+void PointerDispatcher::ExitAll(Pointer& p) {
+    std::vector<SceneObject*> chain = std::move(p.chain);
+    p.chain.clear();
+    for (SceneObject* o : chain) Send(*o, static_cast<int>(PointerEvent::Exit));
+}
+
+void PointerDispatcher::Dispatch(const InputEvent& e) {
+    using T = InputEvent::Type;
+    Vec2 pos{e.x, e.y};
+    switch (e.type) {
+        case T::TouchDown: {
+            input.TouchBegan(e.pointerId);
+            Pointer& p = pointers[e.pointerId];
+            MoveTo(p, pos);
+            Press(p, pos);
+            break;
+        }
+        case T::TouchMove: {
+            auto it = pointers.find(e.pointerId);
+            if (it != pointers.end()) MoveTo(it->second, pos);
+            break;
+        }
+        case T::TouchUp: {
+            auto it = pointers.find(e.pointerId);
+            if (it == pointers.end()) break;
+            // The ending touch is counted until the next frame begins.
+            Release(it->second, pos);
+            ExitAll(it->second);
+            input.TouchEnded(e.pointerId);
+            pointers.erase(e.pointerId);
+            break;
+        }
+        case T::MouseMove: MoveTo(pointers[kMouse], pos); break;
+        case T::MouseDown: {
+            input.SetMouseButton(e.button, true);
+            if (e.button != 0) break;
+            Pointer& p = pointers[kMouse];
+            MoveTo(p, pos);
+            Press(p, pos);
+            break;
+        }
+        case T::MouseUp: {
+            input.SetMouseButton(e.button, false);
+            if (e.button != 0) break;
+            Release(pointers[kMouse], pos);
+            break;
+        }
+        case T::MouseWheel: {
+            for (SceneObject* o : ChainAt(pos)) {
+                if (auto* sv = o->GetComponent<ScrollView>()) {
+                    sv->WheelBy({e.wheelX, e.wheelY});
+                    break;
+                }
+            }
+            break;
+        }
+        case T::KeyDown: input.KeyPressed(e.key); break;
+        default: break;
+    }
+}
+
+void PointerDispatcher::Forget(const SceneObject& object) {
+    for (auto& [id, p] : pointers) {
+        std::erase(p.chain, &object);
+        if (p.pressed == &object) p.pressed = nullptr;
+        if (p.pressedButton && &p.pressedButton->Object() == &object) p.pressedButton = nullptr;
+        if (p.dragging && &p.dragging->Object() == &object) p.dragging = nullptr;
+    }
+}
+
+}  // namespace engine

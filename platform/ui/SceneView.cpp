@@ -1,0 +1,151 @@
+#include "platform/ui/SceneView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/scene/Scene.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TextLabel.h"
+
+namespace engine {
+namespace {
+
+RectF AnchoredRect(const RectTransform& r, const RectF& parent) {
+    float minX = parent.x + r.anchorMin.x * parent.w, maxX = parent.x + r.anchorMax.x * parent.w;
+    float minY = parent.y + r.anchorMin.y * parent.h, maxY = parent.y + r.anchorMax.y * parent.h;
+    float w = (maxX - minX) + r.sizeDelta.x, h = (maxY - minY) + r.sizeDelta.y;
+    float px = minX + (maxX - minX) * r.pivot.x + r.position.x;
+    float py = minY + (maxY - minY) * r.pivot.y + r.position.y;
+    if (r.keepAspect.x > 0 && r.keepAspect.y > 0 && w > 0 && h > 0) {
+        float ratio = r.keepAspect.x / r.keepAspect.y;
+        if (w / h > ratio) w = h * ratio;
+        else h = w / ratio;
+    }
+    return {px - w * r.pivot.x, py - h * r.pivot.y, std::max(0.f, w), std::max(0.f, h)};
+}
+
+}  // namespace
+
+void SceneView::Update(Scene& scene, Size screen, Vec2 reference) {
+    float w = static_cast<float>(std::max(1, screen.w)), h = static_cast<float>(std::max(1, screen.h));
+    scale = std::sqrt((w / reference.x) * (h / reference.y));
+    layers.clear();
+    layers.push_back({0, {}});
+    viewports.clear();
+    for (Component* c : scene.ActiveComponents())
+        if (auto* sv = dynamic_cast<ScrollView*>(c); sv && sv->viewport) viewports.push_back(sv->viewport);
+    RectF canvasRect{0, 0, w / scale, h / scale};
+    Transform root{scale, {0, 0}};
+    SceneObject& top = scene.Root();
+    top.screenRect = {0, 0, w, h};
+    top.alpha = 1;
+    for (int i = 0; i < top.ChildCount(); ++i) LayOut(*top.Child(i), canvasRect, root, 1, 0, false, {});
+    std::stable_sort(layers.begin(), layers.end(), [](const Layer& a, const Layer& b) { return a.sortOrder < b.sortOrder; });
+}
+
+void SceneView::LayOut(SceneObject& object, const RectF& parentRect, const Transform& parentTransform, float parentAlpha,
+                       int layer, bool clipped, RectF clip) {
+    if (!object.ActiveSelf() || object.Destroyed()) return;
+    RectTransform& rt = object.Rect();
+    RectF rect = AnchoredRect(rt, parentRect);
+    rect.x += rt.animOffset.x + rt.animOffsetFraction.x * parentRect.w;
+    rect.y += rt.animOffset.y + rt.animOffsetFraction.y * parentRect.h;
+
+    // Animated scale acts about the pivot and carries down to the children.
+    Vec2 pivot{rect.x + rect.w * rt.pivot.x, rect.y + rect.h * rt.pivot.y};
+    Transform own = parentTransform;
+    if (rt.animScale != 1) {
+        float s = rt.animScale;
+        Vec2 shifted = parentTransform.Apply({pivot.x * (1 - s), pivot.y * (1 - s)});
+        own.a = parentTransform.a * s;
+        own.b = shifted;
+    }
+
+    if (auto* label = object.GetComponent<TextLabel>(); label && label->fitHeight && measure) {
+        float px = label->fontSize * own.a;
+        Vec2 size = measure(label->text, label->font, px, label->wrap ? rect.w * own.a : 0);
+        rect.h = own.a > 0 ? size.y / own.a : 0;
+        rt.sizeDelta.y = rect.h;
+    }
+
+    Vec2 topLeft = own.Apply({rect.x, rect.y});
+    object.screenRect = {topLeft.x, topLeft.y, rect.w * own.a, rect.h * own.a};
+    object.alpha = parentAlpha * rt.animAlpha;
+
+    if (auto* canvas = object.GetComponent<Canvas>()) {
+        layers.push_back({canvas->sortOrder, {}});
+        layer = static_cast<int>(layers.size()) - 1;
+    }
+    layers[layer].items.push_back({&object, clipped, clip, own.a});
+
+    // Everything inside a scroll view's viewport is drawn and hit only inside the viewport.
+    if (std::find(viewports.begin(), viewports.end(), &object) != viewports.end()) {
+        clip = clipped ? clip.Intersect(object.screenRect) : object.screenRect;
+        clipped = true;
+    }
+    for (int i = 0; i < object.ChildCount(); ++i)
+        LayOut(*object.Child(i), rect, own, object.alpha, layer, clipped, clip);
+}
+
+std::vector<SceneObject*> SceneView::DrawOrder() const {
+    std::vector<SceneObject*> out;
+    for (auto& l : layers)
+        for (auto& item : l.items) out.push_back(item.object);
+    return out;
+}
+
+void SceneView::BuildDrawList(DrawList& list) const {
+    list.Clear();
+    for (auto& layer : layers) {
+        for (auto& item : layer.items) {
+            SceneObject& o = *item.object;
+            if (o.Alpha() <= 0) continue;
+            if (auto* image = o.GetComponent<Image>()) {
+                DrawCommand cmd;
+                cmd.kind = image->sprite.Empty() ? DrawCommand::Kind::Fill : DrawCommand::Kind::Sprite;
+                cmd.rect = o.ScreenRect();
+                cmd.color = image->color * image->stateTint;
+                cmd.color.a *= o.Alpha();
+                cmd.sprite = image->sprite.path;
+                cmd.clipped = item.clipped;
+                cmd.clip = item.clip;
+                if (cmd.color.a > 0) list.commands.push_back(cmd);
+            }
+            if (auto* label = o.GetComponent<TextLabel>(); label && !label->text.empty()) {
+                DrawCommand cmd;
+                cmd.kind = DrawCommand::Kind::Text;
+                cmd.rect = o.ScreenRect();
+                cmd.color = label->color;
+                cmd.color.a *= o.Alpha();
+                cmd.text = label->text;
+                cmd.font = label->font;
+                cmd.fontSize = label->fontSize * item.pixelScale;
+                cmd.align = label->align;
+                cmd.wrap = label->wrap;
+                cmd.clipped = item.clipped;
+                cmd.clip = item.clip;
+                if (cmd.color.a > 0) list.commands.push_back(cmd);
+            }
+        }
+    }
+}
+
+SceneObject* SceneView::HitTest(Vec2 point) const {
+    for (auto l = layers.rbegin(); l != layers.rend(); ++l) {
+        for (auto it = l->items.rbegin(); it != l->items.rend(); ++it) {
+            SceneObject& o = *it->object;
+            if (o.Destroyed() || !o.ActiveInHierarchy()) continue;
+            bool target = false;
+            if (auto* image = o.GetComponent<Image>()) target = image->raycastTarget;
+            if (auto* label = o.GetComponent<TextLabel>()) target = target || label->raycastTarget;
+            if (!target || !o.ScreenRect().Contains(point)) continue;
+            if (it->clipped && !it->clip.Contains(point)) continue;
+            return &o;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace engine

@@ -1,0 +1,28 @@
+// A line or block of UTF-8 text drawn inside its object's rectangle.
+#pragma once
+
+#include <string>
+
+#include "platform/core/Geometry.h"
+#include "platform/render/DrawList.h"
+#include "platform/scene/Component.h"
+
+namespace engine {
+
+class TextLabel : public Component {
+public:
+    std::string text;
+    Color color{0, 0, 0, 1};
+    float fontSize = 32;  // reference units; scaled with the screen like every other length
+    std::string font = "Fonts/DejaVuSans.ttf";
+    TextAlign align = TextAlign::Center;
+    bool wrap = true;
+    bool raycastTarget = false;
+    // When set, the object's height follows the height of the wrapped text (for scrolling content).
+    bool fitHeight = false;
+
+    static void Register();
+    static bool ParseAlign(std::string_view name, TextAlign& out);
+};
+
+}  // namespace engine

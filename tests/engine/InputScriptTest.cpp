@@ -1,0 +1,50 @@
+// The timed input format of automation runs: what parses, and the line number of what does not.
+#include <gtest/gtest.h>
+
+#include "platform/input/InputScript.h"
+
+namespace {
+
+using T = engine::InputEvent::Type;
+
+TEST(InputScriptTest, EventsComeBackByFrameInScreenPixels) {
+    auto script = engine::InputScript::Parse(
+        "# a touch and a click\n"
+        "3 touch-down 7 0.5 0.25\n"
+        "\n"
+        "3 touch-move 7 0.75 0.25\r\n"
+        "5 touch-up 7 0.75 0.25\n"
+        "9 mouse-down 0 1\n"
+        "1 key-down Escape\n");
+    ASSERT_TRUE(script) << script.ErrorText();
+    EXPECT_EQ(script->Events().front().frame, 1) << "sorted by frame";
+    auto frame3 = script->EventsFor(3, {1000, 800});
+    ASSERT_EQ(frame3.size(), 2u);
+    EXPECT_EQ(frame3[0].type, T::TouchDown);
+    EXPECT_EQ(frame3[0].pointerId, 7);
+    EXPECT_FLOAT_EQ(frame3[0].x, 500);
+    EXPECT_FLOAT_EQ(frame3[0].y, 200);
+    EXPECT_EQ(frame3[1].type, T::TouchMove);
+    EXPECT_EQ(script->EventsFor(1, {1000, 800})[0].key, engine::Key::Escape);
+    EXPECT_FLOAT_EQ(script->EventsFor(9, {1000, 800})[0].y, 800);
+    EXPECT_TRUE(script->EventsFor(4, {1000, 800}).empty());
+}
+
+TEST(InputScriptTest, AMalformedLineIsReportedWithItsNumber) {
+    const std::pair<const char*, const char*> bad[] = {
+        {"1 touch-down 1 0.5\n", "line 1"},
+        {"1 key-down Escape\nx touch-up 1 0 0\n", "line 2"},
+        {"\n\n2 touch-down 1 0.5 1.5\n", "line 3"},
+        {"2 swipe 1 0 0\n", "unknown event kind"},
+        {"2 key-down Tab\n", "unknown key name"},
+        {"-1 mouse-up 0 0\n", "line 1"},
+        {"2 mouse-move 0.5 zero\n", "line 1"},
+    };
+    for (auto& [text, expected] : bad) {
+        auto script = engine::InputScript::Parse(text);
+        ASSERT_FALSE(script) << text;
+        EXPECT_NE(script.ErrorText().find(expected), std::string::npos) << script.ErrorText();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+// Layout against the reference resolution: anchors, pivots, kept aspect ratios, animated offsets and
+// scale, and the drawing order of canvases.
+#include <gtest/gtest.h>
+
+#include "TestAssets.h"
+#include "platform/ui/SceneView.h"
+
+namespace {
+
+class LayoutTest : public enginetest::AssetFolder {
+protected:
+    void Load(const char* objects) {
+        Write("s.json", std::string(R"({"reference": [1600, 1000], "objects": )") + objects + "}");
+        auto loaded = scene.Load("s.json");
+        ASSERT_TRUE(loaded) << loaded.ErrorText();
+        scene.CreatePending();
+    }
+    engine::RectF At(const char* path) { return scene.FindPath(path)->ScreenRect(); }
+    engine::Scene scene;
+    engine::SceneView view;
+};
+
+const char* kKit = R"([{"name": "Kit", "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0], "keepAspect": [1600, 1000]},
+  "children": [{"name": "pad", "rect": {"anchor": [0, 0], "pivot": [0, 0], "position": [400, 500], "size": [200, 200]},
+                "components": [{"type": "Image"}]}]}])";
+
+TEST_F(LayoutTest, AKitKeepsItsShapeOnLandscapePortraitAndSquareScreens) {
+    Load(kKit);
+    struct Case {
+        engine::Size screen;
+        engine::RectF kit;
+    };
+    // The reference 1600 x 1000 scales by sqrt(w/1600 * h/1000); the kit then fits inside the screen.
+    const Case cases[] = {
+        {{1600, 1000}, {0, 0, 1600, 1000}},
+        {{800, 500}, {0, 0, 800, 500}},
+        {{1000, 1000}, {0, 187.5f, 1000, 625}},
+        {{500, 1000}, {0, 343.75f, 500, 312.5f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.screen.w) + "x" + std::to_string(c.screen.h));
+        view.Update(scene, c.screen, {1600, 1000});
+        engine::RectF kit = At("Kit");
+        EXPECT_NEAR(kit.x, c.kit.x, 0.01);
+        EXPECT_NEAR(kit.y, c.kit.y, 0.01);
+        EXPECT_NEAR(kit.w, c.kit.w, 0.01);
+        EXPECT_NEAR(kit.h, c.kit.h, 0.01);
+        // The pad scales with the kit: a quarter of the kit's width from its left, half its height down.
+        engine::RectF pad = At("Kit/pad");
+        EXPECT_NEAR(pad.x, kit.x + 400 * kit.w / 1600, 0.01);
+        EXPECT_NEAR(pad.y, kit.y + 500 * kit.h / 1000, 0.01);
+        EXPECT_NEAR(pad.w, 200 * kit.w / 1600, 0.01);
+        EXPECT_NEAR(pad.w / pad.h, 1, 1e-4);
+    }
+}
+
+TEST_F(LayoutTest, AnimatedOffsetsAndScaleMoveTheObjectAndItsChildren) {
+    Load(kKit);
+    auto& rect = scene.FindPath("Kit")->Rect();
+    rect.animOffsetFraction = {1, 0};  // one whole parent width to the right: off screen
+    view.Update(scene, {1600, 1000}, {1600, 1000});
+    EXPECT_FLOAT_EQ(At("Kit").x, 1600);
+    EXPECT_FLOAT_EQ(At("Kit/pad").x, 2000);
+    rect.animOffsetFraction = {0, 0};
+    rect.animScale = 0.5f;  // about the kit's centre (800, 500)
+    view.Update(scene, {1600, 1000}, {1600, 1000});
+    EXPECT_FLOAT_EQ(At("Kit").w, 800);
+    EXPECT_FLOAT_EQ(At("Kit").x, 400);
+    EXPECT_FLOAT_EQ(At("Kit/pad").x, 400 + 200);
+    EXPECT_FLOAT_EQ(At("Kit/pad").w, 100);
+}
+
+TEST_F(LayoutTest, CanvasesDrawBySortOrderAndHierarchyWithin) {
+    Load(R"([{"name": "Top", "rect": "stretch", "components": [{"type": "Canvas", "sortOrder": 999}, {"type": "Image"}]},
+             {"name": "Bottom", "rect": "stretch", "components": [{"type": "Canvas", "sortOrder": 0}, {"type": "Image"}],
+              "children": [{"name": "first", "components": [{"type": "Image"}]},
+                           {"name": "second", "components": [{"type": "TextLabel", "text": "hi"}]}]}])");
+    view.Update(scene, {1600, 1000}, {1600, 1000});
+    std::vector<std::string> names;
+    for (auto* o : view.DrawOrder()) names.push_back(o->Name());
+    EXPECT_EQ(names, (std::vector<std::string>{"Bottom", "first", "second", "Top"}));
+    engine::DrawList list;
+    view.BuildDrawList(list);
+    ASSERT_EQ(list.commands.size(), 4u);
+    EXPECT_EQ(list.commands[2].kind, engine::DrawCommand::Kind::Text);
+    EXPECT_EQ(list.commands[2].text, "hi");
+}
+
+}  // namespace
