@@ -1,0 +1,98 @@
+// The headless backend and its factory.
+#include "platform/backend/sdl/HeadlessBackend.h"
+
+#include <SDL_image.h>
+
+#include <string>
+
+#include "platform/backend/sdl/OpenableLink.h"
+#include "platform/backend/sdl/SdlBackends.h"
+#include "platform/core/Log.h"
+
+namespace engine {
+
+std::unique_ptr<Backend> CreateHeadlessBackend(Size screen) { return HeadlessBackend::Create(screen); }
+
+std::unique_ptr<HeadlessBackend> HeadlessBackend::Create(Size screen) {
+    std::unique_ptr<HeadlessBackend> backend(new HeadlessBackend());
+    if (!backend->MakeScreen(screen)) return nullptr;
+    return backend;
+}
+
+bool HeadlessBackend::MakeScreen(Size size) {
+    if (size.w <= 0 || size.h <= 0) {
+        LogError("headless screen size " + std::to_string(size.w) + "x" + std::to_string(size.h) +
+                 " is not a positive size");
+        return false;
+    }
+    SurfacePtr newSurface(SDL_CreateRGBSurfaceWithFormat(0, size.w, size.h, 32, SDL_PIXELFORMAT_ARGB8888));
+    if (!newSurface) {
+        LogError(std::string("headless screen cannot be made: ") + SDL_GetError());
+        return false;
+    }
+    RendererPtr software(SDL_CreateSoftwareRenderer(newSurface.get()));
+    if (!software) {
+        LogError(std::string("headless renderer cannot be made: ") + SDL_GetError());
+        return false;
+    }
+    renderer.reset();
+    surface = std::move(newSurface);
+    renderer.emplace(std::move(software));
+    screen = size;
+    presented = false;
+    return true;
+}
+
+void HeadlessBackend::Present(const DrawList& list) {
+    renderer->Draw(list);
+    // The software renderer batches its commands; presenting runs them into the surface.
+    SDL_RenderPresent(renderer->Native());
+    presented = true;
+}
+
+bool HeadlessBackend::CaptureFrame(const std::filesystem::path& png) {
+    if (!presented) {
+        LogError("frame capture " + png.string() + " cannot be written: no frame has been drawn yet");
+        return false;
+    }
+    SurfacePtr pixels = renderer->ReadPixels();
+    if (!pixels || IMG_SavePNG(pixels.get(), png.string().c_str()) != 0) {
+        LogError("frame capture " + png.string() + " cannot be written: " + SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+bool HeadlessBackend::WaitEvent(std::chrono::steady_clock::time_point deadline, InputEvent& event) {
+    if (!events.Wait(deadline, event)) return false;
+    if (event.type == InputEvent::Type::Resize) {
+        Size wanted{static_cast<int>(event.x), static_cast<int>(event.y)};
+        if (wanted != screen && !MakeScreen(wanted)) {
+            // The screen keeps its old size; the event tells the truth about it.
+            event.x = static_cast<float>(screen.w);
+            event.y = static_cast<float>(screen.h);
+        }
+    }
+    return true;
+}
+
+void HeadlessBackend::PostEvent(const InputEvent& event) {
+    InputEvent stamped = event;
+    if (stamped.time == std::chrono::steady_clock::time_point{}) stamped.time = std::chrono::steady_clock::now();
+    events.Post(stamped);
+}
+
+bool HeadlessBackend::OpenUrl(std::string_view url) {
+    if (!IsOpenableLink(url)) {
+        LogError("link not opened, only http, https and mailto links are: " + PrintableLink(url));
+        return false;
+    }
+    LogInfo("open link: " + std::string(url));
+    return true;
+}
+
+Vec2 HeadlessBackend::MeasureText(std::string_view text, std::string_view font, float fontSize, float wrapWidth) {
+    return renderer->MeasureText(text, font, fontSize, wrapWidth);
+}
+
+}  // namespace engine

@@ -1,0 +1,33 @@
+// The check behind both backends' OpenUrl.
+#include "platform/backend/sdl/OpenableLink.h"
+
+#include <cctype>
+
+namespace engine {
+
+bool IsOpenableLink(std::string_view url) {
+    for (unsigned char c : url)
+        if (c <= 0x20 || c == 0x7F) return false;
+    std::size_t colon = url.find(':');
+    if (colon == std::string_view::npos) return false;
+    std::string_view scheme = url.substr(0, colon);
+    std::string_view rest = url.substr(colon + 1);
+    auto is = [&](std::string_view name) {
+        if (scheme.size() != name.size()) return false;
+        for (std::size_t i = 0; i < name.size(); ++i)
+            if (std::tolower(static_cast<unsigned char>(scheme[i])) != name[i]) return false;
+        return true;
+    };
+    if (is("http") || is("https")) return rest.size() > 2 && rest.starts_with("//") && rest[2] != '/';
+    if (is("mailto")) return !rest.empty();
+    return false;
+}
+
+std::string PrintableLink(std::string_view url) {
+    std::string printable(url);
+    for (char& c : printable)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    return printable;
+}
+
+}  // namespace engine

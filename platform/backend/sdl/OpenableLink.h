@@ -1,0 +1,16 @@
+// Which links the app hands to the system: web pages and mail addresses only. Links come from scene
+// data and remote configuration, and a scheme such as file: or a custom handler could start programs.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+// True for http:, https: and mailto: links without control characters or spaces. Any thread.
+bool IsOpenableLink(std::string_view url);
+
+// The link as it may be written to the log: control characters become '?', so a link cannot forge lines.
+std::string PrintableLink(std::string_view url);
+
+}  // namespace engine

@@ -1,0 +1,52 @@
+// The one place that reads SDL's events: waits for them with the frame's deadline and turns touch,
+// mouse, key, window and quit events into InputEvents in drawable pixels. Events posted by other
+// threads travel through SDL's queue too, so they wake the wait at once and keep their order.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+
+#include "platform/core/Geometry.h"
+#include "platform/input/InputEvent.h"
+
+union SDL_Event;
+struct SDL_Window;
+
+namespace engine {
+
+class SdlEventAdapter {
+public:
+    // Events are converted for `window`, which must outlive the adapter. Main thread.
+    explicit SdlEventAdapter(SDL_Window* window);
+    SdlEventAdapter(const SdlEventAdapter&) = delete;
+    SdlEventAdapter& operator=(const SdlEventAdapter&) = delete;
+
+    // Returns the next event with an engine meaning, waiting at most until about the deadline (at most a
+    // millisecond past it, as SDL waits in whole milliseconds); false when none came. Main thread.
+    bool Wait(std::chrono::steady_clock::time_point deadline, InputEvent& event);
+
+    // Queues a copy of the event and wakes Wait. Any thread.
+    void Post(const InputEvent& event);
+
+    // Converts one SDL event; false for the many kinds the engine has no use for. Main thread.
+    bool Translate(const SDL_Event& sdl, InputEvent& event);
+
+    // True once after SDL reported that the renderer lost its textures. Main thread.
+    bool TakeDeviceReset();
+
+private:
+    bool TakePosted(InputEvent& event);
+    Vec2 WindowToPixels() const;
+    Size PixelSize() const;
+
+    SDL_Window* window;
+    std::uint32_t wakeType;
+    Size lastReportedSize;
+    bool deviceReset = false;
+    std::mutex postedMutex;
+    std::deque<InputEvent> posted;  // guarded by postedMutex; one wake event is in SDL's queue for each
+};
+
+}  // namespace engine

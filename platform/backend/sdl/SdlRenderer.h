@@ -1,0 +1,49 @@
+// Draws a DrawList with an SDL renderer: filled rectangles, tinted sprites and text, each optionally
+// clipped, blended back to front. Both the window and the headless backend draw through it.
+#pragma once
+
+#include <string_view>
+
+#include "platform/backend/sdl/FontCache.h"
+#include "platform/backend/sdl/SdlHandles.h"
+#include "platform/backend/sdl/SpriteCache.h"
+#include "platform/backend/sdl/TextCache.h"
+#include "platform/core/Geometry.h"
+#include "platform/render/DrawList.h"
+
+namespace engine {
+
+class SdlRenderer {
+public:
+    explicit SdlRenderer(RendererPtr renderer);
+    SdlRenderer(const SdlRenderer&) = delete;
+    SdlRenderer& operator=(const SdlRenderer&) = delete;
+
+    // Clears to the list's colour and draws its commands in order, without presenting. Main thread.
+    void Draw(const DrawList& list);
+
+    // Main thread.
+    Vec2 MeasureText(std::string_view text, std::string_view font, float fontSize, float wrapWidth);
+
+    // The pixels of the current render target as opaque RGB, or null (with the reason in SDL_GetError).
+    SurfacePtr ReadPixels();
+
+    Size OutputSize() const;
+    SDL_Renderer* Native() const { return renderer.get(); }
+
+    // Forgets every cached texture, for when the device has lost them.
+    void DropTextures();
+
+private:
+    void DrawFill(const DrawCommand& command);
+    void DrawSprite(const DrawCommand& command);
+    void DrawText(const DrawCommand& command);
+
+    // Declared first so that it is destroyed last: the caches' textures belong to it.
+    RendererPtr renderer;
+    FontCache fonts;
+    SpriteCache sprites;
+    TextCache texts;
+};
+
+}  // namespace engine

@@ -1,0 +1,93 @@
+// Greedy line breaking measured with the font's own advances.
+#include "platform/backend/sdl/TextLayout.h"
+
+#include <algorithm>
+
+namespace engine {
+namespace {
+
+bool IsSpace(char c) { return c == ' ' || c == '\t'; }
+
+// The byte after the UTF-8 sequence that starts at `pos`; continuation bytes are 10xxxxxx.
+std::size_t NextCodePoint(std::string_view text, std::size_t pos) {
+    ++pos;
+    while (pos < text.size() && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80) ++pos;
+    return pos;
+}
+
+}  // namespace
+
+TextLayout::TextLayout(TTF_Font* font, std::string_view text, int wrapWidth) : font(font) {
+    if (!font || text.empty()) return;
+    lineSkip = TTF_FontLineSkip(font);
+    std::size_t begin = 0;
+    while (true) {
+        std::size_t newline = text.find('\n', begin);
+        std::string_view paragraph = text.substr(begin, newline == std::string_view::npos ? newline : newline - begin);
+        if (!paragraph.empty() && paragraph.back() == '\r') paragraph.remove_suffix(1);
+        BreakParagraph(paragraph, wrapWidth);
+        if (newline == std::string_view::npos) break;
+        begin = newline + 1;
+    }
+    for (const auto& line : lines) width = std::max(width, line.width);
+    height = static_cast<int>(lines.size() - 1) * lineSkip + TTF_FontHeight(font);
+}
+
+void TextLayout::BreakParagraph(std::string_view p, int wrapWidth) {
+    if (wrapWidth <= 0) {
+        Push(p);
+        return;
+    }
+    std::size_t linesBefore = lines.size();
+    std::size_t start = 0;  // first byte of the line being filled
+    std::size_t end = 0;    // end of the words accepted on it; equal to start while it holds none
+    std::size_t pos = 0;
+    while (true) {
+        std::size_t wordStart = pos;
+        while (wordStart < p.size() && IsSpace(p[wordStart])) ++wordStart;
+        if (wordStart >= p.size()) break;
+        std::size_t wordEnd = wordStart;
+        while (wordEnd < p.size() && !IsSpace(p[wordEnd])) ++wordEnd;
+
+        if (Measure(p.substr(start, wordEnd - start)) <= wrapWidth) {
+            end = pos = wordEnd;
+        } else if (end == start) {
+            // The word alone is wider than a line: it is cut between characters, as much per line as fits.
+            std::size_t cut = LongestFittingPrefix(p, start, wordEnd, wrapWidth);
+            Push(p.substr(start, cut - start));
+            start = end = pos = cut;
+        } else {
+            Push(p.substr(start, end - start));
+            start = end = pos = wordStart;
+        }
+    }
+    if (end > start || lines.size() == linesBefore) Push(p.substr(start, end - start));
+}
+
+std::size_t TextLayout::LongestFittingPrefix(std::string_view p, std::size_t begin, std::size_t limit,
+                                             int wrapWidth) {
+    std::vector<std::size_t> ends;
+    for (std::size_t at = begin; at < limit; at = NextCodePoint(p, at)) ends.push_back(NextCodePoint(p, at));
+    // Widths grow with each character, so the longest fitting run is found by bisection.
+    std::size_t lo = 0, hi = ends.size() - 1;
+    while (lo < hi) {
+        std::size_t mid = (lo + hi + 1) / 2;
+        if (Measure(p.substr(begin, ends[mid] - begin)) <= wrapWidth)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return std::min(ends[lo], limit);
+}
+
+int TextLayout::Measure(std::string_view text) {
+    if (text.empty()) return 0;
+    scratch.assign(text);
+    int w = 0, h = 0;
+    if (TTF_SizeUTF8(font, scratch.c_str(), &w, &h) != 0) return 0;
+    return w;
+}
+
+void TextLayout::Push(std::string_view text) { lines.push_back({text, Measure(text)}); }
+
+}  // namespace engine

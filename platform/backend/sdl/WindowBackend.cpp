@@ -1,0 +1,94 @@
+// The window backend and its factory.
+#include "platform/backend/sdl/WindowBackend.h"
+
+#include <SDL_image.h>
+#include <SDL_misc.h>
+#include <SDL_render.h>
+#include <SDL_video.h>
+
+#include <string>
+
+#include "platform/backend/sdl/OpenableLink.h"
+#include "platform/core/Log.h"
+
+namespace engine {
+
+std::unique_ptr<Backend> CreateWindowBackend(const WindowConfig& config) { return WindowBackend::Create(config); }
+
+std::unique_ptr<WindowBackend> WindowBackend::Create(const WindowConfig& config) {
+    auto session = SdlVideoSession::Start();
+    if (!session) return nullptr;
+    Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | (config.resizable ? SDL_WINDOW_RESIZABLE : 0);
+    WindowPtr window(SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                      config.size.w, config.size.h, flags));
+    if (!window) {
+        LogError(std::string("the window cannot be opened: ") + SDL_GetError());
+        return nullptr;
+    }
+    RendererPtr renderer(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_ACCELERATED));
+    if (!renderer) {
+        LogInfo(std::string("no accelerated renderer (") + SDL_GetError() + "), drawing in software");
+        renderer.reset(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_SOFTWARE));
+    }
+    if (!renderer) {
+        LogError(std::string("the window cannot be drawn: ") + SDL_GetError());
+        return nullptr;
+    }
+    return std::unique_ptr<WindowBackend>(new WindowBackend(std::move(session), std::move(window), std::move(renderer)));
+}
+
+WindowBackend::WindowBackend(std::unique_ptr<SdlVideoSession> session, WindowPtr window, RendererPtr renderer)
+    : session(std::move(session)), window(std::move(window)), renderer(std::move(renderer)), events(this->window.get()) {}
+
+Size WindowBackend::ScreenSize() const { return renderer.OutputSize(); }
+
+void WindowBackend::Present(const DrawList& list) {
+    if (events.TakeDeviceReset()) renderer.DropTextures();
+    renderer.Draw(list);
+    SDL_RenderPresent(renderer.Native());
+    lastFrame.Assign(list);
+}
+
+bool WindowBackend::CaptureFrame(const std::filesystem::path& png) {
+    if (lastFrame.Empty()) {
+        LogError("frame capture " + png.string() + " cannot be written: no frame has been drawn yet");
+        return false;
+    }
+    // What a window shows after presenting cannot be read back reliably, so the last frame is drawn once
+    // more into the back buffer and read from there; it is not presented, so nothing flickers.
+    renderer.Draw(lastFrame.List());
+    SurfacePtr pixels = renderer.ReadPixels();
+    if (!pixels || IMG_SavePNG(pixels.get(), png.string().c_str()) != 0) {
+        LogError("frame capture " + png.string() + " cannot be written: " + SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+bool WindowBackend::WaitEvent(std::chrono::steady_clock::time_point deadline, InputEvent& event) {
+    return events.Wait(deadline, event);
+}
+
+void WindowBackend::PostEvent(const InputEvent& event) {
+    InputEvent stamped = event;
+    if (stamped.time == std::chrono::steady_clock::time_point{}) stamped.time = std::chrono::steady_clock::now();
+    events.Post(stamped);
+}
+
+bool WindowBackend::OpenUrl(std::string_view url) {
+    if (!IsOpenableLink(url)) {
+        LogError("link not opened, only http, https and mailto links are: " + PrintableLink(url));
+        return false;
+    }
+    if (SDL_OpenURL(std::string(url).c_str()) != 0) {
+        LogError("link " + PrintableLink(url) + " cannot be opened: " + SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+Vec2 WindowBackend::MeasureText(std::string_view text, std::string_view font, float fontSize, float wrapWidth) {
+    return renderer.MeasureText(text, font, fontSize, wrapWidth);
+}
+
+}  // namespace engine
