@@ -8,8 +8,10 @@
 #include "platform/audio/AudioEngine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
+#include "platform/scene/SceneLoader.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/time/RoutineScheduler.h"
+#include "platform/time/RoutineTask.h"
 
 namespace engine {
 namespace {
@@ -108,7 +110,11 @@ void Engine::AdvanceAnimators(float dt) {
 }
 
 void Engine::RenderAudio(float dt) {
-    if (!options.headless || !audio) return;
+    if (!audio) return;
+    if (!options.headless) {
+        audio->Update();
+        return;
+    }
     // Headless audio follows the frames: each frame renders the samples its frame time covers,
     // carrying the fraction so that no sample is lost over a long run.
     audioFramesOwed += static_cast<double>(dt) * audio->SampleRate();
