@@ -1,0 +1,45 @@
+// The messages between the main thread and the audio thread. Both are plain values copied through the
+// lock-free queues; the sample data they point to is kept alive by the main thread until the audio
+// thread says it is done with it.
+#pragma once
+
+#include <cstdint>
+
+namespace engine {
+
+enum class AudioCommandType : uint8_t {
+    PlayOneShot,      // start a voice on the reverb bus; `id` is the main thread's hold token
+    PlayStream,       // start a pool stream in pool slot `slot`; `id` is the stream id
+    StopStream,       // fade out the stream `id` if it still plays in `slot`
+    SetStreamVolume,  // ramp the stream `id` in `slot` to `left`/`right`
+    ReleasePool,      // fade out every pool stream; acknowledge `generation` once none is left
+    SetReverb,        // switch the reverb on or off (`enabled`)
+};
+
+struct AudioCommand {
+    AudioCommandType type = AudioCommandType::PlayOneShot;
+    bool enabled = false;
+    uint8_t channels = 0;
+    int32_t slot = 0;
+    uint32_t id = 0;
+    uint32_t generation = 0;
+    int32_t loops = 0;    // 0 once, n more times, -1 forever
+    uint32_t frames = 0;
+    const float* data = nullptr;
+    uint64_t step = 0;    // source frames per output frame, 32.32 fixed point
+    float left = 0.0f;
+    float right = 0.0f;
+};
+
+enum class AudioEventType : uint8_t {
+    OneShotEnded,  // the voice for hold token `id` is gone; its clip may be let go
+    StreamEnded,   // the stream `id` that played in pool slot `slot` is gone
+};
+
+struct AudioEvent {
+    AudioEventType type = AudioEventType::OneShotEnded;
+    int32_t slot = 0;
+    uint32_t id = 0;
+};
+
+}  // namespace engine
