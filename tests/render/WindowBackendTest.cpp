@@ -1,5 +1,6 @@
 // The window backend and its event adapter. With an X display (DISPLAY set, e.g. under xvfb-run) they
-// run against it; otherwise against SDL's dummy video driver, which has windows but no screen.
+// run against it; otherwise, and always in sanitizer builds, against SDL's dummy video driver, which has
+// windows but no screen.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -25,8 +26,13 @@ using engine::Key;
 using namespace std::chrono_literals;
 
 void ChooseVideoDriver() {
+#ifdef PULVANO_SANITIZED
+    // X11's libraries (D-Bus, the GL driver) leak on their own, which LeakSanitizer would report as ours.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+#else
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+#endif
 }
 
 // Reads whatever the system sent after the window opened (shown, exposed, focus), so a test sees only

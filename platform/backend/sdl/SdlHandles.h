@@ -1,8 +1,9 @@
-// Owning pointers for SDL's C handles: every window, renderer, texture, surface and font has exactly one
+// Owning pointers for SDL's C handles: every window, renderer, texture, surface, font and stream has one
 // owner and is released once, when that owner goes away.
 #pragma once
 
 #include <SDL_render.h>
+#include <SDL_rwops.h>
 #include <SDL_surface.h>
 #include <SDL_ttf.h>
 #include <SDL_video.h>
@@ -17,6 +18,7 @@ struct SdlDeleter {
     void operator()(SDL_Texture* p) const { SDL_DestroyTexture(p); }
     void operator()(SDL_Surface* p) const { SDL_FreeSurface(p); }
     void operator()(TTF_Font* p) const { TTF_CloseFont(p); }
+    void operator()(SDL_RWops* p) const { SDL_RWclose(p); }
 };
 
 using WindowPtr = std::unique_ptr<SDL_Window, SdlDeleter>;
@@ -24,5 +26,6 @@ using RendererPtr = std::unique_ptr<SDL_Renderer, SdlDeleter>;
 using TexturePtr = std::unique_ptr<SDL_Texture, SdlDeleter>;
 using SurfacePtr = std::unique_ptr<SDL_Surface, SdlDeleter>;
 using FontPtr = std::unique_ptr<TTF_Font, SdlDeleter>;
+using RWopsPtr = std::unique_ptr<SDL_RWops, SdlDeleter>;
 
 }  // namespace engine

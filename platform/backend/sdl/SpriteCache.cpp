@@ -91,9 +91,8 @@ SDL_Texture* SpriteCache::GetSvg(const std::string& path, Size drawnSize) {
     float shrink = std::min(1.f, static_cast<float>(maxTextureSize) / std::max(rasterW, rasterH));
     int w = byWidth ? std::max(1, static_cast<int>(rasterW * shrink)) : 0;
     int h = byWidth ? 0 : std::max(1, static_cast<int>(rasterH * shrink));
-    SDL_RWops* rw = SDL_RWFromConstMem(source->bytes.data(), static_cast<int>(source->bytes.size()));
-    SurfacePtr surface(rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr);
-    if (rw) SDL_RWclose(rw);
+    RWopsPtr rw(SDL_RWFromConstMem(source->bytes.data(), static_cast<int>(source->bytes.size())));
+    SurfacePtr surface(rw ? IMG_LoadSizedSVG_RW(rw.get(), w, h) : nullptr);
     if (!surface) {
         Fail(path, std::string("it is not a readable SVG image: ") + IMG_GetError());
         return nullptr;
@@ -134,10 +133,15 @@ const SpriteCache::SvgSource* SpriteCache::LoadSvgSource(const std::string& path
     }
     SvgSource source;
     source.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // SDL_image 2.6 leaks the parsed image of a file it then refuses for having no size, which is what
+    // anything but SVG parses to; such files are turned away before it sees them.
+    if (source.bytes.find("<svg") == std::string::npos) {
+        Fail(path, "it is not an SVG image (no <svg> element)");
+        return nullptr;
+    }
     // Rasterising once at the artwork's own size tells its aspect ratio and whether it parses at all.
-    SDL_RWops* rw = SDL_RWFromConstMem(source.bytes.data(), static_cast<int>(source.bytes.size()));
-    SurfacePtr natural(rw ? IMG_LoadSizedSVG_RW(rw, 0, 0) : nullptr);
-    if (rw) SDL_RWclose(rw);
+    RWopsPtr rw(SDL_RWFromConstMem(source.bytes.data(), static_cast<int>(source.bytes.size())));
+    SurfacePtr natural(rw ? IMG_LoadSizedSVG_RW(rw.get(), 0, 0) : nullptr);
     if (!natural || natural->w <= 0 || natural->h <= 0) {
         Fail(path, std::string("it is not a readable SVG image: ") + IMG_GetError());
         return nullptr;
