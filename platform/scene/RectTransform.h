@@ -15,8 +15,9 @@ struct RectTransform {
     // anchors' span (the whole size when both anchors coincide).
     Vec2 position{0, 0};
     Vec2 sizeDelta{100, 100};
-    // When set (both above 0), the rectangle keeps this aspect ratio and shrinks to fit inside the space
-    // the anchors give it, so a drawing made for one shape fits landscape, portrait and square screens.
+    // When set (both above 0), the object is a drawing of this design size: its rectangle keeps the
+    // aspect ratio and shrinks to fit inside the space the anchors give it, and its children are laid
+    // out in design units, scaled with it. One kit drawing thus fits landscape, portrait and square.
     Vec2 keepAspect{0, 0};
 
     // Written by the animator: an offset as a fraction of the parent's size, one in reference units,

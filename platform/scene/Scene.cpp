@@ -8,6 +8,10 @@
 namespace engine {
 namespace {
 
+// Frame times are summed in floats: 12 frames of 1/60 s must reach 0.2 s although their float sum falls
+// a hair short of it.
+constexpr float kTimeEpsilon = 1e-5f;
+
 template <class F>
 void ForEachObject(SceneObject& object, F&& f) {
     f(object);
@@ -151,9 +155,9 @@ void Scene::AdvanceDelayedDestroys(float deltaSeconds) {
     std::vector<SceneObject*> due;
     for (auto& d : delayed) {
         d.remaining -= deltaSeconds;
-        if (d.remaining <= 0) due.push_back(d.object);
+        if (d.remaining <= kTimeEpsilon) due.push_back(d.object);
     }
-    std::erase_if(delayed, [](const DelayedDestroy& d) { return d.remaining <= 0; });
+    std::erase_if(delayed, [](const DelayedDestroy& d) { return d.remaining <= kTimeEpsilon; });
     for (SceneObject* o : due) {
         // An object already gone with an ancestor has been removed from the list below.
         MarkDestroyed(*o);

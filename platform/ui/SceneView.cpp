@@ -85,8 +85,18 @@ void SceneView::LayOut(SceneObject& object, const RectF& parentRect, const Trans
         clip = clipped ? clip.Intersect(object.screenRect) : object.screenRect;
         clipped = true;
     }
+    // An object that keeps an aspect ratio is a drawing of that design size scaled to fit: its children
+    // are laid out in the design's own units, so they scale with it.
+    RectF childSpace = rect;
+    Transform childTransform = own;
+    if (rt.keepAspect.x > 0 && rt.keepAspect.y > 0 && rect.w > 0) {
+        float f = rect.w / rt.keepAspect.x;
+        childSpace = {0, 0, rt.keepAspect.x, rt.keepAspect.y};
+        childTransform.a = own.a * f;
+        childTransform.b = own.Apply({rect.x, rect.y});
+    }
     for (int i = 0; i < object.ChildCount(); ++i)
-        LayOut(*object.Child(i), rect, own, object.alpha, layer, clipped, clip);
+        LayOut(*object.Child(i), childSpace, childTransform, object.alpha, layer, clipped, clip);
 }
 
 std::vector<SceneObject*> SceneView::DrawOrder() const {
