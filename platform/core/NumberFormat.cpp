@@ -114,7 +114,8 @@ void SetNumberFormatForTesting(std::optional<NumberFormat> format) {
 }
 
 std::optional<float> ParseFloat(std::string_view text, const NumberFormat& format) {
-    const std::string_view decimal = format.decimalSeparator.empty() ? "." : format.decimalSeparator;
+    const std::string_view decimal =
+        format.decimalSeparator.empty() ? std::string_view(".") : std::string_view(format.decimalSeparator);
     const std::string_view group = format.groupSeparator;
 
     while (!text.empty() && IsAsciiSpace(text.front())) text.remove_prefix(1);

@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+// The C library keeps the folder list of LOCPATH, which only the locale test sets, for the life of the
+// process; the leak checker is told that this is not a leak of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:argz_add_sep\n"; }
+
 namespace engine {
 namespace {
 

@@ -18,7 +18,8 @@ namespace engine {
 namespace {
 
 // Stands for the frame loop: frame n is the n-th tick, counted from 0. Routines started before the first
-// tick are started during frame 0, as a component's first-frame step would.
+// tick are started during frame 0, as a component's first-frame step would. Tests declare what routines
+// write into before the loop, since routines still running when it goes are destroyed with it.
 struct FrameLoop {
     RoutineScheduler scheduler;
     void Tick(float step) { scheduler.Tick(step); }
@@ -190,8 +191,8 @@ Routine Outer(std::vector<std::string>& events, FrameLoop& loop) {
 }
 
 TEST(RoutineSchedulerTest, AwaitedRoutineRunsInsideItsCallerToTheEnd) {
-    FrameLoop loop;
     std::vector<std::string> events;
+    FrameLoop loop;
     auto routine = loop.scheduler.Start(Outer(events, loop));
     for (int i = 0; i < 6; ++i) loop.Tick(0.1f);
     EXPECT_EQ(events, (std::vector<std::string>{"outer begins", "inner waits at 0", "inner resumed at 2",
@@ -237,8 +238,8 @@ Routine NestedForever(std::vector<std::string>& events) {
 }
 
 TEST(RoutineSchedulerTest, StopAllDestroysTheOwnersRoutinesAndNeverResumesThem) {
-    FrameLoop loop;
     std::vector<std::string> events;
+    FrameLoop loop;
     int component = 0, otherComponent = 0;
     auto first = loop.scheduler.Start(Forever(events, "first"), &component);
     auto nested = loop.scheduler.Start(NestedForever(events), &component);
@@ -268,8 +269,8 @@ Routine StopOwnerFromInside(RoutineScheduler& scheduler, const void* owner, std:
 }
 
 TEST(RoutineSchedulerTest, RoutineThatStopsItsOwnerEndsAtItsNextWait) {
-    FrameLoop loop;
     std::vector<std::string> events;
+    FrameLoop loop;
     int component = 0;
     auto routine = loop.scheduler.Start(StopOwnerFromInside(loop.scheduler, &component, events), &component);
     for (int i = 0; i < 3; ++i) loop.Tick(0.1f);
@@ -295,8 +296,8 @@ Routine StartsAnother(RoutineScheduler& scheduler, std::vector<std::string>& eve
 }
 
 TEST(RoutineSchedulerTest, RoutineStartedFromARoutineRunsOnItsOwn) {
-    FrameLoop loop;
     std::vector<std::string> events;
+    FrameLoop loop;
     loop.scheduler.Start(StartsAnother(loop.scheduler, events));
     for (int i = 0; i < 3; ++i) loop.Tick(0.1f);
     EXPECT_EQ(events, (std::vector<std::string>{"starter begins", "starter goes on", "starter ends",
@@ -323,9 +324,9 @@ Routine ConditionThrows() {
 }
 
 TEST(RoutineSchedulerTest, EscapingErrorsAreLoggedAndEndOnlyTheirRoutine) {
+    std::vector<std::string> events;
     FrameLoop loop;
     LogCapture log;
-    std::vector<std::string> events;
     auto survivor = loop.scheduler.Start(Forever(events, "survivor"));
     auto failing = loop.scheduler.Start(FailAfterAFrame("pad sample missing"));
     auto odd = loop.scheduler.Start(ThrowsNonStandard());
