@@ -27,7 +27,9 @@ using namespace std::chrono_literals;
 
 void ChooseVideoDriver() {
 #ifdef PULVANO_SANITIZED
-    // X11's libraries (D-Bus, the GL driver) leak on their own, which LeakSanitizer would report as ours.
+    // X11's GL drivers leak on their own, and so does D-Bus when it starts a session bus through the X
+    // display for SDL; LeakSanitizer would report both as ours, so sanitizer builds stay off X.
+    unsetenv("DISPLAY");
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
 #else
     const char* display = std::getenv("DISPLAY");
