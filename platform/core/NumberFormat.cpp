@@ -24,7 +24,9 @@ std::optional<NumberFormat>& Override() {
     return format;
 }
 
-NumberFormat FallbackFormat() { return {".", ","}; }
+NumberFormat FallbackFormat() {
+    return {".", ","};
+}
 
 // The same order of precedence as the C library uses for LC_NUMERIC.
 std::string LocaleNameFromEnvironment() {
@@ -42,7 +44,8 @@ bool IsPlainCLocale(std::string_view name) {
 using LocaleHandle = std::unique_ptr<std::remove_pointer_t<locale_t>, decltype(&freelocale)>;
 
 NumberFormat FormatOfLocale(const std::string& name) {
-    LocaleHandle locale(newlocale(LC_NUMERIC_MASK, name.c_str(), static_cast<locale_t>(nullptr)), &freelocale);
+    LocaleHandle locale(newlocale(LC_NUMERIC_MASK, name.c_str(), static_cast<locale_t>(nullptr)),
+                        &freelocale);
     if (!locale) return FallbackFormat();
     const char* radix = nl_langinfo_l(RADIXCHAR, locale.get());
     const char* thousands = nl_langinfo_l(THOUSEP, locale.get());
@@ -52,8 +55,12 @@ NumberFormat FormatOfLocale(const std::string& name) {
     return format;
 }
 
-bool IsAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsAsciiSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Whether the value a canonical number stands for is at least 1 in magnitude. Used only when the value
 // does not fit a float, to tell an overflow (which fails) from an underflow (which reads as zero).
@@ -180,6 +187,8 @@ std::optional<float> ParseFloat(std::string_view text, const NumberFormat& forma
     return value;
 }
 
-std::optional<float> ParseFloat(std::string_view text) { return ParseFloat(text, CurrentNumberFormat()); }
+std::optional<float> ParseFloat(std::string_view text) {
+    return ParseFloat(text, CurrentNumberFormat());
+}
 
 }  // namespace engine

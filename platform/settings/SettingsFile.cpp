@@ -132,22 +132,26 @@ SettingsFile::OpenResult SettingsFile::Open(const std::filesystem::path& path) {
     table.reset();
 
     if (hasTable) {
-        auto columns = db.Prepare("SELECT name, type, \"notnull\", pk FROM pragma_table_info(?1) ORDER BY cid");
-        if (!columns || !columns->Bind(1, std::string_view("prefs"))) return failed("cannot read its columns");
+        auto columns =
+            db.Prepare("SELECT name, type, \"notnull\", pk FROM pragma_table_info(?1) ORDER BY cid");
+        if (!columns || !columns->Bind(1, std::string_view("prefs")))
+            return failed("cannot read its columns");
         std::size_t count = 0;
         SqliteStatement::Step step;
         while ((step = columns->Next()) == SqliteStatement::Step::Row) {
             if (count >= std::size(expectedColumns)) return notAStore("its prefs table has other columns");
             const Column& expected = expectedColumns[count++];
-            if (columns->TextAt(0) != expected.name || !EqualsIgnoringCase(columns->TextAt(1), expected.type) ||
-                columns->IntegerAt(2) != 1 || (columns->IntegerAt(3) != 0) != expected.primaryKey)
+            if (columns->TextAt(0) != expected.name ||
+                !EqualsIgnoringCase(columns->TextAt(1), expected.type) || columns->IntegerAt(2) != 1 ||
+                (columns->IntegerAt(3) != 0) != expected.primaryKey)
                 return notAStore("its prefs table has other columns");
         }
         if (step == SqliteStatement::Step::Error) return failed("cannot read its columns");
         if (count != std::size(expectedColumns)) return notAStore("its prefs table has other columns");
     } else {
         auto objects = db.Prepare("SELECT count(*) FROM sqlite_master");
-        if (!objects || objects->Next() != SqliteStatement::Step::Row) return failed("cannot read its tables");
+        if (!objects || objects->Next() != SqliteStatement::Step::Row)
+            return failed("cannot read its tables");
         if (objects->IntegerAt(0) != 0) return notAStore("it is a database of other tables");
     }
 
@@ -221,7 +225,9 @@ std::optional<std::filesystem::path> SettingsFile::MoveAside(const std::filesyst
     return std::nullopt;
 }
 
-bool SettingsFile::IsReadOnly() const { return database->IsReadOnly(); }
+bool SettingsFile::IsReadOnly() const {
+    return database->IsReadOnly();
+}
 
 bool SettingsFile::Commit(bool clearAll, const SettingsChanges& changes, std::string& error) {
     auto failed = [&](std::string_view what) {

@@ -35,7 +35,7 @@ public:
     // Moves a file that is not a store, and the journal files SQLite keeps beside it, to a new name beside
     // it that no file has. Returns the new path, or nothing with the reason in error.
     [[nodiscard]] static std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& path,
-                                                                       std::string& error);
+                                                                        std::string& error);
 
     ~SettingsFile();
     SettingsFile(const SettingsFile&) = delete;

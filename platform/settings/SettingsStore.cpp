@@ -41,7 +41,8 @@ void SaveAtExitOnce() {
 // Floats compare by their bits, so that writing -0 over 0 is a change.
 bool SameValue(const SettingsValue& a, const SettingsValue& b) {
     if (a.index() != b.index()) return false;
-    if (const auto* x = std::get_if<float>(&a)) return std::bit_cast<uint32_t>(*x) == std::bit_cast<uint32_t>(std::get<float>(b));
+    if (const auto* x = std::get_if<float>(&a))
+        return std::bit_cast<uint32_t>(*x) == std::bit_cast<uint32_t>(std::get<float>(b));
     return a == b;
 }
 
@@ -52,7 +53,9 @@ std::string Abbreviated(std::string_view key) {
 
 }  // namespace
 
-std::filesystem::path SettingsStore::DefaultFile() { return UserDataFolder() / "settings.db"; }
+std::filesystem::path SettingsStore::DefaultFile() {
+    return UserDataFolder() / "settings.db";
+}
 
 std::unique_ptr<SettingsStore> SettingsStore::Open(const std::filesystem::path& file) {
     SaveAtExitOnce();
@@ -100,7 +103,9 @@ SettingsStore::~SettingsStore() {
         LogError("Settings store " + file.string() + ": unsaved values were lost when it closed");
 }
 
-bool SettingsStore::HasKey(std::string_view key) const { return values.find(key) != values.end(); }
+bool SettingsStore::HasKey(std::string_view key) const {
+    return values.find(key) != values.end();
+}
 
 int32_t SettingsStore::GetInt(std::string_view key, int32_t defaultValue) const {
     auto found = values.find(key);
@@ -123,7 +128,9 @@ std::string SettingsStore::GetString(std::string_view key, std::string defaultVa
     return value ? *value : defaultValue;
 }
 
-bool SettingsStore::SetInt(std::string_view key, int32_t value) { return Set(key, value); }
+bool SettingsStore::SetInt(std::string_view key, int32_t value) {
+    return Set(key, value);
+}
 
 bool SettingsStore::SetFloat(std::string_view key, float value) {
     // SQLite stores a NaN as NULL, which the table refuses; failing here says so before anything changes.
@@ -137,8 +144,9 @@ bool SettingsStore::SetFloat(std::string_view key, float value) {
 
 bool SettingsStore::SetString(std::string_view key, std::string_view value) {
     if (value.size() > maxTextBytes) {
-        LogError("Settings store " + file.string() + ": refused key \"" + Abbreviated(key) + "\": its text of " +
-                 std::to_string(value.size()) + " bytes is over the limit of " + std::to_string(maxTextBytes));
+        LogError("Settings store " + file.string() + ": refused key \"" + Abbreviated(key) +
+                 "\": its text of " + std::to_string(value.size()) + " bytes is over the limit of " +
+                 std::to_string(maxTextBytes));
         return false;
     }
     return Set(key, std::string(value));

@@ -22,13 +22,21 @@ SqliteDatabase::OpenResult SqliteDatabase::Open(const std::filesystem::path& fil
     return result;
 }
 
-SqliteDatabase::~SqliteDatabase() { sqlite3_close_v2(connection); }
+SqliteDatabase::~SqliteDatabase() {
+    sqlite3_close_v2(connection);
+}
 
-void SqliteDatabase::SetBusyTimeout(int milliseconds) { sqlite3_busy_timeout(connection, milliseconds); }
+void SqliteDatabase::SetBusyTimeout(int milliseconds) {
+    sqlite3_busy_timeout(connection, milliseconds);
+}
 
-bool SqliteDatabase::IsReadOnly() const { return sqlite3_db_readonly(connection, "main") == 1; }
+bool SqliteDatabase::IsReadOnly() const {
+    return sqlite3_db_readonly(connection, "main") == 1;
+}
 
-bool SqliteDatabase::InTransaction() const { return sqlite3_get_autocommit(connection) == 0; }
+bool SqliteDatabase::InTransaction() const {
+    return sqlite3_get_autocommit(connection) == 0;
+}
 
 bool SqliteDatabase::Execute(std::string_view sql) {
     auto statement = Prepare(sql);
@@ -50,9 +58,13 @@ std::optional<SqliteStatement> SqliteDatabase::Prepare(std::string_view sql) {
     return SqliteStatement(statement);
 }
 
-int SqliteDatabase::ErrorCode() const { return sqlite3_extended_errcode(connection); }
+int SqliteDatabase::ErrorCode() const {
+    return sqlite3_extended_errcode(connection);
+}
 
-std::string SqliteDatabase::ErrorMessage() const { return sqlite3_errmsg(connection); }
+std::string SqliteDatabase::ErrorMessage() const {
+    return sqlite3_errmsg(connection);
+}
 
 bool SqliteDatabase::LastErrorIsDamage() const {
     int primary = ErrorCode() & 0xff;

@@ -7,7 +7,9 @@
 
 namespace engine {
 
-SqliteStatement::~SqliteStatement() { sqlite3_finalize(statement); }
+SqliteStatement::~SqliteStatement() {
+    sqlite3_finalize(statement);
+}
 
 SqliteStatement::SqliteStatement(SqliteStatement&& other) noexcept
     : statement(std::exchange(other.statement, nullptr)) {}
@@ -51,7 +53,9 @@ void SqliteStatement::Reset() {
     sqlite3_clear_bindings(statement);
 }
 
-int SqliteStatement::ColumnCount() const { return sqlite3_column_count(statement); }
+int SqliteStatement::ColumnCount() const {
+    return sqlite3_column_count(statement);
+}
 
 SqliteStatement::ColumnType SqliteStatement::TypeOf(int column) const {
     switch (sqlite3_column_type(statement, column)) {
@@ -68,9 +72,13 @@ SqliteStatement::ColumnType SqliteStatement::TypeOf(int column) const {
     }
 }
 
-int64_t SqliteStatement::IntegerAt(int column) const { return sqlite3_column_int64(statement, column); }
+int64_t SqliteStatement::IntegerAt(int column) const {
+    return sqlite3_column_int64(statement, column);
+}
 
-double SqliteStatement::FloatAt(int column) const { return sqlite3_column_double(statement, column); }
+double SqliteStatement::FloatAt(int column) const {
+    return sqlite3_column_double(statement, column);
+}
 
 std::string_view SqliteStatement::TextAt(int column) const {
     // The text pointer must be taken before the byte count, as SQLite documents.

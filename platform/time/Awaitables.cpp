@@ -5,9 +5,13 @@
 
 namespace engine {
 
-void WaitSeconds::await_suspend(Routine::Handle routine) const { routine.promise().task->WaitForSeconds(seconds); }
+void WaitSeconds::await_suspend(Routine::Handle routine) const {
+    routine.promise().task->WaitForSeconds(seconds);
+}
 
-void NextFrame::await_suspend(Routine::Handle routine) const { routine.promise().task->WaitForNextFrame(); }
+void NextFrame::await_suspend(Routine::Handle routine) const {
+    routine.promise().task->WaitForNextFrame();
+}
 
 void WaitUntil::await_suspend(Routine::Handle routine) {
     waiting = routine;

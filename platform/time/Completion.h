@@ -44,13 +44,12 @@ public:
     Completion() : state(std::make_shared<State>()) {}
 
     template <class U = T>
-        requires(!std::is_void_v<U>)
-    bool Complete(U value) {
+    requires(!std::is_void_v<U>) bool Complete(U value) {
         return Settle([&](State& s) { s.value.emplace(std::move(value)); });
     }
 
     template <class U = T>
-        requires std::is_void_v<U>
+    requires std::is_void_v<U>
     bool Complete() {
         return Settle([](State& s) { s.value.emplace(); });
     }
@@ -67,7 +66,8 @@ public:
         bool await_ready() const noexcept { return state->ready.load(std::memory_order_acquire); }
         void await_suspend(Routine::Handle routine) const {
             // The task keeps the result alive through its flag for as long as it waits on it.
-            routine.promise().task->WaitForSignal(std::shared_ptr<const std::atomic<bool>>(state, &state->ready));
+            routine.promise().task->WaitForSignal(
+                std::shared_ptr<const std::atomic<bool>>(state, &state->ready));
         }
         // Copyable results are copied, so that several routines may await one completion; a move-only
         // result is moved to the first routine that resumes.

@@ -42,6 +42,8 @@ Routine::~Routine() {
     if (handle) handle.destroy();
 }
 
-Routine::Handle Routine::Release() noexcept { return std::exchange(handle, {}); }
+Routine::Handle Routine::Release() noexcept {
+    return std::exchange(handle, {});
+}
 
 }  // namespace engine

@@ -1,7 +1,5 @@
 // Number parsing in the user's number format: the accepted shapes in full-stop and comma formats, and
 // the format read from the locale the environment names.
-#include "platform/core/NumberFormat.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,9 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/NumberFormat.h"
+
 // The C library keeps the folder list of LOCPATH, which only the locale test sets, for the life of the
 // process; the leak checker is told that this is not a leak of ours.
-extern "C" const char* __lsan_default_suppressions() { return "leak:argz_add_sep\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:argz_add_sep\n";
+}
 
 namespace engine {
 namespace {

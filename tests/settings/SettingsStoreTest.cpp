@@ -1,8 +1,6 @@
 // The settings store against real SQLite files: values survive reopening and normal exit, refused and
 // failed writes are reported, files that are not stores are moved aside, and a killed saver leaves the
 // last committed value in a consistent file.
-#include "platform/settings/SettingsStore.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/fsuid.h>
@@ -23,6 +21,7 @@
 #include <vector>
 
 #include "platform/core/Log.h"
+#include "platform/settings/SettingsStore.h"
 #include "platform/settings/SqliteDatabase.h"
 
 namespace engine {
@@ -51,7 +50,8 @@ void WriteBytes(const fs::path& path, std::string_view bytes) {
 std::vector<fs::path> MovedAsideFiles(const fs::path& folder) {
     std::vector<fs::path> found;
     for (const auto& entry : fs::directory_iterator(folder))
-        if (entry.path().filename().string().find(".corrupt-") != std::string::npos) found.push_back(entry.path());
+        if (entry.path().filename().string().find(".corrupt-") != std::string::npos)
+            found.push_back(entry.path());
     std::sort(found.begin(), found.end());
     return found;
 }
@@ -62,7 +62,9 @@ public:
     explicit RawFile(const fs::path& path)
         : database(SqliteDatabase::Open(path, SqliteDatabase::Mode::ReadWriteCreate).database) {}
 
-    void Run(std::string_view sql) { ASSERT_TRUE(database->Execute(sql)) << sql << ": " << database->ErrorMessage(); }
+    void Run(std::string_view sql) {
+        ASSERT_TRUE(database->Execute(sql)) << sql << ": " << database->ErrorMessage();
+    }
 
     // The rows of a query, each column as text (NULL as "NULL").
     std::vector<std::vector<std::string>> Rows(std::string_view sql) {
@@ -150,8 +152,9 @@ TEST_F(SettingsStoreTest, ValuesOfEachKindSurviveReopeningInTheDocumentedTable) 
                   {"key", "TEXT", "1", "1"}, {"kind", "TEXT", "1", "0"}, {"value", "", "1", "0"}}));
     EXPECT_EQ(raw.Rows("SELECT kind, typeof(value), value FROM prefs WHERE key IN ('int', 'float', 'text') "
                        "ORDER BY key"),
-              (std::vector<std::vector<std::string>>{
-                  {"float", "real", "0.100000001490116"}, {"int", "integer", "-7"}, {"text", "text", "Grüße, 鼓"}}));
+              (std::vector<std::vector<std::string>>{{"float", "real", "0.100000001490116"},
+                                                     {"int", "integer", "-7"},
+                                                     {"text", "text", "Grüße, 鼓"}}));
 }
 
 TEST_F(SettingsStoreTest, ReadsSeeUnsavedChangesAndDeletesPersist) {
@@ -217,9 +220,10 @@ TEST_F(SettingsStoreTest, RowsThatDoNotFitTheirKindAreSkippedAndLogged) {
     {
         RawFile raw(file);
         raw.Run("CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, kind TEXT NOT NULL, value NOT NULL)");
-        raw.Run("INSERT INTO prefs VALUES ('good', 'int', 1), ('floatAsInteger', 'float', 3), "
-                "('bool', 'bool', 1), ('wordAsInt', 'int', 'abc'), ('tooBig', 'int', 4294967296), "
-                "('blobText', 'text', x'00')");
+        raw.Run(
+            "INSERT INTO prefs VALUES ('good', 'int', 1), ('floatAsInteger', 'float', 3), "
+            "('bool', 'bool', 1), ('wordAsInt', 'int', 'abc'), ('tooBig', 'int', 4294967296), "
+            "('blobText', 'text', x'00')");
     }
     LogCapture log;
     auto store = OpenStore();
@@ -275,9 +279,11 @@ TEST_F(SettingsStoreTest, WritesOverTheLimitsAreRefusedAndChangeNothing) {
     };
     const std::vector<Refused> cases = {
         {"key one byte too long", [&](SettingsStore& s) { return s.SetInt(tooLongKey, 1); }, nullptr},
-        {"text one byte too long", [&](SettingsStore& s) { return s.SetString("prior", tooLongText); }, "prior"},
+        {"text one byte too long", [&](SettingsStore& s) { return s.SetString("prior", tooLongText); },
+         "prior"},
         {"float that is not a number",
-         [](SettingsStore& s) { return s.SetFloat("prior", std::numeric_limits<float>::quiet_NaN()); }, "prior"},
+         [](SettingsStore& s) { return s.SetFloat("prior", std::numeric_limits<float>::quiet_NaN()); },
+         "prior"},
     };
     {
         auto store = OpenStore();
@@ -347,7 +353,8 @@ private:
 
 enum class WriteFailure { ReadOnlyFile, FullDisk };
 
-class SettingsStoreSaveFailureTest : public SettingsStoreTest, public ::testing::WithParamInterface<WriteFailure> {};
+class SettingsStoreSaveFailureTest : public SettingsStoreTest,
+                                     public ::testing::WithParamInterface<WriteFailure> {};
 
 TEST_P(SettingsStoreSaveFailureTest, FailedSaveIsReportedKeepsTheValuesAndRetries) {
     {
@@ -363,7 +370,8 @@ TEST_P(SettingsStoreSaveFailureTest, FailedSaveIsReportedKeepsTheValuesAndRetrie
         if (GetParam() == WriteFailure::ReadOnlyFile) {
             fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
             fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                                        fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+                                        fs::perms::group_exec | fs::perms::others_read |
+                                        fs::perms::others_exec);
             ScopedFilesystemUser nobody(65534, 65534);
             ASSERT_TRUE(nobody.Works()) << "cannot take another filesystem user";
             store = OpenStore();
@@ -417,9 +425,12 @@ struct NotAStore {
     std::function<void(const fs::path&)> make;
 };
 
-void PrintTo(const NotAStore& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const NotAStore& c, std::ostream* out) {
+    *out << c.name;
+}
 
-class SettingsStoreNotAStoreTest : public SettingsStoreTest, public ::testing::WithParamInterface<NotAStore> {};
+class SettingsStoreNotAStoreTest : public SettingsStoreTest,
+                                   public ::testing::WithParamInterface<NotAStore> {};
 
 TEST_P(SettingsStoreNotAStoreTest, FileIsMovedAsideWithItsBytesAndTheStoreStartsEmpty) {
     GetParam().make(file);
@@ -531,7 +542,8 @@ TEST_F(SettingsStoreTest, KilledWhileSavingKeepsTheLastCommittedValue) {
             int32_t value = store->GetInt("counter");
             for (;;) {
                 ++value;
-                if (!store->SetInt("counter", value) || !store->SetString("padding", std::string(value % 5000, 'p')))
+                if (!store->SetInt("counter", value) ||
+                    !store->SetString("padding", std::string(value % 5000, 'p')))
                     _exit(3);
                 if (!store->Save()) _exit(4);
                 if (write(report[1], &value, sizeof value) != sizeof value) _exit(5);
@@ -541,14 +553,16 @@ TEST_F(SettingsStoreTest, KilledWhileSavingKeepsTheLastCommittedValue) {
         const int reportsBeforeKill = 5 + static_cast<int>(random() % 20);
         int32_t lastReported = -1;
         for (int i = 0; i < reportsBeforeKill; ++i)
-            ASSERT_EQ(read(report[0], &lastReported, sizeof lastReported), static_cast<ssize_t>(sizeof lastReported));
+            ASSERT_EQ(read(report[0], &lastReported, sizeof lastReported),
+                      static_cast<ssize_t>(sizeof lastReported));
         usleep(static_cast<useconds_t>(random() % 3000));
         kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status;
         int32_t value;
-        while (read(report[0], &value, sizeof value) == static_cast<ssize_t>(sizeof value)) lastReported = value;
+        while (read(report[0], &value, sizeof value) == static_cast<ssize_t>(sizeof value))
+            lastReported = value;
         close(report[0]);
 
         {
@@ -565,7 +579,8 @@ TEST_F(SettingsStoreTest, KilledWhileSavingKeepsTheLastCommittedValue) {
         auto store = OpenStore();
         ASSERT_TRUE(store);
         EXPECT_GE(store->GetInt("counter"), lastReported);
-        EXPECT_EQ(store->GetString("padding").size(), static_cast<std::size_t>(store->GetInt("counter") % 5000));
+        EXPECT_EQ(store->GetString("padding").size(),
+                  static_cast<std::size_t>(store->GetInt("counter") % 5000));
         EXPECT_TRUE(MovedAsideFiles(folder).empty());
     }
 }

@@ -1,7 +1,5 @@
 // Timed routines: waits resume on the right frame, completions from other threads resume on the main
 // thread, stopped routines are destroyed and never resumed, nested routines, and errors that escape.
-#include "platform/time/RoutineScheduler.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -13,6 +11,7 @@
 #include "platform/core/Log.h"
 #include "platform/time/Awaitables.h"
 #include "platform/time/Completion.h"
+#include "platform/time/RoutineScheduler.h"
 
 namespace engine {
 namespace {
@@ -53,12 +52,9 @@ struct SecondsCase {
 
 TEST(RoutineSchedulerTest, WaitSecondsResumesOnTheRightFrameWithAFixedStep) {
     const std::vector<SecondsCase> cases = {
-        {0.5f, 0.1f, 1, {5}},
-        {0.25f, 0.1f, 1, {3}},
-        {0.3f, 0.1f, 3, {3, 6, 9}},
-        {1.0f, 1.0f / 60, 2, {60, 120}},
-        {0.0f, 0.1f, 3, {1, 2, 3}},
-        {-1.0f, 0.1f, 1, {1}},
+        {0.5f, 0.1f, 1, {5}},       {0.25f, 0.1f, 1, {3}},
+        {0.3f, 0.1f, 3, {3, 6, 9}}, {1.0f, 1.0f / 60, 2, {60, 120}},
+        {0.0f, 0.1f, 3, {1, 2, 3}}, {-1.0f, 0.1f, 1, {1}},
         {0.1f, 0.5f, 2, {1, 2}},
     };
     for (const auto& c : cases) {
@@ -259,7 +255,8 @@ TEST(RoutineSchedulerTest, StopAllDestroysTheOwnersRoutinesAndNeverResumesThem) 
     EXPECT_EQ(loop.scheduler.RunningCount(), 1u);
 }
 
-Routine StopOwnerFromInside(RoutineScheduler& scheduler, const void* owner, std::vector<std::string>& events) {
+Routine StopOwnerFromInside(RoutineScheduler& scheduler, const void* owner,
+                            std::vector<std::string>& events) {
     Guard guard(events, "self");
     co_await NextFrame();
     scheduler.StopAll(owner);
@@ -333,7 +330,8 @@ TEST(RoutineSchedulerTest, EscapingErrorsAreLoggedAndEndOnlyTheirRoutine) {
     auto condition = loop.scheduler.Start(ConditionThrows());
     auto atOnce = loop.scheduler.Start(ThrowsAtOnce());
     EXPECT_FALSE(loop.scheduler.IsRunning(atOnce));
-    EXPECT_TRUE(log.Contains("Unhandled error in a timed routine: failed before its first wait", LogLevel::Error));
+    EXPECT_TRUE(
+        log.Contains("Unhandled error in a timed routine: failed before its first wait", LogLevel::Error));
 
     for (int i = 0; i < 3; ++i) loop.Tick(0.1f);
     EXPECT_TRUE(log.Contains("Unhandled error in a timed routine: pad sample missing", LogLevel::Error));
