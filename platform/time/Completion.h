@@ -43,14 +43,15 @@ class Completion {
 public:
     Completion() : state(std::make_shared<State>()) {}
 
-    template <class U = T>
-    requires(!std::is_void_v<U>) bool Complete(U value) {
+    bool Complete(Stored value)
+        requires(!std::is_void_v<T>)
+    {
         return Settle([&](State& s) { s.value.emplace(std::move(value)); });
     }
 
-    template <class U = T>
-    requires std::is_void_v<U>
-    bool Complete() {
+    bool Complete()
+        requires std::is_void_v<T>
+    {
         return Settle([](State& s) { s.value.emplace(); });
     }
 
