@@ -385,8 +385,10 @@ Result<void> SceneLoader::ResolveBindings(Build& build) {
         // The target is the named object, or else this object or the nearest ancestor with that component.
         Component* target = nullptr;
         auto findOn = [&](SceneObject& o) -> Component* {
-            for (auto& c : o.Components())
-                if (std::type_index(typeid(*c)) == type->type) return c.get();
+            for (auto& c : o.Components()) {
+                const Component& component = *c;
+                if (std::type_index(typeid(component)) == type->type) return c.get();
+            }
             return nullptr;
         };
         if (!targetPath.empty()) {

@@ -1,0 +1,85 @@
+#!/usr/bin/env python3
+"""Runs the real executable headless and checks what it writes and how it fails.
+
+usage: cli_test.py PULVANO_BINARY SOURCE_DIR SCRATCH_DIR
+"""
+import json, os, shutil, struct, subprocess, sys, unittest
+
+BINARY, SOURCE, SCRATCH = sys.argv[1:4]
+
+
+def run(*args, timeout=60):
+    env = dict(os.environ, PULVANO_ASSET_DIR=os.path.join(SOURCE, "assets"))
+    return subprocess.run([BINARY, *args], capture_output=True, text=True, timeout=timeout, env=env)
+
+
+def png_size(path):
+    with open(path, "rb") as f:
+        head = f.read(24)
+    assert head[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
+    return struct.unpack(">II", head[16:24])
+
+
+class HeadlessRun(unittest.TestCase):
+    def setUp(self):
+        self.dir = os.path.join(SCRATCH, self.id().split(".")[-1])
+        shutil.rmtree(self.dir, ignore_errors=True)
+        os.makedirs(self.dir)
+        self.settings = os.path.join(self.dir, "settings.db")
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def test_writes_a_frame_and_a_dump_of_the_screen_size_asked_for(self):
+        for w, h in ((1280, 720), (720, 1280), (900, 900)):
+            frame, dump = self.path(f"f{w}.png"), self.path(f"d{w}.json")
+            r = run("--headless", "--fixed-fps", "60", "--quit-after", "3", "--screen", f"{w}x{h}",
+                    "--settings", self.settings, "--capture-frame", frame, "--dump-scene", dump)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            self.assertEqual(png_size(frame), (w, h))
+            with open(dump) as f:
+                doc = json.load(f)
+            self.assertEqual(doc["screen"], {"w": w, "h": h})
+            paths = [o["path"] for o in doc["objects"]]
+            self.assertEqual(len(paths), len(set(paths)))
+            for o in doc["objects"]:
+                self.assertIsInstance(o["active"], bool)
+                self.assertEqual(len(o["rect"]), 4)
+            checker = os.path.join(SOURCE, "..", "shared", "tools", "check-dump")
+            if os.path.exists(checker):
+                c = subprocess.run(["python3", checker, dump], capture_output=True, text=True)
+                self.assertEqual(c.returncode, 0, c.stdout + c.stderr)
+
+    def test_a_malformed_input_line_stops_the_run_with_its_number(self):
+        script = self.path("input.txt")
+        with open(script, "w") as f:
+            f.write("1 touch-down 1 0.5 0.5\n2 touch-up 1 0.5\n")
+        r = run("--headless", "--quit-after", "5", "--settings", self.settings, "--input", script)
+        self.assertNotEqual(r.returncode, 0)
+        self.assertIn("line 2", r.stderr)
+
+    def test_bad_options_and_missing_files_are_named(self):
+        r = run("--headless", "--screen", "wide")
+        self.assertEqual(r.returncode, 2)
+        self.assertIn("--screen", r.stderr)
+        r = run("--bogus")
+        self.assertEqual(r.returncode, 2)
+        self.assertIn("--bogus", r.stderr)
+        r = run("--headless", "--quit-after", "1", "--settings", self.settings, "--scene", "Scenes/Nope.json")
+        self.assertNotEqual(r.returncode, 0)
+        self.assertIn("Scenes/Nope.json", r.stderr)
+        r = run("--headless", "--quit-after", "1", "--settings", self.settings, "--input", self.path("none.txt"))
+        self.assertNotEqual(r.returncode, 0)
+        self.assertIn("none.txt", r.stderr)
+
+    def test_escape_quits_before_the_frame_limit(self):
+        script = self.path("escape.txt")
+        with open(script, "w") as f:
+            f.write("2 key-down Escape\n")
+        r = run("--headless", "--fixed-fps", "60", "--quit-after", "100000", "--settings", self.settings,
+                "--input", script, timeout=30)
+        self.assertEqual(r.returncode, 0, r.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0], "-v"])
