@@ -53,8 +53,8 @@ protected:
 };
 
 TEST_F(HeadlessDrawing, FillsCoverTheirRectangleAndBlendByAlpha) {
-    auto frame = Draw({Fill({10, 10, 50, 40}, {1, 0, 0, 1}), Fill({100, 100, 40, 40}, {1, 1, 1, 0.5f})},
-                      {0, 0, 1, 1});
+    auto frame =
+        Draw({Fill({10, 10, 50, 40}, {1, 0, 0, 1}), Fill({100, 100, 40, 40}, {1, 1, 1, 0.5f})}, {0, 0, 1, 1});
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->w, 320);
     EXPECT_EQ(frame->h, 240);
@@ -63,7 +63,8 @@ TEST_F(HeadlessDrawing, FillsCoverTheirRectangleAndBlendByAlpha) {
     EXPECT_TRUE(Near(PixelAt(frame.get(), 60, 49), blue)) << "a fill must stop at its right edge";
     EXPECT_TRUE(Near(PixelAt(frame.get(), 59, 50), blue)) << "a fill must stop at its bottom edge";
     // Half-transparent white over blue.
-    EXPECT_TRUE(Near(PixelAt(frame.get(), 120, 120), {128, 128, 255, 255})) << ToString(PixelAt(frame.get(), 120, 120));
+    EXPECT_TRUE(Near(PixelAt(frame.get(), 120, 120), {128, 128, 255, 255}))
+        << ToString(PixelAt(frame.get(), 120, 120));
 }
 
 TEST_F(HeadlessDrawing, PngIsStretchedWithLinearFiltering) {
@@ -90,30 +91,58 @@ TEST_F(HeadlessDrawing, TintMultipliesColourAndAlphaBlends) {
         Sprite({150, 0, 40, 40}, "Art/white.png", {1, 1, 1, 0}),
     });
     ASSERT_TRUE(frame);
-    EXPECT_TRUE(Near(PixelAt(frame.get(), 20, 20), {255, 128, 0, 255})) << ToString(PixelAt(frame.get(), 20, 20));
-    EXPECT_TRUE(Near(PixelAt(frame.get(), 70, 20), {128, 128, 128, 255})) << ToString(PixelAt(frame.get(), 70, 20));
-    EXPECT_TRUE(Near(PixelAt(frame.get(), 105, 20), {128, 0, 0, 255})) << ToString(PixelAt(frame.get(), 105, 20));
+    EXPECT_TRUE(Near(PixelAt(frame.get(), 20, 20), {255, 128, 0, 255}))
+        << ToString(PixelAt(frame.get(), 20, 20));
+    EXPECT_TRUE(Near(PixelAt(frame.get(), 70, 20), {128, 128, 128, 255}))
+        << ToString(PixelAt(frame.get(), 70, 20));
+    EXPECT_TRUE(Near(PixelAt(frame.get(), 105, 20), {128, 0, 0, 255}))
+        << ToString(PixelAt(frame.get(), 105, 20));
     EXPECT_TRUE(Near(PixelAt(frame.get(), 170, 20), black)) << "a fully transparent tint draws nothing";
 }
 
 // An SVG must be rasterised at each size it is drawn at: a raster made for a small size and stretched
 // would smear the red-blue edge over several pixels.
+bool SharpAt(const SDL_Surface* frame, RectF rect) {
+    int x = static_cast<int>(rect.x), w = static_cast<int>(rect.w);
+    int midY = static_cast<int>(rect.y + rect.h / 2);
+    return Near(PixelAt(frame, x, midY), red, 6) && Near(PixelAt(frame, x + w / 2 - 1, midY), red, 6) &&
+           Near(PixelAt(frame, x + w / 2, midY), blue, 6) && Near(PixelAt(frame, x + w - 1, midY), blue, 6) &&
+           Near(PixelAt(frame, x + w, midY), black);
+}
+
 TEST_F(HeadlessDrawing, SvgIsSharpAtEverySizeItIsDrawn) {
-    struct Case {
-        RectF rect;
-    };
-    for (Case c : {Case{{0, 0, 20, 20}}, Case{{40, 10, 200, 200}}, Case{{10, 30, 60, 60}}, Case{{20, 20, 240, 120}}}) {
-        SCOPED_TRACE(std::to_string(c.rect.w) + "x" + std::to_string(c.rect.h));
-        auto frame = Draw({Sprite(c.rect, "Art/half.svg")});
+    for (RectF rect :
+         {RectF{0, 0, 20, 20}, RectF{40, 10, 200, 200}, RectF{10, 30, 60, 60}, RectF{20, 20, 240, 120}}) {
+        SCOPED_TRACE(std::to_string(rect.w) + "x" + std::to_string(rect.h));
+        // A new size is made sharp once it holds for a frame (see the next test), so each is drawn twice.
+        Draw({Sprite(rect, "Art/half.svg")});
+        auto frame = Draw({Sprite(rect, "Art/half.svg")});
         ASSERT_TRUE(frame);
-        int x = static_cast<int>(c.rect.x), y = static_cast<int>(c.rect.y), w = static_cast<int>(c.rect.w);
-        int midY = y + static_cast<int>(c.rect.h) / 2;
-        EXPECT_TRUE(Near(PixelAt(frame.get(), x + w / 2 - 1, midY), red, 6)) << ToString(PixelAt(frame.get(), x + w / 2 - 1, midY));
-        EXPECT_TRUE(Near(PixelAt(frame.get(), x + w / 2, midY), blue, 6)) << ToString(PixelAt(frame.get(), x + w / 2, midY));
-        EXPECT_TRUE(Near(PixelAt(frame.get(), x, midY), red, 6));
-        EXPECT_TRUE(Near(PixelAt(frame.get(), x + w - 1, midY), blue, 6));
-        EXPECT_TRUE(Near(PixelAt(frame.get(), x + w, midY), black)) << "the sprite must stop at its rectangle";
+        EXPECT_TRUE(SharpAt(frame.get(), rect)) << ToString(PixelAt(
+            frame.get(), static_cast<int>(rect.x + rect.w / 2 - 1), static_cast<int>(rect.y + rect.h / 2)));
     }
+    // Two sizes of one file in the first frame it appears in are both rasterised at once.
+    assets.Write("Art/half2.svg", halfSvg);
+    auto frame = Draw({Sprite({0, 0, 40, 40}, "Art/half2.svg"), Sprite({60, 0, 160, 160}, "Art/half2.svg")});
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(SharpAt(frame.get(), {0, 0, 40, 40}));
+    EXPECT_TRUE(SharpAt(frame.get(), {60, 0, 160, 160}));
+}
+
+// While a sprite's size changes every frame, its latest raster is scaled rather than the artwork being
+// rasterised each frame; as soon as the size holds, it is rasterised sharp at that size.
+TEST_F(HeadlessDrawing, SvgBeingScaledIsRasterisedWhenItsSizeHolds) {
+    const RectF small{0, 0, 20, 20}, large{40, 10, 200, 200};
+    Draw({Sprite(small, "Art/half.svg")});
+    auto growing = Draw({Sprite(large, "Art/half.svg")});
+    ASSERT_TRUE(growing);
+    EXPECT_FALSE(SharpAt(growing.get(), large)) << "the 20 pixel raster, stretched";
+    Rgba edge = PixelAt(growing.get(), 139, 110);
+    EXPECT_GT(edge.r, 20);
+    EXPECT_GT(edge.b, 20);
+    auto settled = Draw({Sprite(large, "Art/half.svg")});
+    ASSERT_TRUE(settled);
+    EXPECT_TRUE(SharpAt(settled.get(), large));
 }
 
 TEST_F(HeadlessDrawing, ClipHidesEverythingOutsideItAndEndsWithTheCommand) {
@@ -124,7 +153,8 @@ TEST_F(HeadlessDrawing, ClipHidesEverythingOutsideItAndEndsWithTheCommand) {
     std::vector<Case> cases = {
         {"fill", Fill({0, 0, 320, 240}, {0, 1, 0, 1})},
         {"sprite", Sprite({0, 0, 320, 240}, "Art/white.png")},
-        {"text", Text({0, 0, 320, 240}, "MMMMMMMMMMMMMMMMMMMM\nMMMMMMMMMMMMMMMMMMMM\nMMMMMMMMMMMMMMMMMMMM", 60)},
+        {"text",
+         Text({0, 0, 320, 240}, "MMMMMMMMMMMMMMMMMMMM\nMMMMMMMMMMMMMMMMMMMM\nMMMMMMMMMMMMMMMMMMMM", 60)},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -139,7 +169,8 @@ TEST_F(HeadlessDrawing, ClipHidesEverythingOutsideItAndEndsWithTheCommand) {
         EXPECT_GE(ink->y, 80);
         EXPECT_LE(ink->x + ink->w, 140);
         EXPECT_LE(ink->y + ink->h, 110);
-        EXPECT_TRUE(Near(PixelAt(frame.get(), 5, 205), red)) << "the next, unclipped command must draw in full";
+        EXPECT_TRUE(Near(PixelAt(frame.get(), 5, 205), red))
+            << "the next, unclipped command must draw in full";
     }
     DrawCommand emptyClip = Fill({0, 0, 320, 240}, {0, 1, 0, 1});
     emptyClip.clipped = true;
@@ -165,8 +196,10 @@ TEST_F(HeadlessDrawing, UnusableFilesAreReportedOnceAndDrawNothing) {
         {"Art/junk.svg", Sprite({0, 0, 100, 100}, "Art/junk.svg")},
         {"Art/junk.png", Sprite({0, 0, 100, 100}, "Art/junk.png")},
         {"../outside.svg", Sprite({0, 0, 100, 100}, "../outside.svg")},
-        {"Fonts/None.ttf", Text({0, 0, 200, 100}, "Hello", 20, engine::TextAlign::Center, Color::White(), "Fonts/None.ttf")},
-        {"Fonts/junk.ttf", Text({0, 0, 200, 100}, "Hello", 20, engine::TextAlign::Center, Color::White(), "Fonts/junk.ttf")},
+        {"Fonts/None.ttf",
+         Text({0, 0, 200, 100}, "Hello", 20, engine::TextAlign::Center, Color::White(), "Fonts/None.ttf")},
+        {"Fonts/junk.ttf",
+         Text({0, 0, 200, 100}, "Hello", 20, engine::TextAlign::Center, Color::White(), "Fonts/junk.ttf")},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -176,9 +209,11 @@ TEST_F(HeadlessDrawing, UnusableFilesAreReportedOnceAndDrawNothing) {
         ASSERT_TRUE(frame);
         int errors = 0;
         for (const auto& line : log.Lines())
-            if (line.level == engine::LogLevel::Error && line.text.find(c.name) != std::string::npos) ++errors;
+            if (line.level == engine::LogLevel::Error && line.text.find(c.name) != std::string::npos)
+                ++errors;
         EXPECT_EQ(errors, 1) << "one error naming the path, not one per frame";
-        EXPECT_FALSE(InkBounds(frame.get(), black, {0, 0, 300, 220})) << "nothing drawn for the unusable file";
+        EXPECT_FALSE(InkBounds(frame.get(), black, {0, 0, 300, 220}))
+            << "nothing drawn for the unusable file";
         EXPECT_TRUE(Near(PixelAt(frame.get(), 305, 225), green)) << "other commands still draw";
     }
 }

@@ -144,7 +144,8 @@ TEST_F(HeadlessText, MeasureGrowsWithTheTextAndWraps) {
     EXPECT_EQ(b.MeasureText("", font, 20, 0), (engine::Vec2{0, 0}));
 
     std::vector<float> widths;
-    for (const char* text : {"a", "ab", "abcd", "abcdefgh"}) widths.push_back(b.MeasureText(text, font, 20, 0).x);
+    for (const char* text : {"a", "ab", "abcd", "abcdefgh"})
+        widths.push_back(b.MeasureText(text, font, 20, 0).x);
     for (std::size_t i = 1; i < widths.size(); ++i) EXPECT_GT(widths[i], widths[i - 1]);
     EXPECT_GT(b.MeasureText("abcd", font, 40, 0).x, 1.8f * b.MeasureText("abcd", font, 20, 0).x);
 
@@ -180,7 +181,8 @@ TEST_F(HeadlessText, MeasuredSizeHoldsTheDrawnText) {
     EXPECT_GE(ink->y, 30);
     EXPECT_LE(static_cast<float>(ink->x + ink->w), 30 + size.x);
     EXPECT_LE(static_cast<float>(ink->y + ink->h), 30 + size.y);
-    EXPECT_GT(static_cast<float>(ink->x + ink->w), 30 + size.x - 8) << "the widest line reaches the measured width";
+    EXPECT_GT(static_cast<float>(ink->x + ink->w), 30 + size.x - 8)
+        << "the widest line reaches the measured width";
 }
 
 TEST_F(HeadlessText, MissingFontMeasuresNothingAndIsReportedOnce) {
@@ -189,7 +191,8 @@ TEST_F(HeadlessText, MissingFontMeasuresNothingAndIsReportedOnce) {
         EXPECT_EQ(backend->MeasureText("Hello", "Fonts/Nowhere.ttf", 20, 0), (engine::Vec2{0, 0}));
     int errors = 0;
     for (const auto& line : log.Lines())
-        if (line.level == engine::LogLevel::Error && line.text.find("Fonts/Nowhere.ttf") != std::string::npos) ++errors;
+        if (line.level == engine::LogLevel::Error && line.text.find("Fonts/Nowhere.ttf") != std::string::npos)
+            ++errors;
     EXPECT_EQ(errors, 1);
 }
 

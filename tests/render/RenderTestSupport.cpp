@@ -3,14 +3,13 @@
 
 #include <SDL_image.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-
-#include <unistd.h>
 
 #include "platform/core/Paths.h"
 
@@ -19,7 +18,8 @@ namespace {
 
 std::filesystem::path TestTmp() {
     const char* env = std::getenv("PULVANO_TEST_TMP");
-    std::filesystem::path base = env && *env ? std::filesystem::path(env) : std::filesystem::temp_directory_path();
+    std::filesystem::path base =
+        env && *env ? std::filesystem::path(env) : std::filesystem::temp_directory_path();
     return base / "render";
 }
 
@@ -32,20 +32,24 @@ std::filesystem::path ShippedAssets() {
 
 std::filesystem::path ScratchFolder(std::string_view name) {
     static std::atomic<int> counter{0};
-    auto folder = TestTmp() / (std::string(name) + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    auto folder =
+        TestTmp() / (std::string(name) + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     return folder;
 }
 
-ScratchAssets::ScratchAssets(std::string_view name) : root(ScratchFolder(name)), previousRoot(engine::AssetRoot()) {
+ScratchAssets::ScratchAssets(std::string_view name)
+    : root(ScratchFolder(name)), previousRoot(engine::AssetRoot()) {
     std::filesystem::create_directories(root / "Fonts");
     for (const char* font : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"})
         std::filesystem::copy_file(ShippedAssets() / "Fonts" / font, root / "Fonts" / font);
     engine::SetAssetRoot(root);
 }
 
-ScratchAssets::~ScratchAssets() { engine::SetAssetRoot(previousRoot); }
+ScratchAssets::~ScratchAssets() {
+    engine::SetAssetRoot(previousRoot);
+}
 
 void ScratchAssets::Write(std::string_view relative, std::string_view bytes) const {
     auto file = root / relative;
@@ -54,7 +58,8 @@ void ScratchAssets::Write(std::string_view relative, std::string_view bytes) con
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-void ScratchAssets::WritePng(std::string_view relative, int w, int h, const std::vector<std::uint32_t>& rgba) const {
+void ScratchAssets::WritePng(std::string_view relative, int w, int h,
+                             const std::vector<std::uint32_t>& rgba) const {
     auto file = root / relative;
     std::filesystem::create_directories(file.parent_path());
     engine::SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32));
@@ -110,8 +115,8 @@ std::optional<SDL_Rect> InkBounds(const SDL_Surface* s, Rgba background) {
 }
 
 bool Near(Rgba a, Rgba e, int tolerance) {
-    return std::abs(a.r - e.r) <= tolerance && std::abs(a.g - e.g) <= tolerance && std::abs(a.b - e.b) <= tolerance &&
-           std::abs(a.a - e.a) <= tolerance;
+    return std::abs(a.r - e.r) <= tolerance && std::abs(a.g - e.g) <= tolerance &&
+           std::abs(a.b - e.b) <= tolerance && std::abs(a.a - e.a) <= tolerance;
 }
 
 std::string ToString(Rgba c) {

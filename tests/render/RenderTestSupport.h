@@ -56,9 +56,11 @@ bool Near(Rgba actual, Rgba expected, int tolerance = 3);
 std::string ToString(Rgba c);
 
 engine::DrawCommand Fill(engine::RectF rect, engine::Color color);
-engine::DrawCommand Sprite(engine::RectF rect, std::string_view path, engine::Color tint = engine::Color::White());
+engine::DrawCommand Sprite(engine::RectF rect, std::string_view path,
+                           engine::Color tint = engine::Color::White());
 engine::DrawCommand Text(engine::RectF rect, std::string_view text, float size,
                          engine::TextAlign align = engine::TextAlign::Center,
-                         engine::Color color = engine::Color::White(), std::string_view font = "Fonts/DejaVuSans.ttf");
+                         engine::Color color = engine::Color::White(),
+                         std::string_view font = "Fonts/DejaVuSans.ttf");
 
 }  // namespace rendertest

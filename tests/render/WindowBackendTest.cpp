@@ -76,7 +76,8 @@ TEST_F(WindowBackend, PresentsAndCapturesTheLastFrame) {
     EXPECT_EQ(frame->h, 240);
     EXPECT_TRUE(rendertest::Near(rendertest::PixelAt(frame.get(), 15, 15), {255, 0, 0, 255}));
     EXPECT_TRUE(rendertest::Near(rendertest::PixelAt(frame.get(), 200, 50), {0, 0, 255, 255}));
-    EXPECT_TRUE(rendertest::InkBounds(frame.get(), {0, 0, 255, 255}, {0, 100, 320, 60})) << "the text is there";
+    EXPECT_TRUE(rendertest::InkBounds(frame.get(), {0, 0, 255, 255}, {0, 100, 320, 60}))
+        << "the text is there";
 }
 
 TEST_F(WindowBackend, PostedEventsWakeTheWaitAndKeepTheirPlaceAmongDeviceEvents) {
@@ -106,7 +107,8 @@ TEST_F(WindowBackend, PostedEventsWakeTheWaitAndKeepTheirPlaceAmongDeviceEvents)
     SDL_PushEvent(&quit);
     std::vector<InputEvent::Type> order;
     while (backend->WaitEvent(Clock::now() + 20ms, got)) order.push_back(got.type);
-    EXPECT_EQ(order, (std::vector{InputEvent::Type::Quit, InputEvent::Type::KeyDown, InputEvent::Type::Quit}));
+    EXPECT_EQ(order,
+              (std::vector{InputEvent::Type::Quit, InputEvent::Type::KeyDown, InputEvent::Type::Quit}));
 }
 
 TEST_F(WindowBackend, WaitWithNothingPendingEndsAtTheDeadline) {
@@ -128,7 +130,8 @@ protected:
         ChooseVideoDriver();
         session = engine::SdlVideoSession::Start();
         if (!session) GTEST_SKIP() << "no video driver here";
-        window.reset(SDL_CreateWindow("adapter", 0, 0, 400, 200, SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI));
+        window.reset(
+            SDL_CreateWindow("adapter", 0, 0, 400, 200, SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI));
         ASSERT_TRUE(window) << SDL_GetError();
         int w = 0, h = 0;
         SDL_GetWindowSizeInPixels(window.get(), &w, &h);
@@ -196,13 +199,17 @@ TEST_F(EventAdapter, TranslatesDeviceEventsIntoPixels) {
         {"finger down", Finger(SDL_FINGERDOWN, 7, 0.5f, 0.25f), InputEvent::Type::TouchDown, 200, 50, 7},
         {"finger motion", Finger(SDL_FINGERMOTION, 7, 1.f, 1.f), InputEvent::Type::TouchMove, 400, 200, 7},
         {"finger up", Finger(SDL_FINGERUP, 8, 0.f, 0.5f), InputEvent::Type::TouchUp, 0, 100, 8},
-        {"left down", Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 10, 20), InputEvent::Type::MouseDown, 10, 20, 0, 0},
-        {"middle down", Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_MIDDLE, 1, 2), InputEvent::Type::MouseDown, 1, 2, 0, 1},
-        {"right up", Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 3, 4), InputEvent::Type::MouseUp, 3, 4, 0, 2},
+        {"left down", Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 10, 20), InputEvent::Type::MouseDown, 10,
+         20, 0, 0},
+        {"middle down", Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_MIDDLE, 1, 2), InputEvent::Type::MouseDown, 1,
+         2, 0, 1},
+        {"right up", Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 3, 4), InputEvent::Type::MouseUp, 3, 4, 0,
+         2},
         {"motion", motion, InputEvent::Type::MouseMove, 12, 34},
         {"wheel", wheel, InputEvent::Type::MouseWheel, 50, 60},
         {"escape", KeyEvent(SDL_KEYDOWN, SDLK_ESCAPE), InputEvent::Type::KeyDown, 0, 0, 0, 0, Key::Escape},
-        {"android back", KeyEvent(SDL_KEYDOWN, SDLK_AC_BACK), InputEvent::Type::KeyDown, 0, 0, 0, 0, Key::Escape},
+        {"android back", KeyEvent(SDL_KEYDOWN, SDLK_AC_BACK), InputEvent::Type::KeyDown, 0, 0, 0, 0,
+         Key::Escape},
         {"enter up", KeyEvent(SDL_KEYUP, SDLK_RETURN), InputEvent::Type::KeyUp, 0, 0, 0, 0, Key::Enter},
         {"space", KeyEvent(SDL_KEYDOWN, SDLK_SPACE), InputEvent::Type::KeyDown, 0, 0, 0, 0, Key::Space},
         {"left", KeyEvent(SDL_KEYDOWN, SDLK_LEFT), InputEvent::Type::KeyDown, 0, 0, 0, 0, Key::Left},

@@ -31,7 +31,8 @@ private:
     };
     struct KeyHash {
         std::size_t operator()(const Key& k) const {
-            return std::hash<std::string>()(k.path) ^ (static_cast<std::size_t>(k.pixelSize) * 0x9E3779B97F4A7C15ull);
+            return std::hash<std::string>()(k.path) ^
+                   (static_cast<std::size_t>(k.pixelSize) * 0x9E3779B97F4A7C15ull);
         }
     };
 

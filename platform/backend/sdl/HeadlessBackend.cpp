@@ -11,7 +11,9 @@
 
 namespace engine {
 
-std::unique_ptr<Backend> CreateHeadlessBackend(Size screen) { return HeadlessBackend::Create(screen); }
+std::unique_ptr<Backend> CreateHeadlessBackend(Size screen) {
+    return HeadlessBackend::Create(screen);
+}
 
 std::unique_ptr<HeadlessBackend> HeadlessBackend::Create(Size screen) {
     std::unique_ptr<HeadlessBackend> backend(new HeadlessBackend());
@@ -78,7 +80,8 @@ bool HeadlessBackend::WaitEvent(std::chrono::steady_clock::time_point deadline, 
 
 void HeadlessBackend::PostEvent(const InputEvent& event) {
     InputEvent stamped = event;
-    if (stamped.time == std::chrono::steady_clock::time_point{}) stamped.time = std::chrono::steady_clock::now();
+    if (stamped.time == std::chrono::steady_clock::time_point{})
+        stamped.time = std::chrono::steady_clock::now();
     events.Post(stamped);
 }
 
@@ -91,7 +94,8 @@ bool HeadlessBackend::OpenUrl(std::string_view url) {
     return true;
 }
 
-Vec2 HeadlessBackend::MeasureText(std::string_view text, std::string_view font, float fontSize, float wrapWidth) {
+Vec2 HeadlessBackend::MeasureText(std::string_view text, std::string_view font, float fontSize,
+                                  float wrapWidth) {
     return renderer->MeasureText(text, font, fontSize, wrapWidth);
 }
 

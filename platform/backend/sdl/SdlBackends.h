@@ -17,7 +17,8 @@ namespace engine {
 
 struct WindowConfig {
     std::string title = "Pulvano";
-    Size size{1280, 720};  // in the system's window units; the drawable size may be larger on high-DPI screens
+    Size size{1280,
+              720};  // in the system's window units; the drawable size may be larger on high-DPI screens
     bool resizable = true;
 };
 

@@ -67,7 +67,9 @@ bool SdlEventAdapter::TakePosted(InputEvent& event) {
     return true;
 }
 
-bool SdlEventAdapter::TakeDeviceReset() { return std::exchange(deviceReset, false); }
+bool SdlEventAdapter::TakeDeviceReset() {
+    return std::exchange(deviceReset, false);
+}
 
 Size SdlEventAdapter::PixelSize() const {
     Size size;
@@ -80,7 +82,8 @@ Vec2 SdlEventAdapter::WindowToPixels() const {
     SDL_GetWindowSize(window, &w, &h);
     Size pixels = PixelSize();
     if (w <= 0 || h <= 0) return {1, 1};
-    return {static_cast<float>(pixels.w) / static_cast<float>(w), static_cast<float>(pixels.h) / static_cast<float>(h)};
+    return {static_cast<float>(pixels.w) / static_cast<float>(w),
+            static_cast<float>(pixels.h) / static_cast<float>(h)};
 }
 
 namespace {
@@ -131,7 +134,8 @@ bool SdlEventAdapter::Translate(const SDL_Event& sdl, InputEvent& event) {
         case SDL_MOUSEBUTTONUP: {
             if (sdl.button.which == SDL_TOUCH_MOUSEID) return false;
             Vec2 scale = WindowToPixels();
-            event.type = sdl.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Type::MouseDown : InputEvent::Type::MouseUp;
+            event.type =
+                sdl.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Type::MouseDown : InputEvent::Type::MouseUp;
             // SDL numbers left, middle, right as 1, 2, 3; the engine counts from 0 in the same order.
             event.button = sdl.button.button - SDL_BUTTON_LEFT;
             event.x = static_cast<float>(sdl.button.x) * scale.x;
@@ -168,7 +172,8 @@ bool SdlEventAdapter::Translate(const SDL_Event& sdl, InputEvent& event) {
             return true;
         }
         case SDL_WINDOWEVENT: {
-            if (sdl.window.event != SDL_WINDOWEVENT_SIZE_CHANGED && sdl.window.event != SDL_WINDOWEVENT_DISPLAY_CHANGED)
+            if (sdl.window.event != SDL_WINDOWEVENT_SIZE_CHANGED &&
+                sdl.window.event != SDL_WINDOWEVENT_DISPLAY_CHANGED)
                 return false;
             // Moving to a screen of another density changes the pixels without changing the window size,
             // and one resize can be reported more than once: only a real change is passed on.

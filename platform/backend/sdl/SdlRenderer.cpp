@@ -8,7 +8,9 @@
 namespace engine {
 namespace {
 
-Uint8 Channel(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); }
+Uint8 Channel(float v) {
+    return static_cast<Uint8>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f));
+}
 
 SDL_Rect Snap(const RectF& r) {
     int left = static_cast<int>(std::lround(r.x)), top = static_cast<int>(std::lround(r.y));
@@ -16,9 +18,13 @@ SDL_Rect Snap(const RectF& r) {
     return {left, top, std::max(0, right - left), std::max(0, bottom - top)};
 }
 
-int PixelSize(float fontSize) { return static_cast<int>(std::lround(fontSize)); }
+int PixelSize(float fontSize) {
+    return static_cast<int>(std::lround(fontSize));
+}
 
-int WrapPixels(float wrapWidth) { return wrapWidth > 0 ? std::max(1, static_cast<int>(std::lround(wrapWidth))) : 0; }
+int WrapPixels(float wrapWidth) {
+    return wrapWidth > 0 ? std::max(1, static_cast<int>(std::lround(wrapWidth))) : 0;
+}
 
 TextCache::LineAlign Horizontal(TextAlign a) {
     switch (a) {
@@ -58,10 +64,11 @@ SdlRenderer::SdlRenderer(RendererPtr renderer)
 
 void SdlRenderer::Draw(const DrawList& list) {
     SDL_Renderer* r = renderer.get();
+    sprites.BeginFrame();
     SDL_RenderSetClipRect(r, nullptr);
     SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(r, Channel(list.clearColor.r), Channel(list.clearColor.g), Channel(list.clearColor.b),
-                           Channel(list.clearColor.a));
+    SDL_SetRenderDrawColor(r, Channel(list.clearColor.r), Channel(list.clearColor.g),
+                           Channel(list.clearColor.b), Channel(list.clearColor.a));
     SDL_RenderClear(r);
 
     bool clipping = false;
@@ -139,7 +146,8 @@ void SdlRenderer::DrawText(const DrawCommand& c) {
     if (Vertical(c.align) == 1) y += (c.rect.h - static_cast<float>(block->height)) / 2;
     if (Vertical(c.align) == 2) y += c.rect.h - static_cast<float>(block->height);
     // Whole-pixel placement keeps the glyphs exactly as rasterised.
-    SDL_Rect at{static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)), block->width, block->height};
+    SDL_Rect at{static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)), block->width,
+                block->height};
     SDL_SetTextureColorMod(block->texture, Channel(c.color.r), Channel(c.color.g), Channel(c.color.b));
     SDL_SetTextureAlphaMod(block->texture, Channel(c.color.a));
     SDL_RenderCopy(renderer.get(), block->texture, nullptr, &at);
@@ -157,7 +165,8 @@ SurfacePtr SdlRenderer::ReadPixels() {
     }
     SurfacePtr pixels(SDL_CreateRGBSurfaceWithFormat(0, size.w, size.h, 24, SDL_PIXELFORMAT_RGB24));
     if (!pixels) return nullptr;
-    if (SDL_RenderReadPixels(renderer.get(), nullptr, SDL_PIXELFORMAT_RGB24, pixels->pixels, pixels->pitch) != 0)
+    if (SDL_RenderReadPixels(renderer.get(), nullptr, SDL_PIXELFORMAT_RGB24, pixels->pixels, pixels->pitch) !=
+        0)
         return nullptr;
     return pixels;
 }

@@ -28,6 +28,8 @@ std::unique_ptr<SdlVideoSession> SdlVideoSession::Start() {
     return std::unique_ptr<SdlVideoSession>(new SdlVideoSession());
 }
 
-SdlVideoSession::~SdlVideoSession() { SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS); }
+SdlVideoSession::~SdlVideoSession() {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
 
 }  // namespace engine

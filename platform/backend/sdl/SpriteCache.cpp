@@ -45,13 +45,15 @@ SurfacePtr CropTo(SurfacePtr surface, int w, int h) {
 
 std::size_t SpriteCache::KeyHash::operator()(const Key& k) const {
     std::size_t h = std::hash<std::string>()(k.path);
-    h ^= (static_cast<std::size_t>(k.size.w) * 0x9E3779B97F4A7C15ull) ^ (static_cast<std::size_t>(k.size.h) << 20);
+    h ^= (static_cast<std::size_t>(k.size.w) * 0x9E3779B97F4A7C15ull) ^
+         (static_cast<std::size_t>(k.size.h) << 20);
     return h;
 }
 
 SpriteCache::SpriteCache(SDL_Renderer* renderer) : renderer(renderer) {
     SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(renderer, &info) == 0 && info.max_texture_width > 0 && info.max_texture_height > 0)
+    if (SDL_GetRendererInfo(renderer, &info) == 0 && info.max_texture_width > 0 &&
+        info.max_texture_height > 0)
         maxTextureSize = std::min(info.max_texture_width, info.max_texture_height);
 }
 
@@ -63,19 +65,46 @@ SDL_Texture* SpriteCache::Get(std::string_view path, Size drawnSize) {
 
 void SpriteCache::DropTextures() {
     textures.Clear();
-    lastSvgSize.clear();
+    svgStates.clear();
+}
+
+void SpriteCache::SvgState::Record(std::uint64_t current, Size drawn) {
+    if (frame != current) {
+        beforeCount = frame + 1 == current ? nowCount : 0;
+        before = now;
+        nowCount = 0;
+        frame = current;
+    }
+    for (int i = 0; i < nowCount; ++i)
+        if (now[static_cast<std::size_t>(i)] == drawn) return;
+    if (nowCount < static_cast<int>(now.size())) now[static_cast<std::size_t>(nowCount++)] = drawn;
+}
+
+bool SpriteCache::SvgState::DrawnBefore(Size drawn) const {
+    for (int i = 0; i < beforeCount; ++i)
+        if (before[static_cast<std::size_t>(i)] == drawn) return true;
+    return false;
 }
 
 SDL_Texture* SpriteCache::GetSvg(const std::string& path, Size drawnSize) {
     drawnSize = {std::clamp(drawnSize.w, 1, maxTextureSize), std::clamp(drawnSize.h, 1, maxTextureSize)};
+    SvgState& state = svgStates[path];
+    state.Record(frame, drawnSize);
     if (TexturePtr* exact = textures.Find({path, drawnSize})) {
-        lastSvgSize[path] = drawnSize;
+        state.raster = drawnSize;
+        state.hasRaster = true;
         return exact->get();
     }
-    // While a sprite is animated its size changes a little every frame; the raster made for a nearby
-    // size is scaled instead, which looks the same and saves rasterising each frame.
-    if (auto last = lastSvgSize.find(path); last != lastSvgSize.end() && Near(last->second, drawnSize, svgSizeTolerance))
-        if (TexturePtr* near = textures.Find({path, last->second})) return near->get();
+    if (state.hasRaster) {
+        // A raster made for a size a pixel or two away looks the same when scaled.
+        if (Near(state.raster, drawnSize, svgSizeTolerance))
+            if (TexturePtr* near = textures.Find({path, state.raster})) return near->get();
+        // While the size changes from frame to frame (a scale animation), rasterising each frame would
+        // cost more than the frame itself (milliseconds for a pad of a few hundred pixels); the latest
+        // raster is scaled instead until the size holds for one frame, and then made sharp at that size.
+        if (state.beforeCount > 0 && !state.DrawnBefore(drawnSize))
+            if (TexturePtr* latest = textures.Find({path, state.raster})) return latest->get();
+    }
 
     const SvgSource* source = LoadSvgSource(path);
     if (!source) return nullptr;
@@ -97,10 +126,13 @@ SDL_Texture* SpriteCache::GetSvg(const std::string& path, Size drawnSize) {
         Fail(path, std::string("it is not a readable SVG image: ") + IMG_GetError());
         return nullptr;
     }
-    int coverW = byWidth ? w : std::max(1, static_cast<int>(std::lround(static_cast<float>(h) * source->aspect)));
-    int coverH = byWidth ? std::max(1, static_cast<int>(std::lround(static_cast<float>(w) / source->aspect))) : h;
+    int coverW =
+        byWidth ? w : std::max(1, static_cast<int>(std::lround(static_cast<float>(h) * source->aspect)));
+    int coverH =
+        byWidth ? std::max(1, static_cast<int>(std::lround(static_cast<float>(w) / source->aspect))) : h;
     surface = CropTo(std::move(surface), coverW, coverH);
-    lastSvgSize[path] = drawnSize;
+    state.raster = drawnSize;
+    state.hasRaster = true;
     return Store({path, drawnSize}, std::move(surface));
 }
 

@@ -21,7 +21,7 @@ std::size_t TextCache::KeyHash::operator()(const Key& k) const {
 TextCache::TextCache(SDL_Renderer* renderer, FontCache& fonts) : renderer(renderer), fonts(fonts) {}
 
 std::optional<TextCache::Block> TextCache::Get(std::string_view text, std::string_view font, int pixelSize,
-                                                int wrapWidth, LineAlign align) {
+                                               int wrapWidth, LineAlign align) {
     if (text.empty()) return std::nullopt;
     Key key{std::string(text), std::string(font), pixelSize, std::max(0, wrapWidth), align};
     Entry* entry = textures.Find(key);
@@ -58,7 +58,8 @@ TextCache::Entry TextCache::Render(const Key& key, TTF_Font* font) {
         return Entry{};
     };
 
-    SurfacePtr block(SDL_CreateRGBSurfaceWithFormat(0, layout.Width(), layout.Height(), 32, SDL_PIXELFORMAT_ARGB8888));
+    SurfacePtr block(
+        SDL_CreateRGBSurfaceWithFormat(0, layout.Width(), layout.Height(), 32, SDL_PIXELFORMAT_ARGB8888));
     if (!block) return fail("no memory for its pixels");
     // Glyphs are white; the draw colour multiplies them, which gives exactly what rendering in that colour
     // would, because blended glyphs carry their coverage in alpha alone.

@@ -6,7 +6,9 @@
 namespace engine {
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || c == '\t'; }
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t';
+}
 
 // The byte after the UTF-8 sequence that starts at `pos`; continuation bytes are 10xxxxxx.
 std::size_t NextCodePoint(std::string_view text, std::size_t pos) {
@@ -23,7 +25,8 @@ TextLayout::TextLayout(TTF_Font* font, std::string_view text, int wrapWidth) : f
     std::size_t begin = 0;
     while (true) {
         std::size_t newline = text.find('\n', begin);
-        std::string_view paragraph = text.substr(begin, newline == std::string_view::npos ? newline : newline - begin);
+        std::string_view paragraph =
+            text.substr(begin, newline == std::string_view::npos ? newline : newline - begin);
         if (!paragraph.empty() && paragraph.back() == '\r') paragraph.remove_suffix(1);
         BreakParagraph(paragraph, wrapWidth);
         if (newline == std::string_view::npos) break;
@@ -88,6 +91,8 @@ int TextLayout::Measure(std::string_view text) {
     return w;
 }
 
-void TextLayout::Push(std::string_view text) { lines.push_back({text, Measure(text)}); }
+void TextLayout::Push(std::string_view text) {
+    lines.push_back({text, Measure(text)});
+}
 
 }  // namespace engine

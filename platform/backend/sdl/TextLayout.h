@@ -3,11 +3,11 @@
 // and measuring both use it, so a measured size is exactly the size drawn.
 #pragma once
 
+#include <SDL_ttf.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <SDL_ttf.h>
 
 namespace engine {
 

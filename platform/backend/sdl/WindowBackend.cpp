@@ -13,7 +13,9 @@
 
 namespace engine {
 
-std::unique_ptr<Backend> CreateWindowBackend(const WindowConfig& config) { return WindowBackend::Create(config); }
+std::unique_ptr<Backend> CreateWindowBackend(const WindowConfig& config) {
+    return WindowBackend::Create(config);
+}
 
 std::unique_ptr<WindowBackend> WindowBackend::Create(const WindowConfig& config) {
     auto session = SdlVideoSession::Start();
@@ -34,13 +36,19 @@ std::unique_ptr<WindowBackend> WindowBackend::Create(const WindowConfig& config)
         LogError(std::string("the window cannot be drawn: ") + SDL_GetError());
         return nullptr;
     }
-    return std::unique_ptr<WindowBackend>(new WindowBackend(std::move(session), std::move(window), std::move(renderer)));
+    return std::unique_ptr<WindowBackend>(
+        new WindowBackend(std::move(session), std::move(window), std::move(renderer)));
 }
 
 WindowBackend::WindowBackend(std::unique_ptr<SdlVideoSession> session, WindowPtr window, RendererPtr renderer)
-    : session(std::move(session)), window(std::move(window)), renderer(std::move(renderer)), events(this->window.get()) {}
+    : session(std::move(session)),
+      window(std::move(window)),
+      renderer(std::move(renderer)),
+      events(this->window.get()) {}
 
-Size WindowBackend::ScreenSize() const { return renderer.OutputSize(); }
+Size WindowBackend::ScreenSize() const {
+    return renderer.OutputSize();
+}
 
 void WindowBackend::Present(const DrawList& list) {
     if (events.TakeDeviceReset()) renderer.DropTextures();
@@ -71,7 +79,8 @@ bool WindowBackend::WaitEvent(std::chrono::steady_clock::time_point deadline, In
 
 void WindowBackend::PostEvent(const InputEvent& event) {
     InputEvent stamped = event;
-    if (stamped.time == std::chrono::steady_clock::time_point{}) stamped.time = std::chrono::steady_clock::now();
+    if (stamped.time == std::chrono::steady_clock::time_point{})
+        stamped.time = std::chrono::steady_clock::now();
     events.Post(stamped);
 }
 
@@ -87,7 +96,8 @@ bool WindowBackend::OpenUrl(std::string_view url) {
     return true;
 }
 
-Vec2 WindowBackend::MeasureText(std::string_view text, std::string_view font, float fontSize, float wrapWidth) {
+Vec2 WindowBackend::MeasureText(std::string_view text, std::string_view font, float fontSize,
+                                float wrapWidth) {
     return renderer.MeasureText(text, font, fontSize, wrapWidth);
 }
 
