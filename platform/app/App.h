@@ -5,6 +5,8 @@
 #include <string_view>
 
 #include "platform/input/InputEvent.h"
+#include "platform/time/Routine.h"
+#include "platform/time/RoutineScheduler.h"
 
 namespace engine::App {
 
@@ -18,6 +20,9 @@ int ScreenHeight();
 float DeltaTime();
 // Screen pixels per reference unit of the scene, as of the last layout.
 float PixelsPerUnit();
+// Starts a timed routine on the main thread; one owned by a component ends when the component's object
+// leaves the scene.
+RoutineHandle StartRoutine(Routine routine, const void* owner);
 
 }  // namespace engine::App
 

@@ -3,6 +3,7 @@
 #include "platform/app/App.h"
 #include "platform/app/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/time/RoutineTask.h"
 
 namespace engine::App {
 
@@ -28,6 +29,11 @@ int ScreenHeight() {
 float DeltaTime() {
     Engine* e = Engine::Current();
     return e ? e->DeltaTime() : 0;
+}
+
+RoutineHandle StartRoutine(Routine routine, const void* owner) {
+    Engine* e = Engine::Current();
+    return e ? e->Routines().Start(std::move(routine), owner) : RoutineHandle{};
 }
 
 float PixelsPerUnit() {

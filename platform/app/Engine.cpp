@@ -31,7 +31,11 @@ Engine::Engine(EngineOptions opts, std::unique_ptr<Backend> device)
       routines(std::make_unique<RoutineScheduler>()),
       scene(std::make_unique<Scene>()) {
     pointers = std::make_unique<PointerDispatcher>(*scene, view, input);
-    scene->SetObjectRemovedListener([this](SceneObject& o) { pointers->Forget(o); });
+    scene->SetObjectRemovedListener([this](SceneObject& o) {
+        pointers->Forget(o);
+        // A routine started by a component ends with it.
+        for (auto& c : o.Components()) routines->StopAll(c.get());
+    });
     view.SetTextMeasurer([this](std::string_view text, std::string_view font, float px, float wrap) {
         return backend->MeasureText(text, font, px, wrap);
     });
