@@ -35,7 +35,7 @@ Reverb::Reverb(int sampleRate) {
     // do off real walls.
     feedback = 0.868f;
     damp = 0.25f;
-    wet = 0.9f;
+    wet = 0.5f;
     // Five milliseconds: long enough to be inaudible as a step, short enough to feel immediate.
     fadeFrames = std::max(1, sampleRate / 200);
 }
