@@ -44,13 +44,25 @@ LogSink SetLogSink(LogSink sink) {
 
 LogCapture::LogCapture() {
     previous = SetLogSink([this](LogLevel level, std::string_view text) {
+        std::lock_guard lock(mutex);
         lines.push_back({level, std::string(text)});
     });
+}
+
+std::vector<LogCapture::Line> LogCapture::Lines() const {
+    std::lock_guard lock(mutex);
+    return lines;
+}
+
+void LogCapture::Clear() {
+    std::lock_guard lock(mutex);
+    lines.clear();
 }
 
 LogCapture::~LogCapture() { SetLogSink(std::move(previous)); }
 
 bool LogCapture::Contains(std::string_view fragment, LogLevel level) const {
+    std::lock_guard lock(mutex);
     for (const auto& line : lines)
         if (line.level == level && line.text.find(fragment) != std::string::npos) return true;
     return false;

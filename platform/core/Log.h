@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,7 +21,8 @@ void LogError(std::string_view message);
 // Replaces the sink; an empty function restores the default. Returns the previous sink.
 LogSink SetLogSink(LogSink sink);
 
-// Keeps every line logged while it lives, for tests; restores the previous sink when destroyed.
+// Keeps every line logged while it lives, for tests; restores the previous sink when destroyed. Lines
+// may come from any thread (a render thread logs a missing sprite); reading takes a copy.
 class LogCapture {
 public:
     struct Line {
@@ -33,14 +35,15 @@ public:
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 
-    const std::vector<Line>& Lines() const { return lines; }
+    std::vector<Line> Lines() const;
     // True when some line of the given level contains the fragment.
     bool Contains(std::string_view fragment, LogLevel level) const;
     bool Contains(std::string_view fragment) const;
-    void Clear() { lines.clear(); }
+    void Clear();
 
 private:
-    std::vector<Line> lines;
+    mutable std::mutex mutex;
+    std::vector<Line> lines;  // guarded by mutex
     LogSink previous;
 };
 

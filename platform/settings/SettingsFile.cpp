@@ -199,7 +199,9 @@ std::optional<std::filesystem::path> SettingsFile::MoveAside(const std::filesyst
     const std::string stamp = UtcStamp();
     for (int attempt = 0; attempt < 1000; ++attempt) {
         std::filesystem::path target = path;
-        target += ".corrupt-" + stamp + (attempt ? "-" + std::to_string(attempt) : "");
+        std::string suffix = ".corrupt-" + stamp;
+        if (attempt) suffix += "-" + std::to_string(attempt);
+        target += suffix;
         std::error_code moved = MoveWithoutReplacing(path, target);
         if (moved == std::errc::file_exists) continue;
         if (moved) {

@@ -18,7 +18,47 @@ std::unique_ptr<Backend> CreateHeadlessBackend(Size screen) {
 std::unique_ptr<HeadlessBackend> HeadlessBackend::Create(Size screen) {
     std::unique_ptr<HeadlessBackend> backend(new HeadlessBackend());
     if (!backend->MakeScreen(screen)) return nullptr;
+    backend->renderThread = std::thread([raw = backend.get()] { raw->RenderLoop(); });
     return backend;
+}
+
+HeadlessBackend::~HeadlessBackend() {
+    {
+        std::lock_guard lock(handoffMutex);
+        stopping = true;
+    }
+    handoff.notify_all();
+    if (renderThread.joinable()) renderThread.join();
+}
+
+void HeadlessBackend::RenderLoop() {
+    RetainedDrawList frame;
+    for (;;) {
+        {
+            std::unique_lock lock(handoffMutex);
+            handoff.wait(lock, [this] { return framePending || stopping; });
+            if (stopping && !framePending) return;
+            std::swap(frame, pending);
+            framePending = false;
+            drawing = true;
+        }
+        {
+            std::lock_guard draw(renderMutex);
+            renderer->Draw(frame.List());
+            // The software renderer batches its commands; presenting runs them into the surface.
+            SDL_RenderPresent(renderer->Native());
+        }
+        {
+            std::lock_guard lock(handoffMutex);
+            drawing = false;
+        }
+        handoff.notify_all();
+    }
+}
+
+void HeadlessBackend::WaitForRenderer() {
+    std::unique_lock lock(handoffMutex);
+    handoff.wait(lock, [this] { return !framePending && !drawing; });
 }
 
 bool HeadlessBackend::MakeScreen(Size size) {
@@ -46,9 +86,14 @@ bool HeadlessBackend::MakeScreen(Size size) {
 }
 
 void HeadlessBackend::Present(const DrawList& list) {
-    renderer->Draw(list);
-    // The software renderer batches its commands; presenting runs them into the surface.
-    SDL_RenderPresent(renderer->Native());
+    {
+        // A frame still being drawn holds the next one back, so the loop never runs ahead of the screen.
+        std::unique_lock lock(handoffMutex);
+        handoff.wait(lock, [this] { return !framePending && !drawing; });
+        pending.Assign(list);
+        framePending = true;
+    }
+    handoff.notify_all();
     presented = true;
 }
 
@@ -57,6 +102,8 @@ bool HeadlessBackend::CaptureFrame(const std::filesystem::path& png) {
         LogError("frame capture " + png.string() + " cannot be written: no frame has been drawn yet");
         return false;
     }
+    WaitForRenderer();
+    std::lock_guard draw(renderMutex);
     SurfacePtr pixels = renderer->ReadPixels();
     if (!pixels || IMG_SavePNG(pixels.get(), png.string().c_str()) != 0) {
         LogError("frame capture " + png.string() + " cannot be written: " + SDL_GetError());
@@ -69,6 +116,8 @@ bool HeadlessBackend::WaitEvent(std::chrono::steady_clock::time_point deadline, 
     if (!events.Wait(deadline, event)) return false;
     if (event.type == InputEvent::Type::Resize) {
         Size wanted{static_cast<int>(event.x), static_cast<int>(event.y)};
+        WaitForRenderer();
+        std::lock_guard draw(renderMutex);
         if (wanted != screen && !MakeScreen(wanted)) {
             // The screen keeps its old size; the event tells the truth about it.
             event.x = static_cast<float>(screen.w);
@@ -96,6 +145,8 @@ bool HeadlessBackend::OpenUrl(std::string_view url) {
 
 Vec2 HeadlessBackend::MeasureText(std::string_view text, std::string_view font, float fontSize,
                                   float wrapWidth) {
+    // Fonts are shared with the render thread.
+    std::lock_guard draw(renderMutex);
     return renderer->MeasureText(text, font, fontSize, wrapWidth);
 }
 

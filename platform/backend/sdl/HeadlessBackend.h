@@ -1,12 +1,21 @@
 // A backend without a device: frames are drawn into a surface in memory with SDL's software renderer,
 // and input comes only from PostEvent (tests, the input script, benchmarks).
+//
+// Software drawing of a full screen takes milliseconds, so it runs on a render thread of its own:
+// Present hands over a copy of the frame and returns, and the frame loop goes back to waiting for
+// input at once. At most one frame is in flight; the renderer, its caches and the surface are touched
+// only under renderMutex.
 #pragma once
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include "platform/app/Backend.h"
 #include "platform/backend/sdl/EventQueue.h"
+#include "platform/backend/sdl/RetainedDrawList.h"
 #include "platform/backend/sdl/SdlHandles.h"
 #include "platform/backend/sdl/SdlRenderer.h"
 
@@ -16,6 +25,7 @@ class HeadlessBackend final : public Backend {
 public:
     // Null (with an error logged) when the surface or its renderer cannot be made.
     static std::unique_ptr<HeadlessBackend> Create(Size screen);
+    ~HeadlessBackend() override;
 
     Size ScreenSize() const override { return screen; }
     void Present(const DrawList& list) override;
@@ -30,6 +40,9 @@ public:
 private:
     HeadlessBackend() = default;
     [[nodiscard]] bool MakeScreen(Size size);
+    void RenderLoop();
+    // Main thread: returns once no frame is waiting or being drawn.
+    void WaitForRenderer();
 
     Size screen;
     // The renderer draws into the surface, so it is declared after it and destroyed before it.
@@ -37,6 +50,15 @@ private:
     std::optional<SdlRenderer> renderer;
     bool presented = false;
     EventQueue events;
+
+    std::mutex renderMutex;  // guards surface and renderer while the render thread runs
+    std::mutex handoffMutex;
+    std::condition_variable handoff;
+    RetainedDrawList pending;  // guarded by handoffMutex
+    bool framePending = false;  // guarded by handoffMutex
+    bool drawing = false;       // guarded by handoffMutex
+    bool stopping = false;      // guarded by handoffMutex
+    std::thread renderThread;
 };
 
 }  // namespace engine
