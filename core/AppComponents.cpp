@@ -1,3 +1,17 @@
 #include "core/AppComponents.h"
 
-void RegisterAppComponents() {}
+#include "core/AppController.h"
+#include "core/Globals.h"
+#include "core/Prefs.h"
+#include "kits/Jazzset.h"
+#include "kits/Metalset.h"
+#include "kits/Rockset.h"
+
+void RegisterAppComponents() {
+    Globals::Register();
+    Prefs::Register();
+    AppController::Register();
+    Rockset::Register();
+    Jazzset::Register();
+    Metalset::Register();
+}
