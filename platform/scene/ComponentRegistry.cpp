@@ -14,6 +14,7 @@ const char* FieldKindName(FieldKind kind) {
         case FieldKind::Float: return "number";
         case FieldKind::Bool: return "bool";
         case FieldKind::String: return "text";
+        case FieldKind::Asset: return "asset path";
         case FieldKind::Json: return "data";
     }
     return "?";

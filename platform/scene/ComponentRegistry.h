@@ -18,7 +18,7 @@
 
 namespace engine {
 
-enum class FieldKind { Object, Component, Sprite, Clip, Template, Color, Int, Float, Bool, String, Json };
+enum class FieldKind { Object, Component, Sprite, Clip, Template, Color, Int, Float, Bool, String, Asset, Json };
 const char* FieldKindName(FieldKind kind);
 
 // A field's value as the loader resolved it; only the member that matches the field's kind is used.
@@ -136,6 +136,17 @@ public:
         } else {
             static_assert(sizeof(V) == 0, "no scene field kind for this member type");
         }
+        type.fields.push_back(std::move(info));
+        return *this;
+    }
+
+    // A text field that names a file under the assets (a font); loading checks that the file exists.
+    TypeBuilder& AssetField(std::string name, std::string T::*member) {
+        if (existed) return *this;
+        FieldInfo info;
+        info.name = std::move(name);
+        info.kind = FieldKind::Asset;
+        info.set = [member](Component& c, const FieldValue& v) { static_cast<T&>(c).*member = v.s; };
         type.fields.push_back(std::move(info));
         return *this;
     }

@@ -344,6 +344,14 @@ Result<void> SceneLoader::ResolveFields(Build& build) {
                 if (!v.is_string()) return wrong("a text");
                 value.s = v.get<std::string>();
                 break;
+            case FieldKind::Asset: {
+                if (!v.is_string()) return wrong("an asset path");
+                value.s = v.get<std::string>();
+                auto file = ResolveAsset(value.s);
+                if (file.empty() || !std::filesystem::is_regular_file(file))
+                    return Fail(build.file, p.where, "file \"" + value.s + "\" not found in the assets");
+                break;
+            }
             case FieldKind::Json:
                 value.json = &v;
                 break;

@@ -27,7 +27,7 @@ void TextLabel::Register() {
         .Field("text", &TextLabel::text)
         .Field("color", &TextLabel::color)
         .Field("fontSize", &TextLabel::fontSize)
-        .Field("font", &TextLabel::font)
+        .AssetField("font", &TextLabel::font)
         .Field("wrap", &TextLabel::wrap)
         .Field("raycastTarget", &TextLabel::raycastTarget)
         .Field("fitHeight", &TextLabel::fitHeight)

@@ -35,6 +35,8 @@ const BadScene kBadScenes[] = {
      "template \"KestrowKit/Nope\" not found"},
     {"broken template", R"([{"name": "Kit", "components": [{"type": "Holder", "templ": "Broken"}]}])",
      "Templates/Broken.json: Part: unknown component type \"Nope\""},
+    {"missing font", R"([{"name": "Title", "components": [{"type": "TextLabel", "font": "Fonts/Nope.ttf"}]}])",
+     "Title TextLabel.font: file \"Fonts/Nope.ttf\" not found in the assets"},
     {"duplicate sibling names", R"([{"name": "Kit", "children": [{"name": "a"}, {"name": "a"}]}])", "two children are named \"a\""},
     {"unknown object key", R"([{"name": "Kit", "colour": [1, 1, 1]}])", "Kit: unknown key \"colour\""},
     {"bad animation", R"([{"name": "Kit", "components": [{"type": "Animator", "controller": {"states": {"In": {"lenght": 1}}}}]}])",
