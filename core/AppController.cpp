@@ -1,0 +1,59 @@
+#include "core/AppController.h"
+
+#include "core/Globals.h"
+#include "core/Prefs.h"
+#include "kits/Jazzset.h"
+#include "kits/Metalset.h"
+#include "kits/Rockset.h"
+#include "platform/app/App.h"
+#include "platform/core/Log.h"
+#include "platform/scene/ComponentRegistry.h"
+#include "platform/sound/LowLatencyPool.h"
+
+namespace {
+
+// A scene without one of the kits still starts; the log says which reference is missing.
+template <class Kit>
+void BringOnScreen(Kit* kit, const char* field) {
+    if (kit) kit->InScreen();
+    else engine::LogError(std::string("AppController: no ") + field + " in the scene to bring on screen");
+}
+
+}  // namespace
+
+void AppController::OnCreate() {
+    // Globals holds the stored values before any component takes its first-frame step.
+    Prefs::LoadPrefs();
+}
+
+void AppController::OnFirstFrame() {
+    if (!engine::LowLatencyPool::MakePool(kPoolStreams)) engine::LogError("AppController: no audio engine for the sample pool");
+
+    // Usage analytics start here, without waiting, once the analytics component is part of the app.
+
+    // The other two kits stay where the scene starts them: off screen.
+    switch (Globals::drumset) {
+        case Globals::DrumSet::JAZZ: BringOnScreen(jazzset, "jazzset"); break;
+        case Globals::DrumSet::METAL: BringOnScreen(metalset, "metalset"); break;
+        case Globals::DrumSet::ROCK: BringOnScreen(rockset, "rockset"); break;
+    }
+
+    // The speakers/earphones recommendation is shown here while Globals::ShowEarphonesMsg is due, once
+    // the popup service is part of the app.
+}
+
+void AppController::OnFrame() {
+    // Escape is also what a device's back button reports; it quits whatever panel or popup is open.
+    if (engine::Input::KeyWentDown(engine::Key::Escape)) engine::App::Quit();
+}
+
+void AppController::OnAppExit() { engine::LowLatencyPool::ReleasePool(); }
+
+void AppController::Register() {
+    engine::ComponentRegistry::Global()
+        .Register<AppController>("AppController")
+        .FirstFrameOrder(-100)
+        .Field("rockset", &AppController::rockset)
+        .Field("jazzset", &AppController::jazzset)
+        .Field("metalset", &AppController::metalset);
+}

@@ -1,0 +1,46 @@
+#include "core/Prefs.h"
+
+#include "core/Globals.h"
+#include "platform/app/UserSettings.h"
+#include "platform/scene/ComponentRegistry.h"
+
+namespace {
+
+constexpr const char* kDrumsetKey = "drumset";
+constexpr const char* kEarphonesKey = "ShowearphonesMSG";
+constexpr const char* kLagOptKey = "LagOpt";
+
+// A refused write is already logged by the store with its key and reason; the app has nothing to add
+// and carries on with the values it holds.
+void StoreInt(const char* key, bool value) { (void)engine::UserSettings::SetInt(key, value ? 1 : 0); }
+
+}  // namespace
+
+void Prefs::LoadPrefs() {
+    const std::string stored = engine::UserSettings::GetString(kDrumsetKey, "ROCK");
+    if (stored == "ROCK") Globals::drumset = Globals::DrumSet::ROCK;
+    else if (stored == "METAL") Globals::drumset = Globals::DrumSet::METAL;
+    else if (stored == "JAZZ") Globals::drumset = Globals::DrumSet::JAZZ;
+
+    Globals::ShowEarphonesMsg = GetBool(kEarphonesKey, true);
+    Globals::LagOpt = GetBool(kLagOptKey, true);
+}
+
+void Prefs::SavePrefs() {
+    (void)engine::UserSettings::SetString(kDrumsetKey, Globals::StoredName(Globals::drumset));
+    engine::UserSettings::Save();
+    StoreInt(kEarphonesKey, Globals::ShowEarphonesMsg);
+    StoreInt(kLagOptKey, Globals::LagOpt);
+    engine::UserSettings::Save();
+}
+
+void Prefs::SetBool(const std::string& name, bool booleanValue) { StoreInt(name.c_str(), booleanValue); }
+
+bool Prefs::GetBool(const std::string& name) { return engine::UserSettings::GetInt(name, 0) == 1; }
+
+bool Prefs::GetBool(const std::string& name, bool defaultValue) {
+    if (!engine::UserSettings::HasKey(name)) return defaultValue;
+    return engine::UserSettings::GetInt(name, 0) == 1;
+}
+
+void Prefs::Register() { engine::ComponentRegistry::Global().Register<Prefs>("Prefs"); }

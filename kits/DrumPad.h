@@ -1,0 +1,58 @@
+// What every pad of every kit does with its four pointer events: swap between its normal and hit
+// sprite and sound through the kit's one-shot source or, for touches with lag optimisation on,
+// through the low-latency sample pool.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/scene/AssetRefs.h"
+
+namespace engine {
+class AudioSource;
+class SceneObject;
+}  // namespace engine
+
+// One pad, seen through references to its kit's scene fields. The fields are filled by the scene after
+// the kit is constructed and the samples are loaded in the kit's first-frame step, so the pad reads
+// them at each event instead of copying them. The kit outlives its pads (they are its members).
+//
+// Main thread only: the handlers run inside the event system's dispatch.
+class DrumPad {
+public:
+    DrumPad(engine::SceneObject* const& object, const engine::Sprite& normal, const engine::Sprite& hit,
+            const engine::ClipRef& clip, const std::int32_t& sampleId, engine::AudioSource* const& drumaudio)
+        : object(object), normal(normal), hit(hit), clip(clip), sampleId(sampleId), drumaudio(drumaudio) {}
+    DrumPad(const DrumPad&) = delete;
+    DrumPad& operator=(const DrumPad&) = delete;
+
+    // Pointer down: a mouse press strikes the pad through the one-shot source. While a touch is
+    // reported it does nothing, because the touch already struck the pad when it entered.
+    void Play() const;
+    // Pointer up: a mouse release shows the pad at rest; a touch restores it on exit instead.
+    void Release() const;
+    // Pointer enter: a touch strikes the pad (through the pool when lag optimisation is on, which is
+    // read at every hit), and so does a mouse dragged onto it with the primary button held.
+    void Enter() const;
+    // Pointer exit: a touch or a held mouse leaving the pad shows it at rest.
+    void Exit() const;
+
+    // The pool play of every pad: both channels at full volume (a right volume of -1 means "as the
+    // left"), one priority for all pads, played once at the recorded speed.
+    static constexpr float kLeftVolume = 1.0f;
+    static constexpr float kRightVolume = -1.0f;
+    static constexpr int kPriority = 1;
+    static constexpr int kLoop = 0;
+    static constexpr float kRate = 1.0f;
+
+private:
+    void Show(const engine::Sprite& sprite) const;
+    void PlayClip() const;
+    void PlaySample() const;
+
+    engine::SceneObject* const& object;
+    const engine::Sprite& normal;
+    const engine::Sprite& hit;
+    const engine::ClipRef& clip;
+    const std::int32_t& sampleId;
+    engine::AudioSource* const& drumaudio;
+};
