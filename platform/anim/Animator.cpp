@@ -142,24 +142,10 @@ void Animator::SetController(AnimController c) {
 }
 
 void Animator::OnCreate() {
-    if (!controller.defaultState.empty() && current.empty()) {
-        current = controller.defaultState;
-        time = 0;
-        const RectTransform& r = Object().Rect();
-        startOffsetFraction = r.animOffsetFraction;
-        startOffset = r.animOffset;
-        startScale = r.animScale;
-        startAlpha = r.animAlpha;
-        Apply();
-    }
+    if (!controller.defaultState.empty() && current.empty()) Enter(controller.defaultState);
 }
 
-void Animator::Play(const std::string& state) {
-    if (!controller.states.count(state)) {
-        LogError("Animator on \"" + Object().Path() + "\": no state \"" + state + "\"");
-        return;
-    }
-    if (state == current) return;
+void Animator::Enter(const std::string& state) {
     current = state;
     time = 0;
     const RectTransform& r = Object().Rect();
@@ -168,6 +154,15 @@ void Animator::Play(const std::string& state) {
     startScale = r.animScale;
     startAlpha = r.animAlpha;
     Apply();
+}
+
+void Animator::Play(const std::string& state) {
+    if (!controller.states.count(state)) {
+        LogError("Animator on \"" + Object().Path() + "\": no state \"" + state + "\"");
+        return;
+    }
+    if (state == current) return;
+    Enter(state);
 }
 
 bool Animator::IsPlaying() const {

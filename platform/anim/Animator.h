@@ -67,6 +67,8 @@ public:
     static void Register();
 
 private:
+    // Makes `state` current from its start, remembering where the object is for keys without values.
+    void Enter(const std::string& state);
     void Apply();
 
     AnimController controller;
