@@ -105,7 +105,8 @@ public:
         if (pending.load(std::memory_order_acquire)) {
             if (first < 0) return;
             const double seconds =
-                std::chrono::duration<double>(Clock::duration(now - playTime.load(std::memory_order_relaxed))).count();
+                std::chrono::duration<double>(Clock::duration(now - playTime.load(std::memory_order_relaxed)))
+                    .count();
             const size_t at = count.load(std::memory_order_relaxed);
             if (at < latencies.size()) {
                 latencies[at] = {path.load(std::memory_order_relaxed), seconds * Rate + first};
@@ -121,7 +122,8 @@ public:
     // Returns false when the device stopped answering.
     bool Arm(std::mt19937& random, int hitPath) {
         if (!WaitFor([&] { return silentSeen.load(std::memory_order_acquire); })) return false;
-        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 4000)(random)));
+        std::this_thread::sleep_for(
+            std::chrono::microseconds(std::uniform_int_distribution<int>(0, 4000)(random)));
         silentSeen.store(false, std::memory_order_relaxed);
         path.store(hitPath, std::memory_order_relaxed);
         playTime.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
@@ -247,13 +249,17 @@ void Latency(benchmark::State& state) {
             {
                 SdlMixer mixer;
                 if (!mixer.Ok()) {
-                    state.SkipWithError((std::string("no SDL dummy audio device for SDL_mixer: ") + SDL_GetError()).c_str());
+                    state.SkipWithError(
+                        (std::string("no SDL dummy audio device for SDL_mixer: ") + SDL_GetError()).c_str());
                     return;
                 }
                 Mix_AllocateChannels(16);
-                Mix_SetPostMix([](void* user, Uint8* stream, int bytes) {
-                    static_cast<HitTimer*>(user)->OnBuffer(reinterpret_cast<const float*>(stream), bytes / 8);
-                }, &mixerTimer);
+                Mix_SetPostMix(
+                    [](void* user, Uint8* stream, int bytes) {
+                        static_cast<HitTimer*>(user)->OnBuffer(reinterpret_cast<const float*>(stream),
+                                                               bytes / 8);
+                    },
+                    &mixerTimer);
                 for (int i = 0; i < HitsPerRound; ++i) {
                     if (!mixerTimer.Arm(random, 2)) break;
                     Mix_PlayChannel(-1, mixer.Click(), 0);
@@ -262,7 +268,8 @@ void Latency(benchmark::State& state) {
                 Mix_SetPostMix(nullptr, nullptr);
             }
         }
-        const auto poolFrames = engineTimer.Of(0), oneShotFrames = engineTimer.Of(1), mixerFrames = mixerTimer.Of(2);
+        const auto poolFrames = engineTimer.Of(0), oneShotFrames = engineTimer.Of(1),
+                   mixerFrames = mixerTimer.Of(2);
         state.counters["pool_latency_p99_frames"] = Percentile(poolFrames, 0.99);
         state.counters["pool_latency_p50_frames"] = Percentile(poolFrames, 0.50);
         state.counters["oneshot_latency_p99_frames"] = Percentile(oneShotFrames, 0.99);

@@ -13,12 +13,15 @@ TappedCallback& Last() {
 
 }  // namespace
 
-TappedCallback LastOpenedCallback() { return Last(); }
+TappedCallback LastOpenedCallback() {
+    return Last();
+}
 
 }  // namespace engine::audiobench
 
-extern "C" SDL_AudioDeviceID SDL_OpenAudioDevice(const char* device, int iscapture, const SDL_AudioSpec* desired,
-                                                 SDL_AudioSpec* obtained, int allowed_changes) {
+extern "C" SDL_AudioDeviceID SDL_OpenAudioDevice(const char* device, int iscapture,
+                                                 const SDL_AudioSpec* desired, SDL_AudioSpec* obtained,
+                                                 int allowed_changes) {
     using OpenFn = SDL_AudioDeviceID (*)(const char*, int, const SDL_AudioSpec*, SDL_AudioSpec*, int);
     static const auto real = reinterpret_cast<OpenFn>(dlsym(RTLD_NEXT, "SDL_OpenAudioDevice"));
     const SDL_AudioDeviceID id = real(device, iscapture, desired, obtained, allowed_changes);

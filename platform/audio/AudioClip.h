@@ -19,8 +19,8 @@ public:
     // Takes interleaved samples (1 or 2 channels). Returns nullptr for an unsupported channel count,
     // an empty or oversized buffer or a sample count that is not a whole number of frames.
     // Any thread; the clip is immutable afterwards.
-    static std::shared_ptr<const AudioClip> FromSamples(std::vector<float> samples, int channels, int sampleRate,
-                                                        std::string name);
+    static std::shared_ptr<const AudioClip> FromSamples(std::vector<float> samples, int channels,
+                                                        int sampleRate, std::string name);
 
     AudioClip(const AudioClip&) = delete;
     AudioClip& operator=(const AudioClip&) = delete;

@@ -23,10 +23,10 @@ struct AudioCommand {
     int32_t slot = 0;
     uint32_t id = 0;
     uint32_t generation = 0;
-    int32_t loops = 0;    // 0 once, n more times, -1 forever
+    int32_t loops = 0;  // 0 once, n more times, -1 forever
     uint32_t frames = 0;
     const float* data = nullptr;
-    uint64_t step = 0;    // source frames per output frame, 32.32 fixed point
+    uint64_t step = 0;  // source frames per output frame, 32.32 fixed point
     float left = 0.0f;
     float right = 0.0f;
 };

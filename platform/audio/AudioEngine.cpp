@@ -7,8 +7,8 @@
 #include <cmath>
 #include <thread>
 
-#include "platform/audio/Mixer.h"
 #include "platform/audio/MixKernels.h"
+#include "platform/audio/Mixer.h"
 #include "platform/audio/NullAudioDevice.h"
 #include "platform/audio/WavDecoder.h"
 #include "platform/audio/WavWriter.h"
@@ -47,7 +47,8 @@ AudioEngine::AudioEngine(const AudioConfig& requested) : config(requested) {
                     std::to_string(bufferFrames) + "-frame buffer");
         } else {
             LogError("Audio: " + error + "; running without sound output");
-            device = std::make_unique<NullAudioDevice>(AudioDeviceRequest{sampleRate, bufferFrames}, renderer);
+            device =
+                std::make_unique<NullAudioDevice>(AudioDeviceRequest{sampleRate, bufferFrames}, renderer);
         }
     }
 
@@ -74,7 +75,8 @@ AudioEngine::AudioEngine(const AudioConfig& requested) : config(requested) {
     }
     if (captureFile || config.keepMixed) {
         // Two seconds of sound: the main thread drains it every frame, so this covers long stalls.
-        captureRing = std::make_unique<SpscQueue<float>>(static_cast<size_t>(std::max(sampleRate, bufferFrames)) * 4);
+        captureRing =
+            std::make_unique<SpscQueue<float>>(static_cast<size_t>(std::max(sampleRate, bufferFrames)) * 4);
         drainBuffer.resize(8192);
         collecting.store(true);
     }
@@ -110,7 +112,8 @@ void AudioEngine::RenderAudio(float* stereo, int frames) {
 std::shared_ptr<const AudioClip> AudioEngine::LoadClip(std::string_view assetPath) {
     const auto file = ResolveAsset(assetPath);
     if (file.empty()) {
-        LogError("Audio: cannot load \"" + std::string(assetPath) + "\": the path is empty or leaves the asset folder");
+        LogError("Audio: cannot load \"" + std::string(assetPath) +
+                 "\": the path is empty or leaves the asset folder");
         return nullptr;
     }
     return LoadResolved(file, assetPath);
@@ -136,7 +139,8 @@ void AudioEngine::PurgeUnusedClips() {
 
 uint64_t AudioEngine::StepFor(const AudioClip& clip) const {
     if (clip.SampleRate() == sampleRate) return UnitStep;
-    return static_cast<uint64_t>(std::llround(static_cast<double>(clip.SampleRate()) / sampleRate * UnitStep));
+    return static_cast<uint64_t>(
+        std::llround(static_cast<double>(clip.SampleRate()) / sampleRate * UnitStep));
 }
 
 void AudioEngine::PlayOneShot(const std::shared_ptr<const AudioClip>& clip, float volumeScale) {
@@ -184,8 +188,8 @@ void AudioEngine::SetReverbEnabled(bool enabled) {
 SamplePool* AudioEngine::MakePool(int maxStreams) {
     const int streams = std::clamp(maxStreams, 1, SamplePool::MaxStreams);
     if (streams != maxStreams)
-        LogError("Audio: a sample pool of " + std::to_string(maxStreams) + " streams is out of range; making " +
-                 std::to_string(streams));
+        LogError("Audio: a sample pool of " + std::to_string(maxStreams) +
+                 " streams is out of range; making " + std::to_string(streams));
     if (currentPool) currentPool->Release();
     pools.push_back(std::unique_ptr<SamplePool>(new SamplePool(*this, streams, ++poolGeneration)));
     currentPool = pools.back().get();
@@ -207,12 +211,11 @@ bool AudioEngine::Send(const AudioCommand& command, bool tracked, int waitMs) {
         mixer->DrainCommands();
         sent = commands->TryPush(command);
     }
-    if (!sent && waitMs > 0)
-        sent = WaitForAudioThread([&] { return commands->TryPush(command); }, waitMs);
+    if (!sent && waitMs > 0) sent = WaitForAudioThread([&] { return commands->TryPush(command); }, waitMs);
     if (!sent) {
         if (stats.commandsDropped++ % 1000 == 0)
-            LogError("Audio: the audio thread is not taking commands; " + std::to_string(stats.commandsDropped) +
-                     " dropped so far");
+            LogError("Audio: the audio thread is not taking commands; " +
+                     std::to_string(stats.commandsDropped) + " dropped so far");
         return false;
     }
     if (tracked) outstanding++;
@@ -252,8 +255,9 @@ void AudioEngine::WaitForPoolRelease(uint32_t generation) {
     // for, and the data is freed in the Update after it.
     if (!config.headless &&
         !WaitForAudioThread([&] { return mixer->ReleasedPoolGeneration() >= generation; }, 1000))
-        LogError("Audio: the audio thread has not let go of the released sample pool yet; its samples are "
-                 "freed when it does");
+        LogError(
+            "Audio: the audio thread has not let go of the released sample pool yet; its samples are "
+            "freed when it does");
     FreeReleasedPoolData();
 }
 
@@ -267,8 +271,10 @@ void AudioEngine::DrainCapture() {
     const bool keep = config.keepMixed || captureFile != nullptr;
     size_t n;
     while ((n = captureRing->PopSome(drainBuffer.data(), drainBuffer.size())) > 0) {
-        if (keep) captured.insert(captured.end(), drainBuffer.begin(), drainBuffer.begin() + static_cast<long>(n));
-        if (captureFile && captureOk) captureOk = captureFile->Write(drainBuffer.data(), static_cast<int64_t>(n / 2));
+        if (keep)
+            captured.insert(captured.end(), drainBuffer.begin(), drainBuffer.begin() + static_cast<long>(n));
+        if (captureFile && captureOk)
+            captureOk = captureFile->Write(drainBuffer.data(), static_cast<int64_t>(n / 2));
         stats.framesCaptured += n / 2;
     }
     const uint64_t lost = captureLost.load(std::memory_order_relaxed);
@@ -291,7 +297,8 @@ void AudioEngine::Update() {
 
 void AudioEngine::RenderFrames(int frames) {
     if (!config.headless) {
-        if (!warnedRenderWithDevice) LogError("Audio: RenderFrames is for headless mode; the device mixes by itself");
+        if (!warnedRenderWithDevice)
+            LogError("Audio: RenderFrames is for headless mode; the device mixes by itself");
         warnedRenderWithDevice = true;
         return;
     }
@@ -310,7 +317,8 @@ bool AudioEngine::FinishCapture() {
         // The audio thread may be pushing one last block; wait for it so that nothing lands afterwards.
         if (device) {
             const uint64_t seen = blocksRendered.load(std::memory_order_acquire);
-            (void)WaitForAudioThread([&] { return blocksRendered.load(std::memory_order_acquire) > seen; }, 200);
+            (void)WaitForAudioThread([&] { return blocksRendered.load(std::memory_order_acquire) > seen; },
+                                     200);
         }
     }
     DrainCapture();
@@ -331,7 +339,9 @@ AudioStats AudioEngine::Stats() const {
     return s;
 }
 
-int AudioEngine::ActiveVoices() const { return mixer->ActiveVoices(); }
+int AudioEngine::ActiveVoices() const {
+    return mixer->ActiveVoices();
+}
 
 void AudioEngine::SetRenderObserver(RenderObserver* watcher) {
     RenderObserver* previous = observer.exchange(watcher, std::memory_order_acq_rel);

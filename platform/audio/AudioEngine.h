@@ -55,8 +55,8 @@ struct PoolPlayRecord {
 
 struct AudioStats {
     uint64_t oneShotsStarted = 0;
-    uint64_t oneShotsRefused = 0;    // no clip, or the command queue was full
-    uint64_t oneShotsStolen = 0;     // oldest one-shots stopped to make room (audio thread)
+    uint64_t oneShotsRefused = 0;  // no clip, or the command queue was full
+    uint64_t oneShotsStolen = 0;   // oldest one-shots stopped to make room (audio thread)
     uint64_t poolPlaysAccepted = 0;
     uint64_t poolPlaysRefused = 0;
     uint64_t poolStreamsStolen = 0;
@@ -152,7 +152,8 @@ private:
     void RenderAudio(float* stereo, int frames) override;
 
     // For the pool, on the main thread.
-    std::shared_ptr<const AudioClip> LoadResolved(const std::filesystem::path& file, std::string_view shownPath);
+    std::shared_ptr<const AudioClip> LoadResolved(const std::filesystem::path& file,
+                                                  std::string_view shownPath);
     // Queues a command; `tracked` commands start a voice whose end the audio thread will report. False
     // when the queue stays full.
     // Plays never wait; a control command may wait up to `waitMs` for room.

@@ -6,7 +6,8 @@ namespace {
 
 // Stereo source at constant gains: the interleaved samples are treated as a flat array and processed
 // four at a time against the gain pattern L R L R, which maps onto one vector multiply-add.
-void MixStereoConstant(float* __restrict out, const float* __restrict source, int frames, float gl, float gr) {
+void MixStereoConstant(float* __restrict out, const float* __restrict source, int frames, float gl,
+                       float gr) {
     const float pattern[4] = {gl, gr, gl, gr};
     const int samples = frames * 2;
     int i = 0;
@@ -37,8 +38,8 @@ void MixMonoConstant(float* __restrict out, const float* __restrict source, int 
     }
 }
 
-void MixStereoRamp(float* __restrict out, const float* __restrict source, int frames, float gl, float gr, float dl,
-                   float dr) {
+void MixStereoRamp(float* __restrict out, const float* __restrict source, int frames, float gl, float gr,
+                   float dl, float dr) {
     for (int f = 0; f < frames; ++f) {
         const float step = static_cast<float>(f + 1);
         out[2 * f] += (gl + dl * step) * source[2 * f];
@@ -46,8 +47,8 @@ void MixStereoRamp(float* __restrict out, const float* __restrict source, int fr
     }
 }
 
-void MixMonoRamp(float* __restrict out, const float* __restrict source, int frames, float gl, float gr, float dl,
-                 float dr) {
+void MixMonoRamp(float* __restrict out, const float* __restrict source, int frames, float gl, float gr,
+                 float dl, float dr) {
     for (int f = 0; f < frames; ++f) {
         const float step = static_cast<float>(f + 1);
         out[2 * f] += (gl + dl * step) * source[f];

@@ -20,7 +20,7 @@ void MixRamp(float* out, const float* source, int channels, int frames, float ga
 // Adds `frames` frames read at fixed-point positions position, position + step, ... with linear
 // interpolation between neighbouring source frames. Every position read, and the frame after it, must lie
 // inside the source. Gains move as in MixRamp (a delta of zero keeps them constant). Audio thread.
-void MixInterpolated(float* out, const float* source, int channels, int frames, uint64_t position, uint64_t step,
-                     float gainLeft, float gainRight, float deltaLeft, float deltaRight);
+void MixInterpolated(float* out, const float* source, int channels, int frames, uint64_t position,
+                     uint64_t step, float gainLeft, float gainRight, float deltaLeft, float deltaRight);
 
 }  // namespace engine

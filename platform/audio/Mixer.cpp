@@ -180,7 +180,8 @@ bool Mixer::MixVoice(Voice& v, float* out, int frames) {
                 // Positions from which the next source frame is still inside the clip.
                 const uint64_t safe = (lastPair - v.position + v.step - 1) / v.step;
                 chunk = static_cast<int>(std::min<uint64_t>(static_cast<uint64_t>(chunk), safe));
-                MixInterpolated(o, v.data, v.channels, chunk, v.position, v.step, v.gainLeft, v.gainRight, dl, dr);
+                MixInterpolated(o, v.data, v.channels, chunk, v.position, v.step, v.gainLeft, v.gainRight, dl,
+                                dr);
                 v.position += static_cast<uint64_t>(chunk) * v.step;
             } else {
                 // The last source frame: interpolate towards the loop's start, or towards silence.

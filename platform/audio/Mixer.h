@@ -17,14 +17,15 @@ namespace engine {
 class Mixer {
 public:
     struct Limits {
-        int oneShotVoices = 128;   // voices on the reverb bus; the oldest is stolen when all play
-        int poolSlots = 256;       // slots addressed by the main thread's pool
-        int fadeVoices = 80;       // voices that finish the fade-out of stopped and stolen sounds
-        int maxBlockFrames = 1024; // largest block mixed at once; longer requests are split
+        int oneShotVoices = 128;    // voices on the reverb bus; the oldest is stolen when all play
+        int poolSlots = 256;        // slots addressed by the main thread's pool
+        int fadeVoices = 80;        // voices that finish the fade-out of stopped and stolen sounds
+        int maxBlockFrames = 1024;  // largest block mixed at once; longer requests are split
     };
 
     // Main thread, before any Render.
-    Mixer(int sampleRate, const Limits& limits, SpscQueue<AudioCommand>& commands, SpscQueue<AudioEvent>& events);
+    Mixer(int sampleRate, const Limits& limits, SpscQueue<AudioCommand>& commands,
+          SpscQueue<AudioEvent>& events);
     Mixer(const Mixer&) = delete;
     Mixer& operator=(const Mixer&) = delete;
 
@@ -62,10 +63,10 @@ private:
         float gainLeft = 0.0f, gainRight = 0.0f;
         float deltaLeft = 0.0f, deltaRight = 0.0f;
         float targetLeft = 0.0f, targetRight = 0.0f;
-        int32_t rampLeft = 0;    // frames left in the current gain ramp
-        uint32_t id = 0;         // hold token (one-shot) or stream id (pool)
-        int32_t slot = 0;        // pool slot, for the StreamEnded event
-        uint64_t order = 0;      // start order, for stealing the oldest one-shot
+        int32_t rampLeft = 0;  // frames left in the current gain ramp
+        uint32_t id = 0;       // hold token (one-shot) or stream id (pool)
+        int32_t slot = 0;      // pool slot, for the StreamEnded event
+        uint64_t order = 0;    // start order, for stealing the oldest one-shot
     };
 
     void Apply(const AudioCommand& command);

@@ -22,8 +22,8 @@ void NullAudioDevice::Start() {
 
 void NullAudioDevice::Run() {
     using Clock = std::chrono::steady_clock;
-    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
-        static_cast<double>(bufferFrames) / sampleRate));
+    const auto period = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(static_cast<double>(bufferFrames) / sampleRate));
     // Deadlines advance by whole periods from the start, so sleeping late never drifts the pace.
     auto next = Clock::now();
     while (!stop.load(std::memory_order_relaxed)) {

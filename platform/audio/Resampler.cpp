@@ -8,7 +8,8 @@
 
 namespace engine {
 
-bool ResampleInterleaved(std::vector<float>& samples, int channels, int fromRate, int toRate, std::string& error) {
+bool ResampleInterleaved(std::vector<float>& samples, int channels, int fromRate, int toRate,
+                         std::string& error) {
     if (fromRate == toRate) return true;
     if (channels < 1 || fromRate <= 0 || toRate <= 0) {
         error = "invalid resampling request";

@@ -27,7 +27,8 @@ int Scaled(int samplesAt44k, int sampleRate) {
 Reverb::Reverb(int sampleRate) {
     for (int ch = 0; ch < 2; ++ch) {
         const int spread = ch * StereoSpread;
-        for (int i = 0; i < CombCount; ++i) combs[ch][i].line.assign(Scaled(CombTuning[i] + spread, sampleRate), 0.0f);
+        for (int i = 0; i < CombCount; ++i)
+            combs[ch][i].line.assign(Scaled(CombTuning[i] + spread, sampleRate), 0.0f);
         for (int i = 0; i < AllpassCount; ++i)
             allpasses[ch][i].line.assign(Scaled(AllpassTuning[i] + spread, sampleRate), 0.0f);
     }

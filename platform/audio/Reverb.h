@@ -49,10 +49,10 @@ private:
     float damp;
     float wet;
     int fadeFrames;
-    float mix = 0.0f;       // 0 dry .. 1 full wet level
-    float mixStep = 0.0f;   // per frame, while fading
+    float mix = 0.0f;      // 0 dry .. 1 full wet level
+    float mixStep = 0.0f;  // per frame, while fading
     bool enabled = false;
-    bool dirty = false;     // the delay lines hold sound from an earlier use
+    bool dirty = false;  // the delay lines hold sound from an earlier use
 };
 
 }  // namespace engine

@@ -21,14 +21,17 @@ std::filesystem::path ResolveUserData(std::string_view relative) {
     return UserDataFolder() / rel.lexically_normal();
 }
 
-float Volume(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; }
+float Volume(float v) {
+    return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
+}
 
 }  // namespace
 
 SamplePool::SamplePool(AudioEngine& engine, int maxStreams, uint32_t generation)
     : engine(engine), generation(generation), streams(static_cast<size_t>(maxStreams)) {}
 
-int32_t SamplePool::Load(std::string_view path, bool usePersistentDataPath, std::function<void(int32_t)> onLoaded) {
+int32_t SamplePool::Load(std::string_view path, bool usePersistentDataPath,
+                         std::function<void(int32_t)> onLoaded) {
     const std::string shown(path);
     if (released) {
         LogError("Audio: cannot load sample \"" + shown + "\": the sample pool has been released");
@@ -49,7 +52,8 @@ int32_t SamplePool::Load(std::string_view path, bool usePersistentDataPath, std:
     return id;
 }
 
-int32_t SamplePool::Play(int32_t sampleId, float leftVolume, float rightVolume, int priority, int loop, float rate) {
+int32_t SamplePool::Play(int32_t sampleId, float leftVolume, float rightVolume, int priority, int loop,
+                         float rate) {
     PoolPlayRecord& record = engine.stats.lastPoolPlay;
     record = {sampleId, leftVolume, rightVolume, priority, loop, rate, 0};
     engine.stats.anyPoolPlay = true;
@@ -156,7 +160,8 @@ void SamplePool::Release() {
 
 int SamplePool::PlayingStreams() const {
     engine.CollectEvents();
-    return static_cast<int>(std::count_if(streams.begin(), streams.end(), [](const Stream& s) { return s.id != 0; }));
+    return static_cast<int>(
+        std::count_if(streams.begin(), streams.end(), [](const Stream& s) { return s.id != 0; }));
 }
 
 std::shared_ptr<const AudioClip> SamplePool::Sample(int32_t sampleId) const {
@@ -165,7 +170,8 @@ std::shared_ptr<const AudioClip> SamplePool::Sample(int32_t sampleId) const {
 }
 
 void SamplePool::OnStreamEnded(int32_t slot, int32_t streamId) {
-    if (slot >= 0 && slot < static_cast<int>(streams.size()) && streams[slot].id == streamId) streams[slot] = {};
+    if (slot >= 0 && slot < static_cast<int>(streams.size()) && streams[slot].id == streamId)
+        streams[slot] = {};
 }
 
 std::vector<SamplePool::PendingCallback> SamplePool::TakeCallbacks() {

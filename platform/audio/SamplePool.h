@@ -33,7 +33,8 @@ public:
     // `usePersistentDataPath` is set. Returns a positive sample id, or 0 with a logged error naming the
     // path when the file is missing, unreadable, not a playable WAV, outside its folder, or the pool is
     // released. `onLoaded`, if given, is called with the id from the engine's next Update, once loaded.
-    int32_t Load(std::string_view path, bool usePersistentDataPath, std::function<void(int32_t)> onLoaded = {});
+    int32_t Load(std::string_view path, bool usePersistentDataPath,
+                 std::function<void(int32_t)> onLoaded = {});
 
     // Plays a loaded sample. Volumes 0..1 per side, a negative right volume (by convention -1) meaning the
     // same as the left; a higher `priority` wins; `loop` 0 plays once, n repeats n more times, -1 (any

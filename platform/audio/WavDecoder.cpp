@@ -17,15 +17,17 @@ namespace engine {
 namespace {
 
 uint32_t ReadU32(const std::byte* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
 uint16_t ReadU16(const std::byte* p) {
     return static_cast<uint16_t>(static_cast<uint16_t>(p[0]) | static_cast<uint16_t>(p[1]) << 8);
 }
 
-bool IsId(const std::byte* p, const char* id) { return std::memcmp(p, id, 4) == 0; }
+bool IsId(const std::byte* p, const char* id) {
+    return std::memcmp(p, id, 4) == 0;
+}
 
 // What the chunk walk learned about the file.
 struct WavLayout {
@@ -72,8 +74,8 @@ std::optional<WavLayout> WalkChunks(std::span<const std::byte> image, std::strin
             layout.dataBytes = length;
             haveData = true;
         } else if (length > left) {
-            error = "malformed: a chunk claims " + std::to_string(length) + " bytes but " + std::to_string(left) +
-                    " remain";
+            error = "malformed: a chunk claims " + std::to_string(length) + " bytes but " +
+                    std::to_string(left) + " remain";
             return std::nullopt;
         } else if (IsId(chunk, "fmt ")) {
             if (haveFormat) {
@@ -111,7 +113,8 @@ std::optional<WavLayout> WalkChunks(std::span<const std::byte> image, std::strin
                 return std::nullopt;
             }
             if (layout.channels < 1 || layout.channels > 2) {
-                error = "unsupported channel count " + std::to_string(layout.channels) + " (mono or stereo only)";
+                error =
+                    "unsupported channel count " + std::to_string(layout.channels) + " (mono or stereo only)";
                 return std::nullopt;
             }
             if (rate < MinSampleRate || rate > MaxSampleRate) {
@@ -149,7 +152,9 @@ struct MemoryReader {
     sf_count_t position = 0;
 };
 
-sf_count_t MemLength(void* user) { return static_cast<sf_count_t>(static_cast<MemoryReader*>(user)->image.size()); }
+sf_count_t MemLength(void* user) {
+    return static_cast<sf_count_t>(static_cast<MemoryReader*>(user)->image.size());
+}
 
 sf_count_t MemSeek(sf_count_t offset, int whence, void* user) {
     auto* r = static_cast<MemoryReader*>(user);
@@ -168,16 +173,22 @@ sf_count_t MemRead(void* out, sf_count_t count, void* user) {
     return n;
 }
 
-sf_count_t MemWrite(const void*, sf_count_t, void*) { return 0; }
+sf_count_t MemWrite(const void*, sf_count_t, void*) {
+    return 0;
+}
 
-sf_count_t MemTell(void* user) { return static_cast<MemoryReader*>(user)->position; }
+sf_count_t MemTell(void* user) {
+    return static_cast<MemoryReader*>(user)->position;
+}
 
 struct SndfileCloser {
     void operator()(SNDFILE* f) const { sf_close(f); }
 };
 using SndfileHandle = std::unique_ptr<SNDFILE, SndfileCloser>;
 
-WavDecodeResult Fail(std::string error) { return {nullptr, std::move(error)}; }
+WavDecodeResult Fail(std::string error) {
+    return {nullptr, std::move(error)};
+}
 
 }  // namespace
 
@@ -199,7 +210,8 @@ WavDecodeResult DecodeWav(std::span<const std::byte> image, int outputRate, std:
     if ((type != SF_FORMAT_WAV && type != SF_FORMAT_WAVEX) || info.channels != layout->channels ||
         info.samplerate != layout->sampleRate)
         return Fail("cannot decode: the decoder disagrees with the file's format chunk");
-    if (info.frames < static_cast<sf_count_t>(frames)) return Fail("truncated: fewer frames than the data chunk says");
+    if (info.frames < static_cast<sf_count_t>(frames))
+        return Fail("truncated: fewer frames than the data chunk says");
 
     // Integer samples come out scaled to -1..1 (a 16-bit sample s becomes s / 32768); float samples
     // come out as stored.
@@ -213,7 +225,8 @@ WavDecodeResult DecodeWav(std::span<const std::byte> image, int outputRate, std:
     if (layout->isFloat) {
         for (float& s : samples) s = std::isfinite(s) ? std::clamp(s, -16.0f, 16.0f) : 0.0f;
     }
-    if (!ResampleInterleaved(samples, channels, layout->sampleRate, outputRate, error)) return Fail(std::move(error));
+    if (!ResampleInterleaved(samples, channels, layout->sampleRate, outputRate, error))
+        return Fail(std::move(error));
     auto clip = AudioClip::FromSamples(std::move(samples), channels, outputRate, std::move(name));
     if (!clip) return Fail("no audio frames after conversion");
     return {std::move(clip), {}};

@@ -26,7 +26,8 @@ protected:
     std::vector<float> RenderAfter(size_t frames) {
         const size_t start = audio->Captured().size() / 2;
         audio->RenderFrames(static_cast<int>(frames));
-        return std::vector<float>(audio->Captured().begin() + static_cast<long>(2 * start), audio->Captured().end());
+        return std::vector<float>(audio->Captured().begin() + static_cast<long>(2 * start),
+                                  audio->Captured().end());
     }
 
     std::unique_ptr<AudioEngine> audio;
@@ -72,11 +73,8 @@ TEST_F(MixingTest, PoolVolumesPerSideAndMinusOneMeansSameAsLeft) {
         float left, right, expectLeft, expectRight;
     };
     const Case cases[] = {
-        {1.0f, -1.0f, 1.0f, 1.0f},
-        {0.6f, -1.0f, 0.6f, 0.6f},
-        {0.3f, 0.9f, 0.3f, 0.9f},
-        {0.0f, 0.5f, 0.0f, 0.5f},
-        {2.0f, -1.0f, 1.0f, 1.0f},  // volumes are clamped to 0..1
+        {1.0f, -1.0f, 1.0f, 1.0f}, {0.6f, -1.0f, 0.6f, 0.6f}, {0.3f, 0.9f, 0.3f, 0.9f},
+        {0.0f, 0.5f, 0.0f, 0.5f},  {2.0f, -1.0f, 1.0f, 1.0f},  // volumes are clamped to 0..1
     };
     for (const auto& c : cases) {
         audio->ClearCaptured();
@@ -118,8 +116,10 @@ TEST_F(MixingTest, LoopsRepeatTheExactNumberOfTimes) {
         const size_t copies = static_cast<size_t>(loop) + 1;
         audio->RenderFrames(static_cast<int>((copies + 1) * ClipFrames));
         const auto left = Channel(audio->Captured(), 0);
-        for (size_t i = 0; i < copies * ClipFrames; ++i) ASSERT_EQ(left[i], mono[i % ClipFrames]) << "loop " << loop << " frame " << i;
-        for (size_t i = copies * ClipFrames; i < left.size(); ++i) ASSERT_EQ(left[i], 0.0f) << "loop " << loop;
+        for (size_t i = 0; i < copies * ClipFrames; ++i)
+            ASSERT_EQ(left[i], mono[i % ClipFrames]) << "loop " << loop << " frame " << i;
+        for (size_t i = copies * ClipFrames; i < left.size(); ++i)
+            ASSERT_EQ(left[i], 0.0f) << "loop " << loop;
     }
 }
 

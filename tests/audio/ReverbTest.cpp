@@ -80,7 +80,8 @@ TEST_F(ReverbTest, SwitchingNeverClicks) {
     // the sine's own steepest one plus a little.
     const size_t frames = 48000;
     std::vector<float> sine(frames);
-    for (size_t i = 0; i < frames; ++i) sine[i] = 0.4f * static_cast<float>(std::sin(2.0 * std::numbers::pi * 220.0 * i / 48000.0));
+    for (size_t i = 0; i < frames; ++i)
+        sine[i] = 0.4f * static_cast<float>(std::sin(2.0 * std::numbers::pi * 220.0 * i / 48000.0));
     WriteFloatClip("reverb/sine.wav", sine);
     auto tone = audio->LoadClip("reverb/sine.wav");
     ASSERT_NE(tone, nullptr);
@@ -93,7 +94,8 @@ TEST_F(ReverbTest, SwitchingNeverClicks) {
     const auto left = Channel(audio->Captured(), 0);
     const double sineStep = 0.4 * 2.0 * std::numbers::pi * 220.0 / 48000.0;
     double worst = 0.0;
-    for (size_t i = 1; i < left.size(); ++i) worst = std::max(worst, std::abs(static_cast<double>(left[i] - left[i - 1])));
+    for (size_t i = 1; i < left.size(); ++i)
+        worst = std::max(worst, std::abs(static_cast<double>(left[i] - left[i - 1])));
     EXPECT_LT(worst, 1.5 * sineStep);
 }
 

@@ -57,20 +57,46 @@ TEST_F(SamplePoolTest, SeventeenthPlayStealsAsPrioritiesAllow) {
         const char* name;
         std::vector<int> priorities;  // of the sixteen playing streams, in start order
         int newPriority;
-        int stolen;                   // index of the stream that makes way, or -1 when refused
+        int stolen;  // index of the stream that makes way, or -1 when refused
     };
     const Case cases[] = {
         {"equal priorities: the oldest goes", std::vector<int>(Streams, 1), 1, 0},
-        {"the oldest of the lowest goes", [] { std::vector<int> p(Streams, 1); p[0] = 5; return p; }(), 1, 1},
-        {"a newer lower-priority stream goes first", [] { std::vector<int> p(Streams, 3); p[9] = 2; return p; }(), 3, 9},
-        {"a higher new play takes the lowest", [] { std::vector<int> p(Streams, 2); p[4] = 1; p[7] = 1; return p; }(), 9, 4},
+        {"the oldest of the lowest goes",
+         [] {
+             std::vector<int> p(Streams, 1);
+             p[0] = 5;
+             return p;
+         }(),
+         1, 1},
+        {"a newer lower-priority stream goes first",
+         [] {
+             std::vector<int> p(Streams, 3);
+             p[9] = 2;
+             return p;
+         }(),
+         3, 9},
+        {"a higher new play takes the lowest",
+         [] {
+             std::vector<int> p(Streams, 2);
+             p[4] = 1;
+             p[7] = 1;
+             return p;
+         }(),
+         9, 4},
         {"a lower new play is refused", std::vector<int>(Streams, 5), 1, -1},
-        {"never a higher stream for a lower play", [] { std::vector<int> p(Streams, 4); p[3] = 3; return p; }(), 2, -1},
+        {"never a higher stream for a lower play",
+         [] {
+             std::vector<int> p(Streams, 4);
+             p[3] = 3;
+             return p;
+         }(),
+         2, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<int32_t> streams;
-        for (int k = 0; k < Streams; ++k) streams.push_back(pool->Play(ids[k], 1.0f, -1.0f, c.priorities[k], -1, 1.0f));
+        for (int k = 0; k < Streams; ++k)
+            streams.push_back(pool->Play(ids[k], 1.0f, -1.0f, c.priorities[k], -1, 1.0f));
         for (int32_t s : streams) ASSERT_GT(s, 0);
         audio->RenderFrames(128);
         const auto before = audio->Stats();

@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <functional>
 #include <limits>
 #include <numbers>
 
@@ -17,7 +16,9 @@
 namespace engine::audiotest {
 namespace {
 
-std::vector<uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
+std::vector<uint8_t> Bytes(std::string_view text) {
+    return {text.begin(), text.end()};
+}
 
 void SetU32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
@@ -32,7 +33,9 @@ void SetU16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
 constexpr size_t FmtBody = 20;
 constexpr size_t DataSize = 40;
 
-std::vector<uint8_t> GoodWav() { return MakeWav({1, 1, 48000, 16, false}, Noise(200)); }
+std::vector<uint8_t> GoodWav() {
+    return MakeWav({1, 1, 48000, 16, false}, Noise(200));
+}
 
 TEST(WavDecoderTest, DecodesEverySampleFormat) {
     auto audio = MakeHeadless();
@@ -72,7 +75,8 @@ TEST(WavDecoderTest, DecodesEverySampleFormat) {
 double MeasuredFrequency(const std::vector<float>& s, int rate) {
     std::vector<double> crossings;
     for (size_t i = 1; i < s.size(); ++i)
-        if (s[i - 1] < 0.0f && s[i] >= 0.0f) crossings.push_back(static_cast<double>(i - 1) + s[i - 1] / (s[i - 1] - s[i]));
+        if (s[i - 1] < 0.0f && s[i] >= 0.0f)
+            crossings.push_back(static_cast<double>(i - 1) + s[i - 1] / (s[i - 1] - s[i]));
     if (crossings.size() < 3) return 0.0;
     // Leave out the ends, where the converter's filter meets the edges of the clip.
     const size_t a = crossings.size() / 10, b = crossings.size() - 1 - crossings.size() / 10;
@@ -90,7 +94,8 @@ TEST(WavDecoderTest, ResamplingKeepsLengthAndPitch) {
         const size_t frames = static_cast<size_t>(c.rate) / 2;  // half a second
         std::vector<float> sine(frames);
         for (size_t i = 0; i < frames; ++i)
-            sine[i] = 0.5f * static_cast<float>(std::sin(2.0 * std::numbers::pi * c.hz * static_cast<double>(i) / c.rate));
+            sine[i] = 0.5f * static_cast<float>(
+                                 std::sin(2.0 * std::numbers::pi * c.hz * static_cast<double>(i) / c.rate));
         const std::string path = "resample/sine" + std::to_string(c.rate) + ".wav";
         WriteFile(path, MakeWav({3, 1, c.rate, 32, false}, sine));
         auto clip = audio->LoadClip(path);
@@ -99,52 +104,88 @@ TEST(WavDecoderTest, ResamplingKeepsLengthAndPitch) {
         EXPECT_EQ(clip->Frames(), 24000);
         EXPECT_NEAR(MeasuredFrequency(clip->Samples(), 48000), c.hz, c.hz * 1e-4);
         double peak = 0.0;
-        for (size_t i = 2000; i < 22000; ++i) peak = std::max(peak, std::abs(static_cast<double>(clip->Samples()[i])));
+        for (size_t i = 2000; i < 22000; ++i)
+            peak = std::max(peak, std::abs(static_cast<double>(clip->Samples()[i])));
         EXPECT_NEAR(peak, 0.5, 0.01);
     }
 }
 
+// One way of spoiling a good file: the value written at an offset, the file cut, or a file of another kind.
+struct Damage {
+    enum Kind { Missing, Empty, Text, Id, U16, U32, CutTo, CutBy, HostileChunkFirst, NoFrames };
+    const char* name;
+    Kind kind;
+    size_t at = 0;
+    uint32_t value = 0;
+    const char* id = "";
+};
+
+std::vector<uint8_t> Spoilt(const Damage& d) {
+    auto b = GoodWav();
+    switch (d.kind) {
+        case Damage::Missing:
+        case Damage::Empty:
+            return {};
+        case Damage::Text:
+            return Bytes("This is a text file and certainly not a RIFF/WAVE file.");
+        case Damage::Id:
+            std::copy_n(d.id, 4, b.begin() + static_cast<long>(d.at));
+            break;
+        case Damage::U16:
+            SetU16(b, d.at, static_cast<uint16_t>(d.value));
+            break;
+        case Damage::U32:
+            SetU32(b, d.at, d.value);
+            break;
+        case Damage::CutTo:
+            b.resize(d.value);
+            break;
+        case Damage::CutBy:
+            b.resize(b.size() - d.value);
+            break;
+        case Damage::HostileChunkFirst: {
+            // A chunk before the format chunk that claims 2 GiB.
+            std::vector<uint8_t> out(b.begin(), b.begin() + 12);
+            for (int x :
+                 std::initializer_list<int>{'L', 'I', 'S', 'T', 0xFF, 0xFF, 0xFF, 0x7F, 'I', 'N', 'F', 'O'})
+                out.push_back(static_cast<uint8_t>(x));
+            out.insert(out.end(), b.begin() + 12, b.end());
+            return out;
+        }
+        case Damage::NoFrames:
+            return MakeWav({1, 1, 48000, 16, false}, {});
+    }
+    return b;
+}
+
 TEST(WavDecoderTest, BadFilesFailWithAnErrorNamingThePath) {
     auto audio = MakeHeadless();
-    struct Case {
-        const char* name;
-        std::function<std::vector<uint8_t>()> bytes;  // unset: no file at all
-    };
-    const Case cases[] = {
-        {"missing", {}},
-        {"empty", [] { return std::vector<uint8_t>{}; }},
-        {"not a wav", [] { return Bytes("This is a text file and certainly not a RIFF/WAVE file."); }},
-        {"riff but avi", [] { auto b = GoodWav(); std::copy_n("AVI ", 4, b.begin() + 8); return b; }},
-        {"header only", [] { auto b = GoodWav(); b.resize(30); return b; }},
-        {"truncated data", [] { auto b = GoodWav(); b.resize(b.size() - 101); return b; }},
-        {"data size beyond the file", [] { auto b = GoodWav(); SetU32(b, DataSize, 0xFFFFFFF0u); return b; }},
-        {"huge format chunk", [] { auto b = GoodWav(); SetU32(b, FmtBody - 4, 0xFFFFFF00u); return b; }},
-        {"hostile list chunk first", [] {
-             const auto good = GoodWav();
-             std::vector<uint8_t> b;
-             for (size_t i = 0; i < good.size(); ++i) {
-                 if (i == 12)
-                     for (int x : std::initializer_list<int>{'L', 'I', 'S', 'T', 0xFF, 0xFF, 0xFF, 0x7F, 'I', 'N', 'F', 'O'}) b.push_back(static_cast<uint8_t>(x));
-                 b.push_back(good[i]);
-             }
-             return b;
-         }},
-        {"zero channels", [] { auto b = GoodWav(); SetU16(b, FmtBody + 2, 0); return b; }},
-        {"seven channels", [] { auto b = GoodWav(); SetU16(b, FmtBody + 2, 7); return b; }},
-        {"zero block align", [] { auto b = GoodWav(); SetU16(b, FmtBody + 12, 0); return b; }},
-        {"zero sample rate", [] { auto b = GoodWav(); SetU32(b, FmtBody + 4, 0); return b; }},
-        {"absurd sample rate", [] { auto b = GoodWav(); SetU32(b, FmtBody + 4, 50000000); return b; }},
-        {"adpcm", [] { auto b = GoodWav(); SetU16(b, FmtBody, 2); return b; }},
-        {"12-bit", [] { auto b = GoodWav(); SetU16(b, FmtBody + 14, 12); return b; }},
-        {"no frames", [] { return MakeWav({1, 1, 48000, 16, false}, {}); }},
-        {"no data chunk", [] { auto b = GoodWav(); std::copy_n("junk", 4, b.begin() + 36); return b; }},
-        {"no format chunk", [] { auto b = GoodWav(); std::copy_n("junk", 4, b.begin() + 12); return b; }},
+    const Damage cases[] = {
+        {"missing", Damage::Missing},
+        {"empty", Damage::Empty},
+        {"not a wav", Damage::Text},
+        {"riff but avi", Damage::Id, 8, 0, "AVI "},
+        {"header only", Damage::CutTo, 0, 30},
+        {"truncated data", Damage::CutBy, 0, 101},
+        {"data size beyond the file", Damage::U32, DataSize, 0xFFFFFFF0u},
+        {"huge format chunk", Damage::U32, FmtBody - 4, 0xFFFFFF00u},
+        {"hostile chunk before the format", Damage::HostileChunkFirst},
+        {"zero channels", Damage::U16, FmtBody + 2, 0},
+        {"seven channels", Damage::U16, FmtBody + 2, 7},
+        {"zero block align", Damage::U16, FmtBody + 12, 0},
+        {"zero sample rate", Damage::U32, FmtBody + 4, 0},
+        {"absurd sample rate", Damage::U32, FmtBody + 4, 50000000},
+        {"adpcm", Damage::U16, FmtBody, 2},
+        {"12-bit", Damage::U16, FmtBody + 14, 12},
+        {"no frames", Damage::NoFrames},
+        {"no data chunk", Damage::Id, 36, 0, "junk"},
+        {"no format chunk", Damage::Id, 12, 0, "junk"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = std::string("bad/") + c.name + ".wav";
         std::filesystem::remove(ScratchFolder() / path);
-        if (c.bytes) WriteFile(path, c.bytes());
+        if (c.kind != Damage::Missing) WriteFile(path, Spoilt(c));
         LogCapture log;
         EXPECT_EQ(audio->LoadClip(path), nullptr);
         EXPECT_TRUE(log.Contains("\"" + path + "\"", LogLevel::Error));
@@ -167,7 +208,8 @@ TEST(WavDecoderTest, BadFilesFailWithAnErrorNamingThePath) {
 TEST(WavDecoderTest, NonFiniteFloatSamplesBecomeSilence) {
     auto audio = MakeHeadless();
     const float inf = std::numeric_limits<float>::infinity();
-    const std::vector<float> samples = {0.25f, std::numeric_limits<float>::quiet_NaN(), inf, -inf, 1e30f, -0.5f};
+    const std::vector<float> samples = {0.25f, std::numeric_limits<float>::quiet_NaN(), inf, -inf, 1e30f,
+                                        -0.5f};
     WriteFile("odd/nonfinite.wav", MakeWav({3, 1, 48000, 32, false}, samples));
     auto clip = audio->LoadClip("odd/nonfinite.wav");
     ASSERT_NE(clip, nullptr);

@@ -3,8 +3,8 @@
 
 namespace engine {
 
-std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(const AudioDeviceRequest& request, AudioRenderer& renderer,
-                                                     std::string& error) {
+std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(const AudioDeviceRequest& request,
+                                                     AudioRenderer& renderer, std::string& error) {
     std::unique_ptr<SdlAudioDevice> self(new SdlAudioDevice(renderer));
     // SDL counts initialisations per subsystem, so this pairs with the QuitSubSystem in the destructor
     // whatever else in the process uses SDL.
@@ -42,7 +42,9 @@ SdlAudioDevice::~SdlAudioDevice() {
     if (subsystemUp) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-void SdlAudioDevice::Start() { SDL_PauseAudioDevice(device, 0); }
+void SdlAudioDevice::Start() {
+    SDL_PauseAudioDevice(device, 0);
+}
 
 void SDLCALL SdlAudioDevice::Callback(void* user, Uint8* stream, int bytes) {
     auto* self = static_cast<SdlAudioDevice*>(user);

@@ -24,7 +24,9 @@ std::atomic<uint64_t> blocks{0};
 
 }  // namespace
 
-void AllocationProbe::OnRenderBegin() { counted = true; }
+void AllocationProbe::OnRenderBegin() {
+    counted = true;
+}
 
 void AllocationProbe::OnRenderEnd(const float*, int) {
     counted = false;
@@ -42,7 +44,9 @@ void AllocationProbe::Reset() {
     blocks = 0;
 }
 
-void ProbeMarkThread(bool on) { counted = on; }
+void ProbeMarkThread(bool on) {
+    counted = on;
+}
 
 }  // namespace engine::audiotest
 
@@ -65,8 +69,12 @@ inline void CountFree(const void* p) {
 #if defined(PULVANO_SANITIZED)
 // The sanitizers own malloc; they call these hooks for every allocation and free, operator new included.
 namespace {
-void OnMalloc(const volatile void*, size_t) { CountAllocation(); }
-void OnFree(const volatile void* p) { CountFree(const_cast<const void*>(p)); }
+void OnMalloc(const volatile void*, size_t) {
+    CountAllocation();
+}
+void OnFree(const volatile void* p) {
+    CountFree(const_cast<const void*>(p));
+}
 const int installed = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree);
 }  // namespace
 #else
@@ -117,19 +125,29 @@ void* operator new(size_t size) {
     if (void* p = __libc_malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
-void* operator new[](size_t size) { return operator new(size); }
+void* operator new[](size_t size) {
+    return operator new(size);
+}
 void* operator new(size_t size, const std::nothrow_t&) noexcept {
     CountAllocation();
     return __libc_malloc(size ? size : 1);
 }
-void* operator new[](size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void* operator new[](size_t size, const std::nothrow_t& tag) noexcept {
+    return operator new(size, tag);
+}
 void operator delete(void* p) noexcept {
     CountFree(p);
     __libc_free(p);
 }
-void operator delete[](void* p) noexcept { operator delete(p); }
-void operator delete(void* p, size_t) noexcept { operator delete(p); }
-void operator delete[](void* p, size_t) noexcept { operator delete(p); }
+void operator delete[](void* p) noexcept {
+    operator delete(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    operator delete(p);
+}
+void operator delete[](void* p, size_t) noexcept {
+    operator delete(p);
+}
 #endif
 
 // Lock calls are counted in every build; the real functions are looked up once, before main.

@@ -19,7 +19,8 @@ std::unique_ptr<AudioEngine> MakeHeadless(AudioConfig config = {});
 std::vector<float> Noise(size_t count, float amplitude = 0.5f, uint32_t seed = 1);
 
 // The left (channel 0) or right (channel 1) samples of interleaved stereo, from `first` frame on.
-std::vector<float> Channel(const std::vector<float>& stereo, int channel, size_t first = 0, size_t count = SIZE_MAX);
+std::vector<float> Channel(const std::vector<float>& stereo, int channel, size_t first = 0,
+                           size_t count = SIZE_MAX);
 
 // Root-mean-square level of one channel over a range of frames.
 double Rms(const std::vector<float>& stereo, int channel, size_t first, size_t count);

@@ -66,10 +66,11 @@ std::vector<uint8_t> MakeWav(const WavFormat& f, const std::vector<float>& sampl
     Put16(fmt, static_cast<uint32_t>(f.bits));
     if (f.extensible) {
         Put16(fmt, 22);
-        Put16(fmt, static_cast<uint32_t>(f.bits));                // valid bits
-        Put32(fmt, f.channels == 1 ? 0x4u : 0x3u);                 // speaker mask
-        Put16(fmt, f.tag);                                         // sub-format GUID ...
-        const uint8_t guidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+        Put16(fmt, static_cast<uint32_t>(f.bits));  // valid bits
+        Put32(fmt, f.channels == 1 ? 0x4u : 0x3u);  // speaker mask
+        Put16(fmt, f.tag);                          // sub-format GUID ...
+        const uint8_t guidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                      0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
         fmt.insert(fmt.end(), guidTail, guidTail + 14);
     }
     std::vector<uint8_t> out;
@@ -89,7 +90,8 @@ std::vector<uint8_t> MakeWav(const WavFormat& f, const std::vector<float>& sampl
 const std::filesystem::path& ScratchFolder() {
     static const std::filesystem::path folder = [] {
         const char* tmp = std::getenv("PULVANO_TEST_TMP");
-        std::filesystem::path base = tmp && *tmp ? std::filesystem::path(tmp) : std::filesystem::temp_directory_path();
+        std::filesystem::path base =
+            tmp && *tmp ? std::filesystem::path(tmp) : std::filesystem::temp_directory_path();
         auto f = base / "audio";
         std::filesystem::create_directories(f);
         return f;
