@@ -132,7 +132,7 @@ public:
     [[nodiscard]] bool FinishCapture();
 
     AudioStats Stats() const;
-    // Voices sounding (including short fade-outs) as of the last mixed block.
+    // Voices sounding (including short fade-outs) as of the last mixed block. Any thread.
     int ActiveVoices() const;
     // Everything mixed so far, interleaved stereo, when capturing or keepMixed; empty otherwise.
     const std::vector<float>& Captured() const { return captured; }

@@ -93,7 +93,12 @@ void Mixer::Apply(const AudioCommand& command) {
         }
         case AudioCommandType::PlayStream: {
             const int index = poolBase + command.slot;
-            if (command.slot < 0 || index >= fadeBase) break;
+            if (command.slot < 0 || index >= fadeBase) {
+                // Never sent by the pool; answered like a stream that ended at once, so that the main
+                // thread's count of outstanding voices stays right.
+                if (!events.TryPush({AudioEventType::StreamEnded, command.slot, command.id})) lostEvents++;
+                break;
+            }
             if (listIndex[index] >= 0) Retire(index);
             StartVoice(index, command, true);
             break;

@@ -32,8 +32,8 @@ Reverb::Reverb(int sampleRate) {
         for (int i = 0; i < AllpassCount; ++i)
             allpasses[ch][i].line.assign(Scaled(AllpassTuning[i] + spread, sampleRate), 0.0f);
     }
-    // A medium room: about 1.3 s to fall by 60 dB, with the highs dying faster than the lows, as they
-    // do off real walls.
+    // A medium room: about 1.2 s to fall by 60 dB, the highs dying faster than the lows as they do off
+    // real walls, and the tail about 10 dB below the dry sound, so that drums keep their punch.
     feedback = 0.868f;
     damp = 0.25f;
     wet = 0.5f;

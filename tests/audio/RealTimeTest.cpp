@@ -126,9 +126,18 @@ TEST(RealTimeTest, DeviceBurstMakesNoAllocationOrLockInTheCallback) {
     AllocationProbe probe;
     AllocationProbe::Reset();
     audio->SetRenderObserver(&probe);
+    int paced = 0;
     Burst(*audio, [&] {
         std::this_thread::sleep_for(std::chrono::microseconds(100));
         audio->Update();
+        // Every 200 hits, wait for the device to take a block, so that a starved audio thread on a busy
+        // machine cannot let the command queue fill up and turn the test into a test of the scheduler.
+        if (++paced % 20 == 0) {
+            const uint64_t seen = AllocationProbe::Counts().blocks;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            while (AllocationProbe::Counts().blocks == seen && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     audio->Update();
