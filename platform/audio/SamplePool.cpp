@@ -140,7 +140,7 @@ void SamplePool::Release() {
     command.type = AudioCommandType::ReleasePool;
     command.generation = generation;
     // The release must reach the audio thread: Send waits for room as long as it takes a healthy device.
-    const bool sent = engine.Send(command, false);
+    const bool sent = engine.Send(command, false, 1000);
     std::vector<std::shared_ptr<const AudioClip>> data;
     data.reserve(samples.size());
     for (auto& [id, clip] : samples) data.push_back(std::move(clip));
