@@ -46,8 +46,9 @@ protected:
     void Store(const std::vector<Stored>& values);
 
     // Starts the app headless at 60 frames a second with the settings file and, unless `scene` names
-    // another, the main scene; audio is captured so that Audio()->Captured() holds everything mixed.
-    void StartApp(std::string scene = "Scenes/Main.json", engine::Size screen = {1280, 720});
+    // another, the main scene; audio is captured so that Audio()->Captured() holds everything mixed. The
+    // screen is small because the first frame rasterises the kit's pictures at the size drawn.
+    void StartApp(std::string scene = "Scenes/Main.json", engine::Size screen = {800, 450});
     // One frame.
     void Step() { app->Step(); }
 

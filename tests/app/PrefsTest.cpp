@@ -34,6 +34,9 @@ struct LoadCase {
     bool lagOpt;
 };
 
+// Failures name the case.
+void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
+
 class LoadPrefsTest : public PrefsTest, public ::testing::WithParamInterface<LoadCase> {};
 
 TEST_P(LoadPrefsTest, ReadsTheStoreIntoGlobals) {
@@ -126,6 +129,9 @@ struct BoolCase {
     bool withTrue;     // GetBool(name, true)
     bool withFalse;    // GetBool(name, false)
 };
+
+// Failures name the case.
+void PrintTo(const BoolCase& c, std::ostream* os) { *os << c.name; }
 
 class GetBoolTest : public PrefsTest, public ::testing::WithParamInterface<BoolCase> {};
 

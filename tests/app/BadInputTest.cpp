@@ -1,0 +1,119 @@
+// What the app does with bad input from outside: a sample file missing from the packaged assets and a
+// settings file that is not a settings store. Either way it starts and plays.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "AppTestSupport.h"
+#include "core/Globals.h"
+#include "platform/audio/SamplePool.h"
+#include "platform/core/Log.h"
+#include "platform/core/Paths.h"
+
+using apptest::Stored;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class BadInputTest : public apptest::AppTest {
+protected:
+    void TearDown() override {
+        AppTest::TearDown();
+        if (!previousRoot.empty()) engine::SetAssetRoot(previousRoot);
+    }
+
+    // An asset folder like the packaged one without `missing`: links to the real files, and a copy of
+    // the main scene whose clip field for that file is left empty.
+    void UseAssetsWithout(const std::string& missing, const std::string& kit, const std::string& clipField) {
+        const fs::path real = engine::AssetRoot();
+        const fs::path copy = Scratch() / "assets";
+        fs::create_directories(copy / "Audio");
+        for (const char* folder : {"Art", "Animations", "Fonts"}) fs::create_directory_symlink(real / folder, copy / folder);
+        for (const auto& entry : fs::recursive_directory_iterator(real / "Audio")) {
+            const fs::path relative = fs::relative(entry.path(), real);
+            if (entry.is_directory()) fs::create_directories(copy / relative);
+            else if (relative.generic_string() != missing) fs::create_symlink(entry.path(), copy / relative);
+        }
+        std::ifstream in(real / "Scenes" / "Main.json");
+        nlohmann::json scene = nlohmann::json::parse(in);
+        // The scene loader refuses a scene that names a clip file that is not there, so the copy of the
+        // scene leaves that clip out; the kit still asks the pool for the file by its path.
+        bool found = false;
+        for (auto& top : scene["objects"]) {
+            if (top["name"] != "Main") continue;
+            for (auto& child : top["children"]) {
+                for (auto& component : child["components"]) {
+                    if (component["type"] != kit) continue;
+                    ASSERT_EQ(component[clipField], missing);
+                    component[clipField] = "";
+                    found = true;
+                }
+            }
+        }
+        ASSERT_TRUE(found) << kit << "." << clipField;
+        fs::create_directories(copy / "Scenes");
+        std::ofstream(copy / "Scenes" / "Main.json") << scene.dump(1);
+        previousRoot = real;
+        engine::SetAssetRoot(copy);
+    }
+
+    fs::path previousRoot;
+};
+
+TEST_F(BadInputTest, AMissingSampleIsLoggedWithItsPathAndTheOtherPadsPlay) {
+    UseAssetsWithout("Audio/Jazz/jazz_ride.wav", "Jazzset", "ride_clip");
+    Store({Stored::Text("drumset", "JAZZ")});
+    engine::LogCapture log;
+    StartApp();
+    Step();
+    EXPECT_TRUE(log.Contains("Audio/Jazz/jazz_ride.wav", engine::LogLevel::Error));
+    EXPECT_EQ(Stats().poolLoads, 38u);
+    EXPECT_EQ(StateOf("Main/Jazzset"), "InScreen");
+
+    // The ride shows it is struck, and its id 0 is refused by the pool without a sound.
+    const engine::AudioStats before = Stats();
+    TouchDown(1, Centre("Main/Jazzset/ride"));
+    EXPECT_EQ(SpriteOf("Main/Jazzset/ride"), "Art/Jazz/ride_hit.svg");
+    EXPECT_EQ(Stats().lastPoolPlay.sampleId, 0);
+    EXPECT_EQ(Stats().poolPlaysRefused, before.poolPlaysRefused + 1);
+    TouchUp(1, Centre("Main/Jazzset/ride"));
+    Step();
+
+    // Every other pad plays as always, through both paths.
+    TouchDown(2, Centre("Main/Jazzset/snare"));
+    EXPECT_EQ(Stats().poolPlaysAccepted, before.poolPlaysAccepted + 1);
+    EXPECT_EQ(Audio().Pool()->Sample(Stats().lastPoolPlay.sampleId)->Name(), "Audio/Jazz/jazz_snare.wav");
+    TouchUp(2, Centre("Main/Jazzset/snare"));
+    Step();
+    MouseMove(Centre("Main/Jazzset/crash1"));
+    MouseDown(Centre("Main/Jazzset/crash1"));
+    EXPECT_EQ(Stats().oneShotsStarted, before.oneShotsStarted + 1);
+    for (int i = 0; i < 3; ++i) Step();
+    EXPECT_FALSE(App().QuitRequested());
+}
+
+TEST_F(BadInputTest, ACorruptSettingsStoreIsMovedAsideAndTheAppStartsAsOnAFirstRun) {
+    {
+        std::ofstream bad(SettingsFile(), std::ios::binary);
+        for (int i = 0; i < 200; ++i) bad << "drumset=METAL LagOpt=0 \x01\x02\x03 not a settings store\n";
+    }
+    engine::LogCapture log;
+    StartApp();
+    Step();
+    EXPECT_TRUE(log.Contains("is not a readable store", engine::LogLevel::Error));
+    bool movedAside = false;
+    for (const auto& entry : fs::directory_iterator(Scratch()))
+        if (entry.path().filename().string().starts_with("settings.db.corrupt-")) movedAside = true;
+    EXPECT_TRUE(movedAside) << "the damaged file is kept beside the new store";
+
+    EXPECT_EQ(Globals::drumset, Globals::DrumSet::ROCK);
+    EXPECT_TRUE(Globals::ShowEarphonesMsg);
+    EXPECT_TRUE(Globals::LagOpt);
+    EXPECT_EQ(StateOf("Main/Rockset"), "InScreen");
+    TouchDown(1, Centre("Main/Rockset/snare1"));
+    EXPECT_EQ(Stats().poolPlaysAccepted, 1u);
+}
+
+}  // namespace
