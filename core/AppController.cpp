@@ -15,8 +15,10 @@ namespace {
 // A scene without one of the kits still starts; the log says which reference is missing.
 template <class Kit>
 void BringOnScreen(Kit* kit, const char* field) {
-    if (kit) kit->InScreen();
-    else engine::LogError(std::string("AppController: no ") + field + " in the scene to bring on screen");
+    if (kit)
+        kit->InScreen();
+    else
+        engine::LogError(std::string("AppController: no ") + field + " in the scene to bring on screen");
 }
 
 }  // namespace
@@ -27,15 +29,22 @@ void AppController::OnCreate() {
 }
 
 void AppController::OnFirstFrame() {
-    if (!engine::LowLatencyPool::MakePool(kPoolStreams)) engine::LogError("AppController: no audio engine for the sample pool");
+    if (!engine::LowLatencyPool::MakePool(kPoolStreams))
+        engine::LogError("AppController: no audio engine for the sample pool");
 
     // Usage analytics start here, without waiting, once the analytics component is part of the app.
 
     // The other two kits stay where the scene starts them: off screen.
     switch (Globals::drumset) {
-        case Globals::DrumSet::JAZZ: BringOnScreen(jazzset, "jazzset"); break;
-        case Globals::DrumSet::METAL: BringOnScreen(metalset, "metalset"); break;
-        case Globals::DrumSet::ROCK: BringOnScreen(rockset, "rockset"); break;
+        case Globals::DrumSet::JAZZ:
+            BringOnScreen(jazzset, "jazzset");
+            break;
+        case Globals::DrumSet::METAL:
+            BringOnScreen(metalset, "metalset");
+            break;
+        case Globals::DrumSet::ROCK:
+            BringOnScreen(rockset, "rockset");
+            break;
     }
 
     // The speakers/earphones recommendation is shown here while Globals::ShowEarphonesMsg is due, once
@@ -47,7 +56,9 @@ void AppController::OnFrame() {
     if (engine::Input::KeyWentDown(engine::Key::Escape)) engine::App::Quit();
 }
 
-void AppController::OnAppExit() { engine::LowLatencyPool::ReleasePool(); }
+void AppController::OnAppExit() {
+    engine::LowLatencyPool::ReleasePool();
+}
 
 void AppController::Register() {
     engine::ComponentRegistry::Global()

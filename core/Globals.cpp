@@ -4,12 +4,17 @@
 
 std::string_view Globals::StoredName(DrumSet set) {
     switch (set) {
-        case DrumSet::ROCK: return "ROCK";
-        case DrumSet::JAZZ: return "JAZZ";
-        case DrumSet::METAL: return "METAL";
+        case DrumSet::ROCK:
+            return "ROCK";
+        case DrumSet::JAZZ:
+            return "JAZZ";
+        case DrumSet::METAL:
+            return "METAL";
     }
     // Only a value cast in from outside the enumeration gets here; it is stored as the default kit.
     return "ROCK";
 }
 
-void Globals::Register() { engine::ComponentRegistry::Global().Register<Globals>("Globals"); }
+void Globals::Register() {
+    engine::ComponentRegistry::Global().Register<Globals>("Globals");
+}

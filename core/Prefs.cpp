@@ -12,15 +12,20 @@ constexpr const char* kLagOptKey = "LagOpt";
 
 // A refused write is already logged by the store with its key and reason; the app has nothing to add
 // and carries on with the values it holds.
-void StoreInt(const char* key, bool value) { (void)engine::UserSettings::SetInt(key, value ? 1 : 0); }
+void StoreInt(const char* key, bool value) {
+    (void)engine::UserSettings::SetInt(key, value ? 1 : 0);
+}
 
 }  // namespace
 
 void Prefs::LoadPrefs() {
     const std::string stored = engine::UserSettings::GetString(kDrumsetKey, "ROCK");
-    if (stored == "ROCK") Globals::drumset = Globals::DrumSet::ROCK;
-    else if (stored == "METAL") Globals::drumset = Globals::DrumSet::METAL;
-    else if (stored == "JAZZ") Globals::drumset = Globals::DrumSet::JAZZ;
+    if (stored == "ROCK")
+        Globals::drumset = Globals::DrumSet::ROCK;
+    else if (stored == "METAL")
+        Globals::drumset = Globals::DrumSet::METAL;
+    else if (stored == "JAZZ")
+        Globals::drumset = Globals::DrumSet::JAZZ;
 
     Globals::ShowEarphonesMsg = GetBool(kEarphonesKey, true);
     Globals::LagOpt = GetBool(kLagOptKey, true);
@@ -34,13 +39,19 @@ void Prefs::SavePrefs() {
     engine::UserSettings::Save();
 }
 
-void Prefs::SetBool(const std::string& name, bool booleanValue) { StoreInt(name.c_str(), booleanValue); }
+void Prefs::SetBool(const std::string& name, bool booleanValue) {
+    StoreInt(name.c_str(), booleanValue);
+}
 
-bool Prefs::GetBool(const std::string& name) { return engine::UserSettings::GetInt(name, 0) == 1; }
+bool Prefs::GetBool(const std::string& name) {
+    return engine::UserSettings::GetInt(name, 0) == 1;
+}
 
 bool Prefs::GetBool(const std::string& name, bool defaultValue) {
     if (!engine::UserSettings::HasKey(name)) return defaultValue;
     return engine::UserSettings::GetInt(name, 0) == 1;
 }
 
-void Prefs::Register() { engine::ComponentRegistry::Global().Register<Prefs>("Prefs"); }
+void Prefs::Register() {
+    engine::ComponentRegistry::Global().Register<Prefs>("Prefs");
+}

@@ -21,8 +21,10 @@ void DrumPad::Release() const {
 void DrumPad::Enter() const {
     if (engine::Input::TouchCount() >= 1) {
         Show(hit);
-        if (Globals::LagOpt) PlaySample();
-        else PlayClip();
+        if (Globals::LagOpt)
+            PlaySample();
+        else
+            PlayClip();
     } else if (engine::Input::MouseButtonHeld(0)) {
         Show(hit);
         PlayClip();

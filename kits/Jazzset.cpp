@@ -31,15 +31,22 @@ void Jazzset::OnFirstFrame() {
     for (const auto& [sampleId, path] : samples) this->*sampleId = engine::LowLatencyPool::Load(path, false);
 }
 
-void Jazzset::InScreen() { PlayState("InScreen"); }
+void Jazzset::InScreen() {
+    PlayState("InScreen");
+}
 
-void Jazzset::SlideIn() { PlayState("SlideIn"); }
+void Jazzset::SlideIn() {
+    PlayState("SlideIn");
+}
 
-void Jazzset::SlideOut() { PlayState("SlideOut"); }
+void Jazzset::SlideOut() {
+    PlayState("SlideOut");
+}
 
 void Jazzset::PlayState(const char* state) {
     if (!animator) {
-        engine::LogError("Jazzset on \"" + Object().Path() + "\": no animator to play \"" + std::string(state) + "\"");
+        engine::LogError("Jazzset on \"" + Object().Path() + "\": no animator to play \"" +
+                         std::string(state) + "\"");
         return;
     }
     animator->Play(state);

@@ -1,5 +1,5 @@
-// The jazz kit: fourteen pads, five toms and four cymbals beside the ride and hi-hat. Its pads' handlers, the loading
-// of its samples into the low-latency pool, and the slides that move it on and off the screen.
+// The jazz kit: fourteen pads, five toms and four cymbals beside the ride and hi-hat. Its pads' handlers, the
+// loading of its samples into the low-latency pool, and the slides that move it on and off the screen.
 #pragma once
 
 #include <cstdint>
@@ -47,8 +47,8 @@ public:
 private:
     // The pads' sounds in the low-latency pool, as loaded before the first frame.
     std::int32_t ibassdrum_clip = 0, ichina_clip = 0, icrash1_clip = 0, icrash2_clip = 0, icrash3_clip = 0,
-        ihihat_clip = 0, iride_clip = 0, isnare_clip = 0, isplash_clip = 0, itom1_clip = 0, itom2_clip = 0,
-        itom3_clip = 0, itom4_clip = 0, itom5_clip = 0;
+                 ihihat_clip = 0, iride_clip = 0, isnare_clip = 0, isplash_clip = 0, itom1_clip = 0,
+                 itom2_clip = 0, itom3_clip = 0, itom4_clip = 0, itom5_clip = 0;
 
 public:
     // Moves the whole kit with the states "InScreen", "SlideIn" and "SlideOut".
@@ -128,6 +128,8 @@ public:
 private:
     void PlayState(const char* state);
 
+    // Each pad over its own fields: object, sprite pair, clip, sample id, and the kit's one-shot source.
+    // clang-format off
     DrumPad crash1Pad{crash1, sp_crash1_normal, sp_crash1_hit, crash1_clip, icrash1_clip, drumaudio};
     DrumPad crash2Pad{crash2, sp_crash2_normal, sp_crash2_hit, crash2_clip, icrash2_clip, drumaudio};
     DrumPad tom1Pad{tom1, sp_tom1_normal, sp_tom1_hit, tom1_clip, itom1_clip, drumaudio};
@@ -142,4 +144,5 @@ private:
     DrumPad crash3Pad{crash3, sp_crash3_normal, sp_crash3_hit, crash3_clip, icrash3_clip, drumaudio};
     DrumPad bassdrumPad{bassdrum, sp_bassdrum_normal, sp_bassdrum_hit, bassdrum_clip, ibassdrum_clip, drumaudio};
     DrumPad splashPad{splash, sp_splash_normal, sp_splash_hit, splash_clip, isplash_clip, drumaudio};
+    // clang-format on
 };

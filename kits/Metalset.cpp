@@ -31,15 +31,22 @@ void Metalset::OnFirstFrame() {
     for (const auto& [sampleId, path] : samples) this->*sampleId = engine::LowLatencyPool::Load(path, false);
 }
 
-void Metalset::InScreen() { PlayState("InScreen"); }
+void Metalset::InScreen() {
+    PlayState("InScreen");
+}
 
-void Metalset::SlideIn() { PlayState("SlideIn"); }
+void Metalset::SlideIn() {
+    PlayState("SlideIn");
+}
 
-void Metalset::SlideOut() { PlayState("SlideOut"); }
+void Metalset::SlideOut() {
+    PlayState("SlideOut");
+}
 
 void Metalset::PlayState(const char* state) {
     if (!animator) {
-        engine::LogError("Metalset on \"" + Object().Path() + "\": no animator to play \"" + std::string(state) + "\"");
+        engine::LogError("Metalset on \"" + Object().Path() + "\": no animator to play \"" +
+                         std::string(state) + "\"");
         return;
     }
     animator->Play(state);

@@ -48,8 +48,8 @@ public:
         metalchina1_clip, metalchina2_clip, metalride_clip, metalhihat_clip;
     // The pads' sounds in the low-latency pool, as loaded before the first frame.
     std::int32_t ibassdrum1_clip = 0, ibassdrum2_clip = 0, itom1_clip = 0, itom2_clip = 0, itom3_clip = 0,
-        itom4_clip = 0, isnare_clip = 0, icrash1_clip = 0, icrash2_clip = 0, icrash3_clip = 0,
-        ichina1_clip = 0, ichina2_clip = 0, iride_clip = 0, ihihat_clip = 0;
+                 itom4_clip = 0, isnare_clip = 0, icrash1_clip = 0, icrash2_clip = 0, icrash3_clip = 0,
+                 ichina1_clip = 0, ichina2_clip = 0, iride_clip = 0, ihihat_clip = 0;
     // Moves the whole kit with the states "InScreen", "SlideIn" and "SlideOut".
     engine::Animator* animator = nullptr;
 
@@ -127,6 +127,8 @@ public:
 private:
     void PlayState(const char* state);
 
+    // Each pad over its own fields: object, sprite pair, clip, sample id, and the kit's one-shot source.
+    // clang-format off
     DrumPad tom1Pad{tom1, sp_metaltom1_normal, sp_metaltom1_hit, metaltom1_clip, itom1_clip, drumaudio};
     DrumPad tom2Pad{tom2, sp_metaltom2_normal, sp_metaltom2_hit, metaltom2_clip, itom2_clip, drumaudio};
     DrumPad tom3Pad{tom3, sp_metaltom3_normal, sp_metaltom3_hit, metaltom3_clip, itom3_clip, drumaudio};
@@ -141,4 +143,5 @@ private:
     DrumPad ridePad{ride, sp_metalride_normal, sp_metalride_hit, metalride_clip, iride_clip, drumaudio};
     DrumPad china1Pad{china1, sp_metalchina1_normal, sp_metalchina1_hit, metalchina1_clip, ichina1_clip, drumaudio};
     DrumPad china2Pad{china2, sp_metalchina2_normal, sp_metalchina2_hit, metalchina2_clip, ichina2_clip, drumaudio};
+    // clang-format on
 };

@@ -28,15 +28,22 @@ void Rockset::OnFirstFrame() {
     for (const auto& [sampleId, path] : samples) this->*sampleId = engine::LowLatencyPool::Load(path, false);
 }
 
-void Rockset::InScreen() { PlayState("InScreen"); }
+void Rockset::InScreen() {
+    PlayState("InScreen");
+}
 
-void Rockset::SlideIn() { PlayState("SlideIn"); }
+void Rockset::SlideIn() {
+    PlayState("SlideIn");
+}
 
-void Rockset::SlideOut() { PlayState("SlideOut"); }
+void Rockset::SlideOut() {
+    PlayState("SlideOut");
+}
 
 void Rockset::PlayState(const char* state) {
     if (!animator) {
-        engine::LogError("Rockset on \"" + Object().Path() + "\": no animator to play \"" + std::string(state) + "\"");
+        engine::LogError("Rockset on \"" + Object().Path() + "\": no animator to play \"" +
+                         std::string(state) + "\"");
         return;
     }
     animator->Play(state);

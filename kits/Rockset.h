@@ -43,7 +43,8 @@ public:
 private:
     // The pads' sounds in the low-latency pool, as loaded before the first frame.
     std::int32_t ibassdrum_clip = 0, isnare1_clip = 0, isnare2_clip = 0, isplash_clip = 0, icrash1_clip = 0,
-        icrash2_clip = 0, itom1_clip = 0, itom2_clip = 0, iride_clip = 0, ichina_clip = 0, ihihat_clip = 0;
+                 icrash2_clip = 0, itom1_clip = 0, itom2_clip = 0, iride_clip = 0, ichina_clip = 0,
+                 ihihat_clip = 0;
 
 public:
     // Moves the whole kit with the states "InScreen", "SlideIn" and "SlideOut".
@@ -111,6 +112,8 @@ public:
 private:
     void PlayState(const char* state);
 
+    // Each pad over its own fields: object, sprite pair, clip, sample id, and the kit's one-shot source.
+    // clang-format off
     DrumPad splashPad{splash, sp_splash_normal, sp_splash_hit, splash_clip, isplash_clip, drumaudio};
     DrumPad hihatPad{hihat, sp_hihat_normal, sp_hihat_hit, hihat_clip, ihihat_clip, drumaudio};
     DrumPad snare1Pad{snare1, sp_snare1_normal, sp_snare1_hit, snare1_clip, isnare1_clip, drumaudio};
@@ -122,4 +125,5 @@ private:
     DrumPad crash2Pad{crash2, sp_crash2_normal, sp_crash2_hit, crash2_clip, icrash2_clip, drumaudio};
     DrumPad bassdrumPad{bassdrum, sp_bassdrum_normal, sp_bassdrum_hit, bassdrum_clip, ibassdrum_clip, drumaudio};
     DrumPad chinaPad{china, sp_china_normal, sp_china_hit, china_clip, ichina_clip, drumaudio};
+    // clang-format on
 };

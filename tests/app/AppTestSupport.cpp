@@ -34,7 +34,9 @@ void AppTest::SetUp() {
     std::filesystem::create_directories(scratch);
 }
 
-void AppTest::TearDown() { app.reset(); }
+void AppTest::TearDown() {
+    app.reset();
+}
 
 void AppTest::Store(const std::vector<Stored>& values) {
     auto store = engine::SettingsStore::Open(SettingsFile());

@@ -27,7 +27,9 @@ struct Stored {
     std::string text;
 
     static Stored Int(std::string key, std::int32_t v) { return {std::move(key), Kind::Int, v, {}}; }
-    static Stored Text(std::string key, std::string v) { return {std::move(key), Kind::Text, 0, std::move(v)}; }
+    static Stored Text(std::string key, std::string v) {
+        return {std::move(key), Kind::Text, 0, std::move(v)};
+    }
 };
 
 // Puts Globals back to their class initial values, as at the start of a process.

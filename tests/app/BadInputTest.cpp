@@ -30,11 +30,14 @@ protected:
         const fs::path real = engine::AssetRoot();
         const fs::path copy = Scratch() / "assets";
         fs::create_directories(copy / "Audio");
-        for (const char* folder : {"Art", "Animations", "Fonts"}) fs::create_directory_symlink(real / folder, copy / folder);
+        for (const char* folder : {"Art", "Animations", "Fonts"})
+            fs::create_directory_symlink(real / folder, copy / folder);
         for (const auto& entry : fs::recursive_directory_iterator(real / "Audio")) {
             const fs::path relative = fs::relative(entry.path(), real);
-            if (entry.is_directory()) fs::create_directories(copy / relative);
-            else if (relative.generic_string() != missing) fs::create_symlink(entry.path(), copy / relative);
+            if (entry.is_directory())
+                fs::create_directories(copy / relative);
+            else if (relative.generic_string() != missing)
+                fs::create_symlink(entry.path(), copy / relative);
         }
         std::ifstream in(real / "Scenes" / "Main.json");
         nlohmann::json scene = nlohmann::json::parse(in);

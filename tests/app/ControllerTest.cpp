@@ -20,7 +20,9 @@ struct StartCase {
 };
 
 // Failures name the case.
-void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const StartCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ControllerStartTest : public apptest::AppTest, public ::testing::WithParamInterface<StartCase> {};
 
@@ -49,6 +51,7 @@ TEST_P(ControllerStartTest, OnlyTheRememberedKitComesOnScreen) {
     }
 }
 
+// clang-format off
 const StartCase kStartCases[] = {
     {"FirstRun", {}, "Main/Rockset"},
     {"Rock", {Stored::Text("drumset", "ROCK")}, "Main/Rockset"},
@@ -56,6 +59,7 @@ const StartCase kStartCases[] = {
     {"Metal", {Stored::Text("drumset", "METAL")}, "Main/Metalset"},
     {"LowerCaseJazz", {Stored::Text("drumset", "jazz")}, "Main/Rockset"},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Stores, ControllerStartTest, ::testing::ValuesIn(kStartCases),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -22,6 +22,7 @@ struct PadRow {
 };
 
 // Each kit's pads in the order its samples are loaded.
+// clang-format off
 const PadRow kRockPads[] = {
     {"bassdrum", "PlayBassDrum", "ReleaseBassDrum", "EnterBassDrum", "ExitBassDrum", "bassdrum", "Audio/Rock/rock_bass.wav"},
     {"snare1", "PlaySnare1", "ReleaseSnare1", "EnterSnare1", "ExitSnare1", "snare1", "Audio/Rock/rock_snare1.wav"},
@@ -35,7 +36,9 @@ const PadRow kRockPads[] = {
     {"china", "PlayChina", "ReleaseChina", "EnterChina", "ExitChina", "china", "Audio/Rock/rock_china.wav"},
     {"hihat", "PlayHiHat", "ReleaseHiHat", "EnterHiHat", "ExitHiHat", "hihat", "Audio/Rock/rock_hihat.wav"},
 };
+// clang-format on
 
+// clang-format off
 const PadRow kJazzPads[] = {
     {"bassdrum", "PlayBassDrum", "ReleaseBassDrum", "EnterBassDrum", "ExitBassDrum", "bassdrum", "Audio/Jazz/jazz_bassdrum.wav"},
     {"china", "PlayChina", "ReleaseChina", "EnterChina", "ExitChina", "china", "Audio/Jazz/jazz_china.wav"},
@@ -52,7 +55,9 @@ const PadRow kJazzPads[] = {
     {"tom4", "PlayTom4", "ReleaseTom4", "EnterTom4", "ExitTom4", "tom4", "Audio/Jazz/jazz_tom4.wav"},
     {"tom5", "PlayTom5", "ReleaseTom5", "EnterTom5", "ExitTom5", "tom5", "Audio/Jazz/jazz_tom5.wav"},
 };
+// clang-format on
 
+// clang-format off
 // The metal kit spells its bass drums' down handlers with one s and its hi-hat handlers with a small h.
 const PadRow kMetalPads[] = {
     {"bassdrum1", "PlayBasdrum1", "ReleaseBassdrum1", "EnterBassdrum1", "ExitBassdrum1", "bassdrum1", "Audio/Metal/metal_bassdrum1.wav"},
@@ -70,6 +75,7 @@ const PadRow kMetalPads[] = {
     {"ride", "PlayRide", "ReleaseRide", "EnterRide", "ExitRide", "metalride", "Audio/Metal/metal_ride.wav"},
     {"hihat", "PlayHihat", "ReleaseHihat", "EnterHihat", "ExitHihat", "metalhihat", "Audio/Metal/metal_hihat.wav"},
 };
+// clang-format on
 
 struct KitCase {
     const char* name;  // the kit object and component, and the stored kit name's source
@@ -80,13 +86,17 @@ struct KitCase {
 };
 
 // Failures name the case.
-void PrintTo(const KitCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const KitCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
+// clang-format off
 const KitCase kKitCases[] = {
     {"Rockset", "ROCK", "Rock", kRockPads, std::size(kRockPads)},
     {"Jazzset", "JAZZ", "Jazz", kJazzPads, std::size(kJazzPads)},
     {"Metalset", "METAL", "Metal", kMetalPads, std::size(kMetalPads)},
 };
+// clang-format on
 
 class KitCatalogueTest : public apptest::AppTest, public ::testing::WithParamInterface<KitCase> {
 protected:
@@ -110,10 +120,11 @@ TEST_P(KitCatalogueTest, EveryPadIsBoundToItsFourHandlers) {
         const PadRow& row = kit.rows[i];
         engine::SceneObject* pad = Object(PadPath(row));
         ASSERT_TRUE(pad);
-        const std::pair<engine::PointerEvent, const char*> expected[] = {{engine::PointerEvent::Down, row.play},
-                                                                         {engine::PointerEvent::Up, row.release},
-                                                                         {engine::PointerEvent::Enter, row.enter},
-                                                                         {engine::PointerEvent::Exit, row.exit}};
+        const std::pair<engine::PointerEvent, const char*> expected[] = {
+            {engine::PointerEvent::Down, row.play},
+            {engine::PointerEvent::Up, row.release},
+            {engine::PointerEvent::Enter, row.enter},
+            {engine::PointerEvent::Exit, row.exit}};
         for (auto& [event, op] : expected) {
             const engine::Binding* b = pad->BindingFor(event);
             ASSERT_TRUE(b) << row.pad << " " << engine::PointerEventName(event);

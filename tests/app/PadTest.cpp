@@ -32,7 +32,9 @@ struct PadCase {
 };
 
 // Failures name the case.
-void PrintTo(const PadCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PadCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PadTest : public apptest::AppTest, public ::testing::WithParamInterface<PadCase> {
 protected:
@@ -55,14 +57,30 @@ TEST_P(PadTest, ShowsAndSoundsAsThePointerSays) {
     for (const Action& a : c.actions) {
         engine::Vec2 at = a.pad ? Centre(kRock + a.pad) : engine::Vec2{};
         switch (a.what) {
-            case Do::TouchDown: TouchDown(1, at); break;
-            case Do::TouchMove: TouchMove(1, at); break;
-            case Do::TouchUp: TouchUp(1, at); break;
-            case Do::SecondTouchDown: TouchDown(2, at); break;
-            case Do::MouseMove: MouseMove(at); break;
-            case Do::MouseDown: MouseDown(at); break;
-            case Do::MouseUp: MouseUp(at); break;
-            case Do::LagOff: Globals::LagOpt = false; break;
+            case Do::TouchDown:
+                TouchDown(1, at);
+                break;
+            case Do::TouchMove:
+                TouchMove(1, at);
+                break;
+            case Do::TouchUp:
+                TouchUp(1, at);
+                break;
+            case Do::SecondTouchDown:
+                TouchDown(2, at);
+                break;
+            case Do::MouseMove:
+                MouseMove(at);
+                break;
+            case Do::MouseDown:
+                MouseDown(at);
+                break;
+            case Do::MouseUp:
+                MouseUp(at);
+                break;
+            case Do::LagOff:
+                Globals::LagOpt = false;
+                break;
         }
     }
     for (const char* pad : c.hit) EXPECT_EQ(SpriteOf(kRock + pad), HitOf(pad)) << pad;
@@ -86,6 +104,7 @@ TEST_P(PadTest, ShowsAndSoundsAsThePointerSays) {
     }
 }
 
+// clang-format off
 const PadCase kPadCases[] = {
     {"TouchWithLagOnPlaysOnePoolStream", true, {{Do::TouchDown, "snare1"}}, {"snare1"}, {}, 0, 1,
      "Audio/Rock/rock_snare1.wav"},
@@ -114,6 +133,7 @@ const PadCase kPadCases[] = {
     {"SecondSnareShowsTheFirstSnaresPicturesAndPlaysItsOwnSample", true, {{Do::TouchDown, "snare2"}},
      {"snare2"}, {"snare1"}, 0, 1, "Audio/Rock/rock_snare2.wav"},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Pointers, PadTest, ::testing::ValuesIn(kPadCases),
                          [](const auto& info) { return std::string(info.param.name); });

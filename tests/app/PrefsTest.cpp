@@ -20,7 +20,8 @@ protected:
     void StartWithStore(const std::vector<Stored>& values) {
         Store(values);
         auto scene = Scratch() / "Empty.json";
-        std::ofstream(scene) << R"({"objects": [{"name": "EventSystem", "components": [{"type": "EventSystem"}]}]})";
+        std::ofstream(scene)
+            << R"({"objects": [{"name": "EventSystem", "components": [{"type": "EventSystem"}]}]})";
         StartApp(scene.string());
     }
 };
@@ -35,7 +36,9 @@ struct LoadCase {
 };
 
 // Failures name the case.
-void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LoadCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LoadPrefsTest : public PrefsTest, public ::testing::WithParamInterface<LoadCase> {};
 
@@ -51,6 +54,7 @@ TEST_P(LoadPrefsTest, ReadsTheStoreIntoGlobals) {
     EXPECT_TRUE(Globals::ReverbOn);
 }
 
+// clang-format off
 const LoadCase kLoadCases[] = {
     {"EmptyStoreIsAFirstRun", {}, DrumSet::ROCK, DrumSet::ROCK, true, true},
     {"Jazz", {Stored::Text("drumset", "JAZZ")}, DrumSet::ROCK, DrumSet::JAZZ, true, true},
@@ -71,6 +75,7 @@ const LoadCase kLoadCases[] = {
      {Stored::Text("drumset", "METAL"), Stored::Int("ShowearphonesMSG", 0), Stored::Int("LagOpt", 1)},
      DrumSet::ROCK, DrumSet::METAL, false, true},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Stores, LoadPrefsTest, ::testing::ValuesIn(kLoadCases),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -125,13 +130,15 @@ TEST_F(PrefsTest, EverySavedKitReadsBackAsItself) {
 struct BoolCase {
     const char* name;
     std::vector<Stored> stored;
-    bool plain;        // GetBool(name)
-    bool withTrue;     // GetBool(name, true)
-    bool withFalse;    // GetBool(name, false)
+    bool plain;      // GetBool(name)
+    bool withTrue;   // GetBool(name, true)
+    bool withFalse;  // GetBool(name, false)
 };
 
 // Failures name the case.
-void PrintTo(const BoolCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BoolCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class GetBoolTest : public PrefsTest, public ::testing::WithParamInterface<BoolCase> {};
 
@@ -143,6 +150,7 @@ TEST_P(GetBoolTest, ReadsOneAsTrueAndFallsBackOnlyWhenMissing) {
     EXPECT_EQ(Prefs::GetBool("flag", false), c.withFalse);
 }
 
+// clang-format off
 const BoolCase kBoolCases[] = {
     {"Missing", {}, false, true, false},
     {"One", {Stored::Int("flag", 1)}, true, true, true},
@@ -150,6 +158,7 @@ const BoolCase kBoolCases[] = {
     {"Two", {Stored::Int("flag", 2)}, false, false, false},
     {"Text", {Stored::Text("flag", "1")}, false, false, false},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Stores, GetBoolTest, ::testing::ValuesIn(kBoolCases),
                          [](const auto& info) { return std::string(info.param.name); });
