@@ -1,5 +1,7 @@
 #include "core/AppController.h"
 
+#include <string>
+
 #include "core/Globals.h"
 #include "core/Prefs.h"
 #include "kits/Jazzset.h"
