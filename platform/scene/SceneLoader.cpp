@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/core/Log.h"
 #include "platform/core/Paths.h"
 #include "platform/scene/Clickable.h"
 #include "platform/scene/ComponentRegistry.h"
@@ -306,12 +307,16 @@ Result<void> SceneLoader::ResolveFields(Build& build) {
                 if (!v.is_string()) return wrong("a clip's asset path");
                 std::string path = v.get<std::string>();
                 if (path.empty()) break;
+                // A sound that is missing or cannot be decoded costs that sound only: the error is logged
+                // with its place and the field stays empty, so the app still starts and the rest plays.
                 auto file = ResolveAsset(path);
-                if (file.empty() || !std::filesystem::is_regular_file(file))
-                    return Fail(build.file, p.where, "clip \"" + path + "\" not found");
+                if (file.empty() || !std::filesystem::is_regular_file(file)) {
+                    LogError(build.file + ": " + p.where + ": clip \"" + path + "\" not found");
+                    break;
+                }
                 if (loadClip) {
                     value.clip = loadClip(path);
-                    if (!value.clip) return Fail(build.file, p.where, "clip \"" + path + "\" cannot be decoded");
+                    if (!value.clip) LogError(build.file + ": " + p.where + ": clip \"" + path + "\" cannot be decoded");
                 }
                 break;
             }

@@ -154,11 +154,11 @@ void PointerDispatcher::Dispatch(const InputEvent& e) {
         }
         case T::MouseMove: MoveTo(pointers[kMouse], pos); break;
         case T::MouseDown: {
+            // A press where the pointer has not been seen yet first moves it there with the button still
+            // up, so the objects it reaches hear an enter of a hovering mouse, then the press.
+            if (e.button == 0) MoveTo(pointers[kMouse], pos);
             input.SetMouseButton(e.button, true);
-            if (e.button != 0) break;
-            Pointer& p = pointers[kMouse];
-            MoveTo(p, pos);
-            Press(p, pos);
+            if (e.button == 0) Press(pointers[kMouse], pos);
             break;
         }
         case T::MouseUp: {

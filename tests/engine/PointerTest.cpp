@@ -114,6 +114,15 @@ TEST_F(PointerTest, MouseHoverDragAndRelease) {
     EXPECT_EQ(input.TouchCount(), 0);
 }
 
+TEST_F(PointerTest, APressWhereTheMouseWasNotYetSeenEntersWithTheButtonUpThenPresses) {
+    Recorder::WatchedInput() = &input;
+    engine::InputEvent down{T::MouseDown};
+    down.x = down.y = 200;
+    pointers.Dispatch(down);
+    // A pad playing on "enter with the button held" and on "down" must hear only one of them.
+    EXPECT_EQ(Recorder::Log(), (Log{"kit:enter", "kit:down+held"}));
+}
+
 TEST_F(PointerTest, ClickNeedsDownAndUpOnTheSameButton) {
     engine::InputEvent e{T::MouseDown};
     e.x = 200;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "TestAssets.h"
+#include "platform/core/Log.h"
 
 namespace {
 
@@ -61,6 +62,16 @@ TEST_F(SceneLoaderTest, EveryMistakeStopsTheLoadWithItsPlace) {
         EXPECT_EQ(loaded.ErrorText().rfind("bad.json", 0), 0u) << "the message starts with the file: " << loaded.ErrorText();
         EXPECT_EQ(scene.Root().ChildCount(), 0);
     }
+}
+
+TEST_F(SceneLoaderTest, AMissingSoundIsLoggedWithItsPlaceAndTheSceneStillLoads) {
+    Write("s.json", R"({"objects": [{"name": "Kit", "components": [{"type": "Recorder", "clip": "Audio/none.wav"}]}]})");
+    engine::LogCapture log;
+    engine::Scene scene;
+    auto loaded = scene.Load("s.json");
+    ASSERT_TRUE(loaded) << loaded.ErrorText();
+    EXPECT_TRUE(log.Contains("s.json: Kit Recorder.clip: clip \"Audio/none.wav\" not found", engine::LogLevel::Error));
+    EXPECT_EQ(scene.FindPath("Kit")->GetComponent<enginetest::Recorder>()->clip, nullptr);
 }
 
 TEST_F(SceneLoaderTest, MissingOrMalformedFilesAreNamed) {

@@ -12,6 +12,7 @@
 
 #include "platform/app/EngineComponents.h"
 #include "platform/core/Paths.h"
+#include "platform/input/InputState.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/Scene.h"
 
@@ -26,8 +27,18 @@ public:
     }
     std::string tag;
     engine::SceneObject* other = nullptr;
+    engine::ClipRef clip;
+    // When set, each note also says whether the primary mouse button was held.
+    static engine::InputState*& WatchedInput() {
+        static engine::InputState* input = nullptr;
+        return input;
+    }
 
-    void Note(const char* what) { Log().push_back((tag.empty() ? Object().Name() : tag) + ":" + what); }
+    void Note(const char* what) {
+        std::string line = (tag.empty() ? Object().Name() : tag) + ":" + what;
+        if (WatchedInput() && WatchedInput()->MouseButtonHeld(0)) line += "+held";
+        Log().push_back(line);
+    }
     void Down() { Note("down"); }
     void Up() { Note("up"); }
     void Enter() { Note("enter"); }
@@ -42,6 +53,7 @@ public:
             .Register<Recorder>("Recorder")
             .Field("tag", &Recorder::tag)
             .Field("other", &Recorder::other)
+            .Field("clip", &Recorder::clip)
             .Operation("Down", &Recorder::Down)
             .Operation("Up", &Recorder::Up)
             .Operation("Enter", &Recorder::Enter)
@@ -63,6 +75,7 @@ protected:
         Recorder::Register();
         EarlyRecorder::Register();
         Recorder::Log().clear();
+        Recorder::WatchedInput() = nullptr;
         const char* tmp = std::getenv("PULVANO_TEST_TMP");
         auto base = std::filesystem::path(tmp ? tmp : std::filesystem::temp_directory_path().string());
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
