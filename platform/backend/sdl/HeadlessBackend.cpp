@@ -1,6 +1,7 @@
 // The headless backend and its factory.
 #include "platform/backend/sdl/HeadlessBackend.h"
 
+#include <SDL.h>
 #include <SDL_image.h>
 
 #include <string>
@@ -37,7 +38,11 @@ void HeadlessBackend::RenderLoop() {
         {
             std::unique_lock lock(handoffMutex);
             handoff.wait(lock, [this] { return framePending || stopping; });
-            if (stopping && !framePending) return;
+            if (stopping && !framePending) {
+                // SDL keeps per-thread state (its error text) for threads it did not start; free it here.
+                SDL_TLSCleanup();
+                return;
+            }
             std::swap(frame, pending);
             framePending = false;
             drawing = true;
