@@ -51,6 +51,11 @@ void Button::Click() {
         if (cb) cb();
 }
 
+void Button::SetInteractable(bool on) {
+    interactable = on;
+    ApplyTint(TargetTint());
+}
+
 void Button::SetHovered(bool on) {
     hovered = on;
     ApplyTint(TargetTint());

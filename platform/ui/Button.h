@@ -28,6 +28,8 @@ public:
     enum class State { Normal, Highlighted, Pressed, Selected, Disabled };
 
     bool interactable = true;
+    // Changes interactable and moves the tint to the new state's colour.
+    void SetInteractable(bool on);
 
     const ColorBlock& Colors() const { return colors; }
     // Takes a new set of state colours; the tint moves to the current state's colour over the fade time.
