@@ -128,9 +128,9 @@ def magnitude_spectrum(sig, start, length, fft_size):
     end = min(len(sig), start + length)
     while pos < end:
         frame = [complex(sig[pos + i] * win[i]) if pos + i < end else 0j for i in range(fft_size)]
-        spec = _fft(frame)
+        spectrum = _fft(frame)
         for k in range(fft_size // 2):
-            acc[k] += abs(spec[k])
+            acc[k] += abs(spectrum[k])
         frames += 1
         pos += fft_size
     return [v / max(1, frames) for v in acc]
@@ -140,9 +140,9 @@ def spectral_centroid(chans, start=0, length_s=1.0):
     """Magnitude-weighted mean frequency (Hz) of the first length_s seconds: a rough brightness."""
     mono = chans[0] if len(chans) == 1 else [0.5 * (a + b) for a, b in zip(chans[0], chans[1])]
     size = 2048
-    spec = magnitude_spectrum(mono, start, int(length_s * RATE), size)
-    num = sum(k * RATE / size * m for k, m in enumerate(spec))
-    den = sum(spec)
+    spectrum = magnitude_spectrum(mono, start, int(length_s * RATE), size)
+    num = sum(k * RATE / size * m for k, m in enumerate(spectrum))
+    den = sum(spectrum)
     return num / den if den > 0 else 0.0
 
 
@@ -151,10 +151,10 @@ def brightness(chans, start=0, length_s=1.0, cutoff=1500.0):
     brightness measure, less swayed than the centroid by a drum's strong low fundamental."""
     mono = chans[0] if len(chans) == 1 else [0.5 * (a + b) for a, b in zip(chans[0], chans[1])]
     size = 2048
-    spec = magnitude_spectrum(mono, start, int(length_s * RATE), size)
+    spectrum = magnitude_spectrum(mono, start, int(length_s * RATE), size)
     k0 = int(cutoff * size / RATE)
-    total = sum(m * m for m in spec)
-    return sum(m * m for m in spec[k0:]) / total if total > 0 else 0.0
+    total = sum(m * m for m in spectrum)
+    return sum(m * m for m in spectrum[k0:]) / total if total > 0 else 0.0
 
 
 def fundamental(chans, start, lo=40.0, hi=500.0):
@@ -166,10 +166,10 @@ def fundamental(chans, start, lo=40.0, hi=500.0):
     seg = mono[seg_start:seg_start + int(0.3 * RATE)]
     win = _hann(len(seg)) if len(seg) > 1 else [1.0]
     frame = [complex(seg[i] * win[i]) for i in range(len(seg))] + [0j] * (size - len(seg))
-    spec = _fft(frame)
+    spectrum = _fft(frame)
     best_k, best_m = 0, -1.0
     for k in range(int(lo * size / RATE), int(hi * size / RATE) + 1):
-        m = abs(spec[k])
+        m = abs(spectrum[k])
         if m > best_m:
             best_k, best_m = k, m
     return best_k * RATE / size
