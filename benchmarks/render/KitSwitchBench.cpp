@@ -1,0 +1,112 @@
+// The pause of a kit switch: the real engine, headless at 1280 x 720 on the main scene, runs at 60 frames a
+// second for a while after start-up (as a player would look at the kit before changing it), then the rock
+// kit slides out and the jazz kit slides in.
+//   kit_switch_first_frame_ms: the longest frame from the switch up to the first frame that shows a pixel
+//     of the jazz kit, each from its step to its having been drawn: the pause before the new kit appears.
+//   kit_switch_frame_ms_max: the longest frame of the whole slide, measured the same way.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/AppComponents.h"
+#include "platform/app/Engine.h"
+#include "platform/app/EngineComponents.h"
+#include "platform/backend/sdl/SdlBackends.h"
+#include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/SceneObject.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+bool Invoke(engine::Engine& app, const std::string& kitPath, const std::string& operation) {
+    engine::SceneObject* kit = app.GetScene().FindPath(kitPath);
+    if (!kit) return false;
+    // Kit objects are named after their component type.
+    const engine::ComponentType* type = engine::ComponentRegistry::Global().Find(kit->Name());
+    const engine::OperationInfo* op = type ? type->FindOperation(operation) : nullptr;
+    if (!op) return false;
+    for (auto& c : kit->Components())
+        if (c->TypeName() == kit->Name()) op->invoke(*c);
+    return true;
+}
+
+// Whether the frame just built draws any of the jazz kit's pictures on the screen, with its rectangles
+// snapped to whole pixels as the renderer snaps them.
+bool ShowsJazz(const engine::Engine& app, engine::Size screen) {
+    for (const engine::DrawCommand& c : app.LastDrawList().commands) {
+        if (c.sprite.find("Art/Jazz/") != 0) continue;
+        long left = std::lround(c.rect.x), right = std::lround(c.rect.x + c.rect.w);
+        long top = std::lround(c.rect.y), bottom = std::lround(c.rect.y + c.rect.h);
+        if (left < screen.w && right > 0 && top < screen.h && bottom > 0 && right > left && bottom > top)
+            return true;
+    }
+    return false;
+}
+
+void KitSwitch(benchmark::State& state) {
+    engine::RegisterEngineComponents();
+    RegisterAppComponents();
+    const fs::path scratch = fs::temp_directory_path() / "pulvano-render-bench";
+    fs::create_directories(scratch);
+    std::vector<double> first, longest;
+    for (auto _ : state) {
+        engine::EngineOptions options;
+        options.headless = true;
+        options.fixedFps = 60;
+        options.screen = {1280, 720};
+        options.settingsPath = scratch / "kit-switch.db";
+        fs::remove(options.settingsPath);
+        engine::Engine app(options, engine::CreateHeadlessBackend(options.screen));
+        if (auto started = app.Start(); !started) {
+            state.SkipWithError(started.ErrorText().c_str());
+            return;
+        }
+        // A second and a half at 60 frames a second with the rock kit on screen.
+        auto next = Clock::now();
+        for (int i = 0; i < 90; ++i) {
+            app.Step();
+            next += std::chrono::microseconds(16667);
+            std::this_thread::sleep_until(next);
+        }
+        if (!Invoke(app, "Main/Rockset", "SlideOut") || !Invoke(app, "Main/Jazzset", "SlideIn")) {
+            state.SkipWithError("the main scene has no rock or jazz kit to slide");
+            return;
+        }
+        // The frames of the slide are stepped back to back. Present hands a frame to the render thread
+        // and waits for the frame before it, so a frame's own time is the time from its step to the end
+        // of the step after it.
+        std::vector<double> frames;
+        int firstShown = -1;
+        auto start = Clock::now();
+        for (int i = 0; i < 30; ++i) {
+            app.Step();
+            auto now = Clock::now();
+            if (i > 0) frames.push_back(std::chrono::duration<double, std::milli>(now - start).count());
+            start = now;
+            if (firstShown < 0 && ShowsJazz(app, options.screen)) firstShown = i;
+        }
+        app.Step();
+        frames.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        if (firstShown < 0) {
+            state.SkipWithError("the jazz kit never came on screen");
+            return;
+        }
+        first.push_back(*std::max_element(frames.begin(), frames.begin() + firstShown + 1));
+        longest.push_back(*std::max_element(frames.begin(), frames.end()));
+    }
+    std::sort(first.begin(), first.end());
+    std::sort(longest.begin(), longest.end());
+    state.counters["kit_switch_first_frame_ms"] = first[first.size() / 2];
+    state.counters["kit_switch_frame_ms_max"] = longest[longest.size() / 2];
+}
+BENCHMARK(KitSwitch)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
