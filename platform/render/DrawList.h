@@ -34,8 +34,15 @@ struct DrawCommand {
 struct DrawList {
     Color clearColor{0, 0, 0, 1};
     std::vector<DrawCommand> commands;
+    // Sprites laid out but not drawn in this frame because they are faded out entirely (a kit waiting
+    // off screen, a hidden panel), at the rectangle they would be drawn over. They usually appear at that
+    // size, so a renderer may prepare them ahead; it never draws them.
+    std::vector<DrawCommand> ahead;
 
-    void Clear() { commands.clear(); }
+    void Clear() {
+        commands.clear();
+        ahead.clear();
+    }
 };
 
 }  // namespace engine

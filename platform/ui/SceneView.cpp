@@ -111,8 +111,21 @@ void SceneView::BuildDrawList(DrawList& list) const {
     for (auto& layer : layers) {
         for (auto& item : layer.items) {
             SceneObject& o = *item.object;
-            if (o.Alpha() <= 0) continue;
-            if (auto* image = o.GetComponent<Image>()) {
+            auto* image = o.GetComponent<Image>();
+            if (o.Alpha() <= 0) {
+                // Hidden but laid out: the sprite is listed so that the backend can prepare it ahead of
+                // the moment it fades or slides in.
+                if (image && !image->sprite.Empty()) {
+                    DrawCommand hint;
+                    hint.kind = DrawCommand::Kind::Sprite;
+                    hint.rect = o.ScreenRect();
+                    hint.color = Color::Clear();
+                    hint.sprite = image->sprite.path;
+                    list.ahead.push_back(hint);
+                }
+                continue;
+            }
+            if (image) {
                 DrawCommand cmd;
                 cmd.kind = image->sprite.Empty() ? DrawCommand::Kind::Fill : DrawCommand::Kind::Sprite;
                 cmd.rect = o.ScreenRect();

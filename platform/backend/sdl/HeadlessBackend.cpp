@@ -148,6 +148,19 @@ bool HeadlessBackend::OpenUrl(std::string_view url) {
     return true;
 }
 
+void HeadlessBackend::WaitForPreparedSprites() {
+    WaitForRenderer();
+    // The render thread is idle and the main thread is the only one that remakes the renderer, so the
+    // cache stays put; its workers are safe to wait on from here.
+    renderer->Sprites().WaitForBackground();
+}
+
+SpriteCache::Counters HeadlessBackend::SpriteStats() {
+    WaitForRenderer();
+    std::lock_guard draw(renderMutex);
+    return renderer->Sprites().Stats();
+}
+
 Vec2 HeadlessBackend::MeasureText(std::string_view text, std::string_view font, float fontSize,
                                   float wrapWidth) {
     // Fonts are shared with the render thread.

@@ -37,6 +37,14 @@ public:
     [[nodiscard]] bool OpenUrl(std::string_view url) override;
     Vec2 MeasureText(std::string_view text, std::string_view font, float fontSize, float wrapWidth) override;
 
+    // Returns once the frame handed to Present has been drawn. Main thread.
+    void WaitForFrame() { WaitForRenderer(); }
+    // Returns once the sprites being prepared ahead of their first draw are ready (they are taken in at
+    // the next frame). Main thread.
+    void WaitForPreparedSprites();
+    // What the sprite cache has rasterised so far. Main thread.
+    SpriteCache::Counters SpriteStats();
+
 private:
     HeadlessBackend() = default;
     [[nodiscard]] bool MakeScreen(Size size);

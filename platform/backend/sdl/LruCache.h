@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <functional>
 #include <list>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 
@@ -23,6 +24,20 @@ public:
         if (found == index.end()) return nullptr;
         order.splice(order.begin(), order, found->second);
         return &found->second->value;
+    }
+
+    // Whether `key` has a value, leaving the order of use as it is.
+    bool Contains(const Key& key) const { return index.contains(key); }
+
+    // Removes the value for `key` and hands it over; nothing when there is none.
+    std::optional<Value> Take(const Key& key) {
+        auto found = index.find(key);
+        if (found == index.end()) return std::nullopt;
+        std::optional<Value> value(std::move(found->second->value));
+        totalCost -= found->second->cost;
+        order.erase(found->second);
+        index.erase(found);
+        return value;
     }
 
     // Stores `value` (replacing any value for the key) and evicts the least recently used entries until
@@ -53,6 +68,7 @@ public:
 
     std::size_t Count() const { return order.size(); }
     std::size_t Cost() const { return totalCost; }
+    std::size_t MaxCost() const { return maxCost; }
 
 private:
     struct Entry {

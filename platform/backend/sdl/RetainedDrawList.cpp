@@ -6,18 +6,24 @@ namespace engine {
 void RetainedDrawList::Assign(const DrawList& source) {
     list.clearColor = source.clearColor;
     list.commands = source.commands;
-    strings.resize(source.commands.size() * 3);
-    for (std::size_t i = 0; i < source.commands.size(); ++i) {
-        strings[3 * i].assign(source.commands[i].sprite);
-        strings[3 * i + 1].assign(source.commands[i].text);
-        strings[3 * i + 2].assign(source.commands[i].font);
-    }
+    list.ahead = source.ahead;
+    const std::size_t count = source.commands.size() + source.ahead.size();
+    strings.resize(count * 3);
+    auto own = [this](DrawCommand& command, std::size_t i) {
+        strings[3 * i].assign(command.sprite);
+        strings[3 * i + 1].assign(command.text);
+        strings[3 * i + 2].assign(command.font);
+    };
+    for (std::size_t i = 0; i < list.commands.size(); ++i) own(list.commands[i], i);
+    for (std::size_t i = 0; i < list.ahead.size(); ++i) own(list.ahead[i], list.commands.size() + i);
     // The views are taken only now: resizing the vector may have moved the strings.
-    for (std::size_t i = 0; i < list.commands.size(); ++i) {
-        list.commands[i].sprite = strings[3 * i];
-        list.commands[i].text = strings[3 * i + 1];
-        list.commands[i].font = strings[3 * i + 2];
-    }
+    auto view = [this](DrawCommand& command, std::size_t i) {
+        command.sprite = strings[3 * i];
+        command.text = strings[3 * i + 1];
+        command.font = strings[3 * i + 2];
+    };
+    for (std::size_t i = 0; i < list.commands.size(); ++i) view(list.commands[i], i);
+    for (std::size_t i = 0; i < list.ahead.size(); ++i) view(list.ahead[i], list.commands.size() + i);
     assigned = true;
 }
 

@@ -57,6 +57,25 @@ int Vertical(TextAlign a) {
     }
 }
 
+// Where a laid-out text block of w x h pixels lands in its command's rectangle. Whole-pixel placement
+// keeps the glyphs exactly as rasterised.
+SDL_Rect TextPlacement(const DrawCommand& c, int w, int h) {
+    float x = c.rect.x, y = c.rect.y;
+    switch (Horizontal(c.align)) {
+        case TextCache::LineAlign::Left:
+            break;
+        case TextCache::LineAlign::Center:
+            x += (c.rect.w - static_cast<float>(w)) / 2;
+            break;
+        case TextCache::LineAlign::Right:
+            x += c.rect.w - static_cast<float>(w);
+            break;
+    }
+    if (Vertical(c.align) == 1) y += (c.rect.h - static_cast<float>(h)) / 2;
+    if (Vertical(c.align) == 2) y += c.rect.h - static_cast<float>(h);
+    return {static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)), w, h};
+}
+
 }  // namespace
 
 SdlRenderer::SdlRenderer(RendererPtr renderer)
@@ -65,6 +84,30 @@ SdlRenderer::SdlRenderer(RendererPtr renderer)
 void SdlRenderer::Draw(const DrawList& list) {
     SDL_Renderer* r = renderer.get();
     sprites.BeginFrame();
+
+    // What the frame draws is known before anything is drawn, so every SVG raster it needs can be made
+    // at once; sprites it skips are prepared for later.
+    Size output = OutputSize();
+    const SDL_Rect screen{0, 0, output.w, output.h};
+    visible.assign(list.commands.size(), 0);
+    spriteUses.clear();
+    for (std::size_t i = 0; i < list.commands.size(); ++i) {
+        const DrawCommand& c = list.commands[i];
+        visible[i] = Visible(c, screen);
+        if (c.kind != DrawCommand::Kind::Sprite || c.sprite.empty() || c.color.a <= 0) continue;
+        SDL_Rect rect = Snap(c.rect);
+        if (rect.w <= 0 || rect.h <= 0) continue;
+        if (visible[i])
+            spriteUses.push_back({c.sprite, {rect.w, rect.h}});
+        else
+            sprites.PrepareAhead(c.sprite, {rect.w, rect.h});
+    }
+    for (const DrawCommand& c : list.ahead) {
+        SDL_Rect rect = Snap(c.rect);
+        if (!c.sprite.empty() && rect.w > 0 && rect.h > 0) sprites.PrepareAhead(c.sprite, {rect.w, rect.h});
+    }
+    sprites.Prepare(spriteUses);
+
     SDL_RenderSetClipRect(r, nullptr);
     SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(r, Channel(list.clearColor.r), Channel(list.clearColor.g),
@@ -73,12 +116,11 @@ void SdlRenderer::Draw(const DrawList& list) {
 
     bool clipping = false;
     SDL_Rect clip{};
-    for (const auto& command : list.commands) {
+    for (std::size_t i = 0; i < list.commands.size(); ++i) {
+        if (!visible[i]) continue;
+        const DrawCommand& command = list.commands[i];
         if (command.clipped) {
             SDL_Rect wanted = Snap(command.clip);
-            // An empty clip shows nothing; skipping the command avoids relying on how each renderer
-            // treats a zero-sized clip rectangle.
-            if (wanted.w <= 0 || wanted.h <= 0) continue;
             if (!clipping || !SDL_RectEquals(&wanted, &clip)) {
                 clip = wanted;
                 SDL_RenderSetClipRect(r, &clip);
@@ -101,6 +143,26 @@ void SdlRenderer::Draw(const DrawList& list) {
         }
     }
     if (clipping) SDL_RenderSetClipRect(r, nullptr);
+}
+
+bool SdlRenderer::Visible(const DrawCommand& c, const SDL_Rect& screen) {
+    SDL_Rect area = screen;
+    if (c.clipped) {
+        SDL_Rect wanted = Snap(c.clip);
+        // An empty clip shows nothing; skipping the command avoids relying on how each renderer treats a
+        // zero-sized clip rectangle.
+        if (wanted.w <= 0 || wanted.h <= 0 || !SDL_IntersectRect(&screen, &wanted, &area)) return false;
+    }
+    SDL_Rect drawn = Snap(c.rect);
+    if (c.kind == DrawCommand::Kind::Text) {
+        // Text is placed inside its rectangle by its alignment and may overflow it, so what counts is
+        // where its laid-out block lands.
+        if (c.text.empty() || c.color.a <= 0) return false;
+        Vec2 size = texts.Measure(c.text, c.font, PixelSize(c.fontSize), c.wrap ? WrapPixels(c.rect.w) : 0);
+        if (size.x <= 0 || size.y <= 0) return true;  // unusable fonts are reported when drawn
+        drawn = TextPlacement(c, static_cast<int>(size.x), static_cast<int>(size.y));
+    }
+    return drawn.w > 0 && drawn.h > 0 && SDL_HasIntersection(&drawn, &area);
 }
 
 void SdlRenderer::DrawFill(const DrawCommand& c) {
@@ -132,22 +194,7 @@ void SdlRenderer::DrawText(const DrawCommand& c) {
     int wrap = c.wrap ? WrapPixels(c.rect.w) : 0;
     auto block = texts.Get(c.text, c.font, PixelSize(c.fontSize), wrap, Horizontal(c.align));
     if (!block) return;
-    float x = c.rect.x, y = c.rect.y;
-    switch (Horizontal(c.align)) {
-        case TextCache::LineAlign::Left:
-            break;
-        case TextCache::LineAlign::Center:
-            x += (c.rect.w - static_cast<float>(block->width)) / 2;
-            break;
-        case TextCache::LineAlign::Right:
-            x += c.rect.w - static_cast<float>(block->width);
-            break;
-    }
-    if (Vertical(c.align) == 1) y += (c.rect.h - static_cast<float>(block->height)) / 2;
-    if (Vertical(c.align) == 2) y += c.rect.h - static_cast<float>(block->height);
-    // Whole-pixel placement keeps the glyphs exactly as rasterised.
-    SDL_Rect at{static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)), block->width,
-                block->height};
+    SDL_Rect at = TextPlacement(c, block->width, block->height);
     SDL_SetTextureColorMod(block->texture, Channel(c.color.r), Channel(c.color.g), Channel(c.color.b));
     SDL_SetTextureAlphaMod(block->texture, Channel(c.color.a));
     SDL_RenderCopy(renderer.get(), block->texture, nullptr, &at);

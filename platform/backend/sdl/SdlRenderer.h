@@ -1,8 +1,13 @@
 // Draws a DrawList with an SDL renderer: filled rectangles, tinted sprites and text, each optionally
 // clipped, blended back to front. Both the window and the headless backend draw through it.
+//
+// Commands that lie wholly outside the screen or their clip are skipped, so content waiting off screen
+// costs nothing to draw; their sprites, and those the list names as hidden, are prepared ahead instead.
+// The SVG rasters a frame needs are made all at once on the sprite cache's workers before it is drawn.
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "platform/backend/sdl/FontCache.h"
 #include "platform/backend/sdl/SdlHandles.h"
@@ -34,7 +39,11 @@ public:
     // Forgets every cached texture, for when the device has lost them.
     void DropTextures();
 
+    SpriteCache& Sprites() { return sprites; }
+
 private:
+    // Whether any pixel of the command would be drawn on a screen of `screen` pixels.
+    bool Visible(const DrawCommand& command, const SDL_Rect& screen);
     void DrawFill(const DrawCommand& command);
     void DrawSprite(const DrawCommand& command);
     void DrawText(const DrawCommand& command);
@@ -44,6 +53,8 @@ private:
     FontCache fonts;
     SpriteCache sprites;
     TextCache texts;
+    std::vector<char> visible;               // per command of the frame being drawn
+    std::vector<SpriteCache::Use> spriteUses;  // the sprites it draws, in order
 };
 
 }  // namespace engine

@@ -1,4 +1,5 @@
-// Loads sprites with SDL_image: SVG through IMG_LoadSizedSVG_RW at the drawn size, other formats as they are.
+// Loads sprites with SDL_image: SVG through IMG_LoadSizedSVG_RW at the drawn size, on worker threads,
+// other formats as they are.
 #include "platform/backend/sdl/SpriteCache.h"
 
 #include <SDL_image.h>
@@ -11,6 +12,7 @@
 #include <functional>
 #include <iterator>
 
+#include "platform/backend/sdl/SvgRasterJob.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
 
@@ -28,17 +30,8 @@ bool Near(Size a, Size b, int tolerance) {
     return std::abs(a.w - b.w) <= tolerance && std::abs(a.h - b.h) <= tolerance;
 }
 
-// SDL_image sizes its raster with a rounding-up that float error can push one pixel past the scaled
-// artwork, leaving a transparent last row or column that would blur the edge once stretched. The
-// raster is cut back to the size the artwork covers.
-SurfacePtr CropTo(SurfacePtr surface, int w, int h) {
-    if (surface->w <= w && surface->h <= h) return surface;
-    SurfacePtr cropped(SDL_CreateRGBSurfaceWithFormat(0, std::min(w, surface->w), std::min(h, surface->h), 32,
-                                                      surface->format->format));
-    if (!cropped) return surface;
-    SDL_SetSurfaceBlendMode(surface.get(), SDL_BLENDMODE_NONE);
-    SDL_BlitSurface(surface.get(), nullptr, cropped.get(), nullptr);
-    return cropped;
+std::size_t PixelBytes(const SDL_Surface& s) {
+    return static_cast<std::size_t>(s.w) * static_cast<std::size_t>(s.h) * 4;
 }
 
 }  // namespace
@@ -50,7 +43,7 @@ std::size_t SpriteCache::KeyHash::operator()(const Key& k) const {
     return h;
 }
 
-SpriteCache::SpriteCache(SDL_Renderer* renderer) : renderer(renderer) {
+SpriteCache::SpriteCache(SDL_Renderer* renderer, int workerThreads) : renderer(renderer), workers(workerThreads) {
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(renderer, &info) == 0 && info.max_texture_width > 0 &&
         info.max_texture_height > 0)
@@ -61,6 +54,11 @@ SDL_Texture* SpriteCache::Get(std::string_view path, Size drawnSize) {
     std::string key(path);
     if (failedPaths.contains(key)) return nullptr;
     return IsSvg(path) ? GetSvg(key, drawnSize) : GetImage(key);
+}
+
+void SpriteCache::BeginFrame() {
+    ++frame;
+    CollectAhead();
 }
 
 void SpriteCache::DropTextures() {
@@ -86,54 +84,233 @@ bool SpriteCache::SvgState::DrawnBefore(Size drawn) const {
     return false;
 }
 
-SDL_Texture* SpriteCache::GetSvg(const std::string& path, Size drawnSize) {
-    drawnSize = {std::clamp(drawnSize.w, 1, maxTextureSize), std::clamp(drawnSize.h, 1, maxTextureSize)};
-    SvgState& state = svgStates[path];
-    state.Record(frame, drawnSize);
-    if (TexturePtr* exact = textures.Find({path, drawnSize})) {
-        state.raster = drawnSize;
+Size SpriteCache::Clamp(Size drawn) const {
+    return {std::clamp(drawn.w, 1, maxTextureSize), std::clamp(drawn.h, 1, maxTextureSize)};
+}
+
+template <class Contains>
+const SpriteCache::Key* SpriteCache::NearKey(const std::string& path, Size size, Contains contains,
+                                             Key& scratch) const {
+    // Nearest first, so that of several near rasters the one closest to the drawn size is used.
+    scratch.path = path;
+    for (int distance = 0; distance <= 2 * svgSizeTolerance; ++distance)
+        for (int dw = -svgSizeTolerance; dw <= svgSizeTolerance; ++dw) {
+            int dh = distance - std::abs(dw);
+            if (dh < 0 || dh > svgSizeTolerance) continue;
+            for (int sign : {1, -1}) {
+                scratch.size = {size.w + dw, size.h + sign * dh};
+                if (scratch.size.w > 0 && scratch.size.h > 0 && contains(scratch)) return &scratch;
+                if (dh == 0) break;
+            }
+        }
+    return nullptr;
+}
+
+SpriteCache::Choice SpriteCache::Resolve(const std::string& path, Size drawn, SvgState& state,
+                                         const PendingRasters* pending) {
+    auto use = [&](Size raster, SDL_Texture* texture) {
+        state.raster = raster;
         state.hasRaster = true;
-        return exact->get();
-    }
+        return Choice{texture, texture == nullptr, false};
+    };
+    Key exact{path, drawn};
+    if (TexturePtr* found = textures.Find(exact)) return use(drawn, found->get());
+    if (pending && pending->contains(exact)) return use(drawn, nullptr);
     if (state.hasRaster) {
         // A raster made for a size a pixel or two away looks the same when scaled.
-        if (Near(state.raster, drawnSize, svgSizeTolerance))
-            if (TexturePtr* near = textures.Find({path, state.raster})) return near->get();
-        // While the size changes from frame to frame (a scale animation), rasterising each frame would
-        // cost more than the frame itself (milliseconds for a pad of a few hundred pixels); the latest
-        // raster is scaled instead until the size holds for one frame, and then made sharp at that size.
-        if (state.beforeCount > 0 && !state.DrawnBefore(drawnSize))
-            if (TexturePtr* latest = textures.Find({path, state.raster})) return latest->get();
+        if (Near(state.raster, drawn, svgSizeTolerance)) {
+            Key latest{path, state.raster};
+            if (TexturePtr* near = textures.Find(latest)) return Choice{near->get(), false, false};
+            if (pending && pending->contains(latest)) return Choice{nullptr, true, false};
+        }
     }
+    // A raster prepared ahead at this size or near it becomes a texture now, which costs a copy of its
+    // pixels rather than a rasterisation.
+    Key scratch;
+    const Key* ready = prepared.Contains(exact)
+                           ? &exact
+                           : NearKey(path, drawn, [this](const Key& k) { return prepared.Contains(k); }, scratch);
+    if (ready) {
+        Key key = *ready;
+        std::optional<SurfacePtr> surface = prepared.Take(key);
+        SDL_Texture* texture = Store(key, std::move(*surface));
+        if (!texture) return Choice{};
+        ++counters.preparedUsed;
+        return use(key.size, texture);
+    }
+    // While the size changes from frame to frame (a scale animation), rasterising each frame would cost
+    // more than the frame itself (milliseconds for a pad of a few hundred pixels); the latest raster is
+    // scaled instead until the size holds for one frame, and then made sharp at that size.
+    if (state.hasRaster && state.beforeCount > 0 && !state.DrawnBefore(drawn)) {
+        Key latest{path, state.raster};
+        if (TexturePtr* found = textures.Find(latest)) return Choice{found->get(), false, false};
+        if (pending && pending->contains(latest)) return Choice{nullptr, true, false};
+    }
+    return Choice{nullptr, false, true};
+}
 
-    const SvgSource* source = LoadSvgSource(path);
-    if (!source) return nullptr;
-    // The raster covers the drawn rectangle at the artwork's own aspect ratio (SDL_image keeps it), so
-    // stretching to a rectangle of another shape only ever scales down, which stays sharp.
-    float rasterW = static_cast<float>(drawnSize.w), rasterH = static_cast<float>(drawnSize.h);
-    bool byWidth = rasterW / rasterH > source->aspect;
-    if (byWidth)
-        rasterH = rasterW / source->aspect;
-    else
-        rasterW = rasterH * source->aspect;
-    // Beyond the renderer's largest texture the raster is made as large as fits and scaled up instead.
-    float shrink = std::min(1.f, static_cast<float>(maxTextureSize) / std::max(rasterW, rasterH));
-    int w = byWidth ? std::max(1, static_cast<int>(rasterW * shrink)) : 0;
-    int h = byWidth ? 0 : std::max(1, static_cast<int>(rasterH * shrink));
-    RWopsPtr rw(SDL_RWFromConstMem(source->bytes.data(), static_cast<int>(source->bytes.size())));
-    SurfacePtr surface(rw ? IMG_LoadSizedSVG_RW(rw.get(), w, h) : nullptr);
-    if (!surface) {
-        Fail(path, std::string("it is not a readable SVG image: ") + IMG_GetError());
-        return nullptr;
+SDL_Texture* SpriteCache::GetSvg(const std::string& path, Size drawnSize) {
+    Size drawn = Clamp(drawnSize);
+    SvgState& state = svgStates[path];
+    state.Record(frame, drawn);
+    Choice choice = Resolve(path, drawn, state, nullptr);
+    if (!choice.rasterise) return choice.texture;
+    PendingRasters pending;
+    std::vector<std::shared_ptr<RasterWorkers::Group>> waits;
+    Plan(path, drawn, state, pending, waits);
+    MakeRasters(pending, waits);
+    if (failedPaths.contains(path)) return nullptr;
+    Choice made = Resolve(path, drawn, state, nullptr);
+    return made.texture;
+}
+
+void SpriteCache::Prepare(const std::vector<Use>& uses) {
+    PendingRasters pending;
+    std::vector<std::shared_ptr<RasterWorkers::Group>> waits;
+    std::string path;
+    for (const Use& use : uses) {
+        if (!IsSvg(use.path)) continue;
+        path.assign(use.path);
+        if (failedPaths.contains(path)) continue;
+        Size drawn = Clamp(use.size);
+        SvgState& state = svgStates[path];
+        state.Record(frame, drawn);
+        if (Resolve(path, drawn, state, &pending).rasterise) Plan(path, drawn, state, pending, waits);
     }
-    int coverW =
-        byWidth ? w : std::max(1, static_cast<int>(std::lround(static_cast<float>(h) * source->aspect)));
-    int coverH =
-        byWidth ? std::max(1, static_cast<int>(std::lround(static_cast<float>(w) / source->aspect))) : h;
-    surface = CropTo(std::move(surface), coverW, coverH);
-    state.raster = drawnSize;
+    if (!pending.empty() || !waits.empty()) MakeRasters(pending, waits);
+}
+
+void SpriteCache::Plan(const std::string& path, Size drawn, SvgState& state, PendingRasters& pending,
+                       std::vector<std::shared_ptr<RasterWorkers::Group>>& waits) {
+    // A raster of this picture near this size being made in the background is hurried along rather than
+    // made a second time.
+    Key exact{path, drawn}, scratch;
+    const Key* queued = ahead.contains(exact)
+                            ? &exact
+                            : NearKey(path, drawn, [this](const Key& k) { return ahead.contains(k); }, scratch);
+    if (queued) {
+        const Ahead& entry = ahead.at(*queued);
+        workers.Promote(entry.group);
+        waits.push_back(entry.group);
+        pending.emplace(*queued, nullptr);
+        state.raster = queued->size;
+        state.hasRaster = true;
+        return;
+    }
+    const SvgSource* source = LoadSvgSource(path);
+    if (!source) return;
+    pending.emplace(exact, std::make_shared<SvgRasterJob>(source->document, source->natural, drawn, maxTextureSize));
+    state.raster = drawn;
     state.hasRaster = true;
-    return Store({path, drawnSize}, std::move(surface));
+}
+
+void SpriteCache::MakeRasters(PendingRasters& pending, std::vector<std::shared_ptr<RasterWorkers::Group>>& waits) {
+    struct Band {
+        std::shared_ptr<SvgRasterJob> job;
+        int index;
+        long cost;
+    };
+    std::vector<Band> bands;
+    for (auto& [key, job] : pending)
+        if (job)
+            for (int i = 0; i < job->BandCount(); ++i)
+                bands.push_back({job, i, static_cast<long>(job->BandRows(i)) * job->Covered().w});
+    if (!bands.empty()) {
+        // The largest first, so the frame does not end waiting on one large band started last.
+        std::stable_sort(bands.begin(), bands.end(), [](const Band& a, const Band& b) { return a.cost > b.cost; });
+        std::vector<RasterWorkers::Task> tasks;
+        tasks.reserve(bands.size());
+        for (Band& band : bands) tasks.push_back([job = std::move(band.job), i = band.index] { job->RasteriseBand(i); });
+        auto group = workers.NewGroup();
+        workers.Add(group, RasterWorkers::Lane::Frame, std::move(tasks));
+        waits.push_back(std::move(group));
+    }
+    workers.Wait(waits);
+    for (auto& [key, job] : pending) {
+        if (!job) continue;
+        SurfacePtr surface = job->TakeSurface();
+        if (!surface) {
+            Fail(key.path, "it is not a readable SVG image: " + job->Error());
+            continue;
+        }
+        ++counters.rasterisedForFrames;
+        Store(key, std::move(surface));
+    }
+    // Background rasters hurried along for this frame are ready now.
+    CollectAhead();
+}
+
+void SpriteCache::PrepareAhead(std::string_view path, Size drawnSize) {
+    if (frame < 2 || !IsSvg(path)) return;
+    std::string key(path);
+    if (failedPaths.contains(key)) return;
+    Size drawn = Clamp(drawnSize);
+    Key exact{key, drawn}, scratch;
+    auto covered = [&](const auto& has) { return has(exact) || NearKey(key, drawn, has, scratch); };
+    if (covered([this](const Key& k) { return textures.Contains(k); }) ||
+        covered([this](const Key& k) { return prepared.Contains(k); }) ||
+        covered([this](const Key& k) { return ahead.contains(k); }))
+        return;
+    std::size_t estimate = static_cast<std::size_t>(drawn.w) * static_cast<std::size_t>(drawn.h) * 4;
+    if (prepared.Cost() + aheadBytes + estimate > aheadBudget) return;
+
+    auto job = std::make_shared<AheadJob>();
+    job->path = key;
+    job->size = drawn;
+    job->maxTextureSize = maxTextureSize;
+    if (auto source = svgSources.find(key); source != svgSources.end()) {
+        job->known = source->second;
+    } else {
+        job->file = ResolveAsset(key);
+        if (job->file.empty()) {
+            Fail(key, "it is not a path inside the asset folder");
+            return;
+        }
+    }
+    auto group = workers.NewGroup();
+    // The first task reads the file and plans the raster; its bands then queue behind it, in the
+    // background lane, or in the frame lane if a frame has come to need them meanwhile.
+    RasterWorkers* pool = &workers;
+    workers.Add(group, RasterWorkers::Lane::Background, {[pool, group, job] {
+                    if (job->known) {
+                        job->source = *job->known;
+                    } else if (!ReadSvgSource(job->file, job->source, job->failure)) {
+                        return;
+                    }
+                    job->raster = std::make_shared<SvgRasterJob>(job->source.document, job->source.natural,
+                                                                 job->size, job->maxTextureSize);
+                    std::vector<RasterWorkers::Task> bands;
+                    for (int i = 0; i < job->raster->BandCount(); ++i)
+                        bands.push_back([raster = job->raster, i] { raster->RasteriseBand(i); });
+                    pool->Add(group, RasterWorkers::Lane::Background, std::move(bands));
+                }});
+    ahead.emplace(std::move(exact), Ahead{std::move(job), std::move(group), estimate});
+    aheadBytes += estimate;
+}
+
+void SpriteCache::CollectAhead() {
+    for (auto it = ahead.begin(); it != ahead.end();) {
+        if (!workers.Finished(*it->second.group)) {
+            ++it;
+            continue;
+        }
+        AheadJob& job = *it->second.job;
+        aheadBytes -= it->second.estimate;
+        if (!job.failure.empty()) {
+            Fail(job.path, job.failure);
+        } else {
+            if (!svgSources.contains(job.path)) svgSources.emplace(job.path, job.source);
+            SurfacePtr surface = job.raster ? job.raster->TakeSurface() : nullptr;
+            if (!surface) {
+                Fail(job.path, "it is not a readable SVG image: " + (job.raster ? job.raster->Error() : ""));
+            } else {
+                std::size_t cost = PixelBytes(*surface);
+                prepared.Insert(it->first, std::move(surface), cost);
+                ++counters.preparedAhead;
+            }
+        }
+        it = ahead.erase(it);
+    }
 }
 
 SDL_Texture* SpriteCache::GetImage(const std::string& path) {
@@ -151,6 +328,42 @@ SDL_Texture* SpriteCache::GetImage(const std::string& path) {
     return Store({path, {}}, std::move(surface));
 }
 
+bool SpriteCache::ReadSvgSource(const std::filesystem::path& file, SvgSource& source, std::string& why) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        why = "the file cannot be opened: " + file.string();
+        return false;
+    }
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    // SDL_image 2.6 leaks the parsed image of a file it then refuses for having no size, which is what
+    // anything but SVG parses to; such files are turned away before it sees them.
+    if (bytes.find("<svg") == std::string::npos) {
+        why = "it is not an SVG image (no <svg> element)";
+        return false;
+    }
+    auto document = std::make_shared<const SvgDocument>(std::move(bytes));
+    if (auto declared = document->DeclaredSize()) {
+        // What SDL_image makes of the declared size when asked for the artwork at its own scale.
+        source.natural = {static_cast<int>(std::ceil(declared->x)), static_cast<int>(std::ceil(declared->y))};
+    } else {
+        // The root does not tell; rasterising once at the artwork's own size does.
+        const std::string& svg = document->Bytes();
+        RWopsPtr rw(SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size())));
+        SurfacePtr natural(rw ? IMG_LoadSizedSVG_RW(rw.get(), 0, 0) : nullptr);
+        if (!natural) {
+            why = std::string("it is not a readable SVG image: ") + IMG_GetError();
+            return false;
+        }
+        source.natural = {natural->w, natural->h};
+    }
+    if (source.natural.w <= 0 || source.natural.h <= 0) {
+        why = "it is not a readable SVG image: it has no size";
+        return false;
+    }
+    source.document = std::move(document);
+    return true;
+}
+
 const SpriteCache::SvgSource* SpriteCache::LoadSvgSource(const std::string& path) {
     if (auto found = svgSources.find(path); found != svgSources.end()) return &found->second;
     auto file = ResolveAsset(path);
@@ -158,27 +371,12 @@ const SpriteCache::SvgSource* SpriteCache::LoadSvgSource(const std::string& path
         Fail(path, "it is not a path inside the asset folder");
         return nullptr;
     }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        Fail(path, "the file cannot be opened: " + file.string());
-        return nullptr;
-    }
     SvgSource source;
-    source.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    // SDL_image 2.6 leaks the parsed image of a file it then refuses for having no size, which is what
-    // anything but SVG parses to; such files are turned away before it sees them.
-    if (source.bytes.find("<svg") == std::string::npos) {
-        Fail(path, "it is not an SVG image (no <svg> element)");
+    std::string why;
+    if (!ReadSvgSource(file, source, why)) {
+        Fail(path, why);
         return nullptr;
     }
-    // Rasterising once at the artwork's own size tells its aspect ratio and whether it parses at all.
-    RWopsPtr rw(SDL_RWFromConstMem(source.bytes.data(), static_cast<int>(source.bytes.size())));
-    SurfacePtr natural(rw ? IMG_LoadSizedSVG_RW(rw.get(), 0, 0) : nullptr);
-    if (!natural || natural->w <= 0 || natural->h <= 0) {
-        Fail(path, std::string("it is not a readable SVG image: ") + IMG_GetError());
-        return nullptr;
-    }
-    source.aspect = static_cast<float>(natural->w) / static_cast<float>(natural->h);
     return &svgSources.emplace(path, std::move(source)).first->second;
 }
 
@@ -190,8 +388,7 @@ SDL_Texture* SpriteCache::Store(Key key, SurfacePtr surface) {
     }
     SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(texture.get(), SDL_ScaleModeLinear);
-    std::size_t cost = static_cast<std::size_t>(surface->w) * static_cast<std::size_t>(surface->h) * 4;
-    return textures.Insert(std::move(key), std::move(texture), cost).get();
+    return textures.Insert(std::move(key), std::move(texture), PixelBytes(*surface)).get();
 }
 
 void SpriteCache::Fail(const std::string& path, const std::string& why) {

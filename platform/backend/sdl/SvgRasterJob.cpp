@@ -1,0 +1,123 @@
+// Plans a raster's size as the sprite cache always has, and makes it in one call or in bands.
+#include "platform/backend/sdl/SvgRasterJob.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace engine {
+namespace {
+
+// SDL_image sizes its raster with a rounding-up that float error can push one pixel past the scaled
+// artwork, leaving a transparent last row or column that would blur the edge once stretched. The
+// raster is cut back to the size the artwork covers.
+SurfacePtr CropTo(SurfacePtr surface, int w, int h) {
+    if (surface->w <= w && surface->h <= h) return surface;
+    SurfacePtr cropped(SDL_CreateRGBSurfaceWithFormat(0, std::min(w, surface->w), std::min(h, surface->h), 32,
+                                                      surface->format->format));
+    if (!cropped) return surface;
+    SDL_SetSurfaceBlendMode(surface.get(), SDL_BLENDMODE_NONE);
+    SDL_BlitSurface(surface.get(), nullptr, cropped.get(), nullptr);
+    return cropped;
+}
+
+SurfacePtr Rasterise(std::string_view svg, int w, int h, std::string& error) {
+    RWopsPtr rw(SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size())));
+    SurfacePtr raster(rw ? IMG_LoadSizedSVG_RW(rw.get(), w, h) : nullptr);
+    if (!raster) error = IMG_GetError();
+    return raster;
+}
+
+}  // namespace
+
+SvgRasterJob::SvgRasterJob(std::shared_ptr<const SvgDocument> doc, Size natural, Size drawn, int maxTextureSize)
+    : document(std::move(doc)) {
+    aspect = static_cast<float>(std::max(1, natural.w)) / static_cast<float>(std::max(1, natural.h));
+    // The raster covers the drawn rectangle at the artwork's own aspect ratio (SDL_image keeps it), so
+    // stretching to a rectangle of another shape only ever scales down, which stays sharp.
+    float rasterW = static_cast<float>(std::max(1, drawn.w)), rasterH = static_cast<float>(std::max(1, drawn.h));
+    byWidth = rasterW / rasterH > aspect;
+    if (byWidth)
+        rasterH = rasterW / aspect;
+    else
+        rasterW = rasterH * aspect;
+    // Beyond the renderer's largest texture the raster is made as large as fits and scaled up instead.
+    float shrink = std::min(1.f, static_cast<float>(maxTextureSize) / std::max(rasterW, rasterH));
+    requestW = byWidth ? std::max(1, static_cast<int>(rasterW * shrink)) : 0;
+    requestH = byWidth ? 0 : std::max(1, static_cast<int>(rasterH * shrink));
+    cover.w = byWidth ? requestW
+                      : std::max(1, static_cast<int>(std::lround(static_cast<float>(requestH) * aspect)));
+    cover.h = byWidth ? std::max(1, static_cast<int>(std::lround(static_cast<float>(requestW) / aspect)))
+                      : requestH;
+
+    int count = 1;
+    auto declared = document->DeclaredSize();
+    long pixels = static_cast<long>(cover.w) * cover.h;
+    if (document->CanBand() && declared && pixels >= 2L * bandPixels) {
+        count = static_cast<int>((pixels + bandPixels - 1) / bandPixels);
+        count = std::clamp(count, 1, std::min(maxBands, std::max(1, cover.h / minBandRows)));
+    }
+    if (count > 1) {
+        // SDL_image scales the picture's own size by the requested side over the picture's side.
+        scale = byWidth ? static_cast<float>(requestW) / declared->x : static_cast<float>(requestH) / declared->y;
+        surface.reset(SDL_CreateRGBSurfaceWithFormat(0, cover.w, cover.h, 32, SDL_PIXELFORMAT_RGBA32));
+    }
+    bands.resize(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        bands[static_cast<std::size_t>(i)].firstRow = static_cast<int>(static_cast<long>(cover.h) * i / count);
+        bands[static_cast<std::size_t>(i)].endRow = static_cast<int>(static_cast<long>(cover.h) * (i + 1) / count);
+    }
+    if (count > 1 && !surface) bands[0].error = std::string("no memory for the raster: ") + SDL_GetError();
+}
+
+int SvgRasterJob::BandRows(int index) const {
+    const Band& band = bands[static_cast<std::size_t>(index)];
+    return band.endRow - band.firstRow;
+}
+
+void SvgRasterJob::RasteriseBand(int index) {
+    Band& band = bands[static_cast<std::size_t>(index)];
+    if (bands.size() == 1) {
+        SurfacePtr raster = Rasterise(document->Bytes(), requestW, requestH, band.error);
+        if (raster) surface = CropTo(std::move(raster), cover.w, cover.h);
+        return;
+    }
+    if (!surface) return;
+    const int rows = band.endRow - band.firstRow;
+    // The band's rows in the picture's own pixels, widened by two raster pixels so that shapes whose
+    // antialiased edge reaches into the band are kept.
+    const float top = static_cast<float>(band.firstRow) / scale;
+    const float height = static_cast<float>(rows) / scale;
+    std::string svg = document->Band(top, height, 2.f / scale);
+    // Asked for by the same side as the whole raster, SDL_image scales the band as it would the whole.
+    SurfacePtr raster = Rasterise(svg, byWidth ? requestW : 0, byWidth ? 0 : rows, band.error);
+    if (!raster) return;
+    if (raster->format->format != surface->format->format) {
+        raster.reset(SDL_ConvertSurfaceFormat(raster.get(), surface->format->format, 0));
+        if (!raster) {
+            band.error = std::string("a band cannot be converted: ") + SDL_GetError();
+            return;
+        }
+    }
+    const int copyRows = std::min(rows, raster->h);
+    const std::size_t rowBytes = static_cast<std::size_t>(std::min(cover.w, raster->w)) * 4;
+    for (int y = 0; y < copyRows; ++y)
+        std::memcpy(static_cast<Uint8*>(surface->pixels) + static_cast<std::ptrdiff_t>(band.firstRow + y) * surface->pitch,
+                    static_cast<const Uint8*>(raster->pixels) + static_cast<std::ptrdiff_t>(y) * raster->pitch, rowBytes);
+}
+
+SurfacePtr SvgRasterJob::TakeSurface() {
+    for (const Band& band : bands)
+        if (!band.error.empty()) return nullptr;
+    return std::move(surface);
+}
+
+std::string SvgRasterJob::Error() const {
+    for (const Band& band : bands)
+        if (!band.error.empty()) return band.error;
+    return surface ? std::string() : std::string("no raster was made");
+}
+
+}  // namespace engine

@@ -1,0 +1,68 @@
+// One raster of an SVG picture at one drawn size, made by SDL_image in horizontal bands that different
+// threads may rasterise at the same time. A small raster is one band, rasterised exactly as a single
+// call would; a large one of a picture that SvgDocument can cut is several bands of about
+// `bandPixels` each, chosen from the raster's size alone, so a raster has the same pixels whichever
+// threads made it.
+//
+// Thread safety: SDL_image's SVG path (its built-in rasteriser) writes to no state shared between calls:
+// the code IMG_LoadSizedSVG_RW reaches in the installed library touches none of the library's writable
+// data and calls only SDL's reentrant helpers (memory, maths, string and sorting functions, SDL_SetError,
+// which keeps one message per thread). Each band writes only its own rows of the result.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/backend/sdl/SdlHandles.h"
+#include "platform/backend/sdl/SvgDocument.h"
+#include "platform/core/Geometry.h"
+
+namespace engine {
+
+class SvgRasterJob {
+public:
+    // Plans a raster of `document` that covers `drawn` at the picture's aspect ratio (that of `natural`,
+    // its size at its own scale), no side larger than `maxTextureSize`, cut into bands when it is large.
+    // Any thread.
+    SvgRasterJob(std::shared_ptr<const SvgDocument> document, Size natural, Size drawn, int maxTextureSize);
+    SvgRasterJob(const SvgRasterJob&) = delete;
+    SvgRasterJob& operator=(const SvgRasterJob&) = delete;
+
+    int BandCount() const { return static_cast<int>(bands.size()); }
+    // Rows of the raster band `index` covers; a measure of its cost.
+    int BandRows(int index) const;
+
+    // Rasterises one band into the result. Any thread; each band once, different bands at once.
+    void RasteriseBand(int index);
+
+    // After every band has been rasterised (and seen to be by the caller's synchronisation): the raster,
+    // or null when it failed, with Error() telling why. Once.
+    SurfacePtr TakeSurface();
+    std::string Error() const;
+
+    // The raster's size.
+    Size Covered() const { return cover; }
+
+    static constexpr int bandPixels = 128 * 1024;
+    static constexpr int maxBands = 16;
+    static constexpr int minBandRows = 32;
+
+private:
+    struct Band {
+        int firstRow = 0, endRow = 0;
+        std::string error;  // written by the thread that rasterised the band
+    };
+
+    std::shared_ptr<const SvgDocument> document;
+    float aspect = 1;
+    int requestW = 0, requestH = 0;  // what a single-band raster asks SDL_image for (one of them 0)
+    bool byWidth = true;
+    float scale = 1;  // raster pixels per picture pixel, as SDL_image computes it
+    Size cover;
+    std::vector<Band> bands;
+    SurfacePtr surface;  // the result; made by the only band, or beforehand when there are several
+};
+
+}  // namespace engine
