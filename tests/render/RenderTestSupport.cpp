@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "platform/core/Paths.h"
@@ -29,6 +30,15 @@ std::filesystem::path ShippedAssets() {
 }
 
 }  // namespace
+
+std::filesystem::path ShippedAssetsRoot() {
+    return ShippedAssets();
+}
+
+std::string ReadShipped(std::string_view relative) {
+    std::ifstream in(ShippedAssets() / relative, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 std::filesystem::path ScratchFolder(std::string_view name) {
     static std::atomic<int> counter{0};

@@ -38,6 +38,10 @@ private:
     std::filesystem::path previousRoot;
 };
 
+// The shipped asset folder, and one of its files as bytes.
+std::filesystem::path ShippedAssetsRoot();
+std::string ReadShipped(std::string_view relative);
+
 // The folder for files a test writes that are not assets.
 std::filesystem::path ScratchFolder(std::string_view name);
 

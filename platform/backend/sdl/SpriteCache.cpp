@@ -43,7 +43,8 @@ std::size_t SpriteCache::KeyHash::operator()(const Key& k) const {
     return h;
 }
 
-SpriteCache::SpriteCache(SDL_Renderer* renderer, int workerThreads) : renderer(renderer), workers(workerThreads) {
+SpriteCache::SpriteCache(SDL_Renderer* renderer, int workerThreads, std::size_t aheadBudget)
+    : renderer(renderer), aheadBudget(aheadBudget), prepared(256, aheadBudget), workers(workerThreads) {
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(renderer, &info) == 0 && info.max_texture_width > 0 &&
         info.max_texture_height > 0)

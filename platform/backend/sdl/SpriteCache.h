@@ -48,8 +48,10 @@ public:
         std::uint64_t preparedUsed = 0;         // of those, the ones drawn
     };
 
-    // `workerThreads` rasterise; by default one fewer than the machine's cores.
-    explicit SpriteCache(SDL_Renderer* renderer, int workerThreads = RasterWorkers::DefaultThreads());
+    // `workerThreads` rasterise, by default one fewer than the machine's cores; rasters prepared ahead and
+    // not drawn yet take at most `aheadBudget` bytes.
+    explicit SpriteCache(SDL_Renderer* renderer, int workerThreads = RasterWorkers::DefaultThreads(),
+                         std::size_t aheadBudget = defaultAheadBudget);
     SpriteCache(const SpriteCache&) = delete;
     SpriteCache& operator=(const SpriteCache&) = delete;
 
@@ -82,8 +84,9 @@ public:
 
     // How far, in pixels, the drawn size may drift from a rasterised SVG before it is rasterised again.
     static constexpr int svgSizeTolerance = 2;
-    // The memory that rasters prepared ahead may take, not counting those already drawn.
-    static constexpr std::size_t aheadBudget = std::size_t{128} << 20;
+    // The memory that rasters prepared ahead may take by default, not counting those already drawn: the
+    // hidden kits' pictures on a 4K screen.
+    static constexpr std::size_t defaultAheadBudget = std::size_t{128} << 20;
 
 private:
     struct Key {
@@ -159,7 +162,8 @@ private:
     int maxTextureSize = 4096;
     LruCache<Key, TexturePtr, KeyHash> textures{256, std::size_t{192} << 20};
     // Rasters made ahead and not drawn yet. They stay across a lost renderer, being only pixels.
-    LruCache<Key, SurfacePtr, KeyHash> prepared{256, aheadBudget};
+    const std::size_t aheadBudget;
+    LruCache<Key, SurfacePtr, KeyHash> prepared;
     std::unordered_map<Key, Ahead, KeyHash> ahead;
     std::size_t aheadBytes = 0;  // estimated size of the rasters in `ahead`
     std::unordered_map<std::string, SvgSource> svgSources;
