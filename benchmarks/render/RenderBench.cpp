@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/backend/sdl/HeadlessBackend.h"
 #include "platform/backend/sdl/SdlBackends.h"
 
 namespace {
@@ -79,9 +80,17 @@ engine::DrawCommand Label(engine::RectF r, const char* text, float size) {
     return c;
 }
 
+// Present hands the frame to the render thread and returns; a frame's time runs until it has been drawn.
+double DrawMs(engine::HeadlessBackend& backend, const engine::DrawList& list) {
+    auto start = Clock::now();
+    backend.Present(list);
+    backend.WaitForFrame();
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
 // One 1280 x 720 kit frame: background, twelve pads, menu buttons and labels, drawn in software.
 void HeadlessKitFrame(benchmark::State& state) {
-    auto backend = engine::CreateHeadlessBackend({1280, 720});
+    auto backend = engine::HeadlessBackend::Create({1280, 720});
     engine::DrawList list;
     list.commands.push_back(Sprite({0, 0, 1280, 720}, "Art/Rock/background.svg"));
     const char* pads[] = {
@@ -99,13 +108,10 @@ void HeadlessKitFrame(benchmark::State& state) {
         list.commands.push_back(Label({20.f + 90.f * static_cast<float>(i), 20, 80, 80}, "Kit", 20));
     }
     list.commands.push_back(Label({400, 660, 480, 40}, "Lag optimisation: on  ·  Reverb: off", 22));
-    backend->Present(list);  // rasterises and caches everything once
+    // The first frame rasterises everything, which is what a first frame costs.
+    state.counters["headless_kit_first_frame_ms"] = DrawMs(*backend, list);
     std::vector<double> millis;
-    for (auto _ : state) {
-        auto start = Clock::now();
-        backend->Present(list);
-        millis.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    }
+    for (auto _ : state) millis.push_back(DrawMs(*backend, list));
     state.counters["headless_kit_frame_ms_p50"] = Percentile(millis, 0.5);
     state.counters["headless_kit_frame_ms_p99"] = Percentile(millis, 0.99);
 }
@@ -114,18 +120,16 @@ BENCHMARK(HeadlessKitFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 // A pad growing by three pixels a frame, as in a scale animation: the latest raster is scaled while the
 // size keeps changing.
 void SvgScaleAnimation(benchmark::State& state) {
-    auto backend = engine::CreateHeadlessBackend({640, 640});
+    auto backend = engine::HeadlessBackend::Create({640, 640});
     engine::DrawList list;
     list.commands.push_back(Sprite({0, 0, 300, 300}, "Art/Rock/snare1_normal.svg"));
-    backend->Present(list);
+    DrawMs(*backend, list);
     float size = 300;
     std::vector<double> millis;
     for (auto _ : state) {
         size = size >= 600 ? 300 : size + 3;
         list.commands[0].rect = {0, 0, size, size};
-        auto start = Clock::now();
-        backend->Present(list);
-        millis.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        millis.push_back(DrawMs(*backend, list));
     }
     state.counters["svg_scale_animation_frame_ms"] = Percentile(millis, 0.5);
 }
@@ -133,7 +137,7 @@ BENCHMARK(SvgScaleAnimation)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The frame in which a pad that changed size is rasterised anew (its size held for a frame).
 void SvgRasterise(benchmark::State& state) {
-    auto backend = engine::CreateHeadlessBackend({640, 640});
+    auto backend = engine::HeadlessBackend::Create({640, 640});
     engine::DrawList list;
     list.commands.push_back(Sprite({0, 0, 300, 300}, "Art/Rock/snare1_normal.svg"));
     float size = 300;
@@ -141,10 +145,8 @@ void SvgRasterise(benchmark::State& state) {
     for (auto _ : state) {
         size = size >= 600 ? 300 : size + 3;
         list.commands[0].rect = {0, 0, size, size};
-        backend->Present(list);  // scaled from the previous raster
-        auto start = Clock::now();
-        backend->Present(list);  // the size held: rasterised
-        millis.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        DrawMs(*backend, list);                   // scaled from the previous raster
+        millis.push_back(DrawMs(*backend, list));  // the size held: rasterised
     }
     state.counters["svg_rasterise_frame_ms"] = Percentile(millis, 0.5);
 }

@@ -1,0 +1,80 @@
+// The real app, headless on the main scene: once the first frame is drawn, the pictures of the kits
+// waiting off screen are prepared in the background, so that sliding another kit in draws it from them
+// without a frame waiting for any raster.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "core/AppComponents.h"
+#include "platform/app/Engine.h"
+#include "platform/app/EngineComponents.h"
+#include "platform/backend/sdl/HeadlessBackend.h"
+#include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/SceneObject.h"
+#include "tests/render/RenderTestSupport.h"
+
+namespace {
+
+void Invoke(engine::Engine& app, const std::string& kitPath, const std::string& operation) {
+    engine::SceneObject* kit = app.GetScene().FindPath(kitPath);
+    ASSERT_TRUE(kit) << kitPath;
+    // Kit objects are named after their component type.
+    const engine::ComponentType* type = engine::ComponentRegistry::Global().Find(kit->Name());
+    ASSERT_TRUE(type) << kit->Name();
+    const engine::OperationInfo* op = type->FindOperation(operation);
+    ASSERT_TRUE(op) << kit->Name() << " has no operation " << operation;
+    for (auto& c : kit->Components())
+        if (c->TypeName() == kit->Name()) op->invoke(*c);
+}
+
+int SpritesOnScreen(const engine::Engine& app, std::string_view folder, engine::Size screen) {
+    int count = 0;
+    for (const engine::DrawCommand& c : app.LastDrawList().commands)
+        if (c.sprite.starts_with(folder) && c.rect.x < static_cast<float>(screen.w) && c.rect.x + c.rect.w > 0)
+            ++count;
+    return count;
+}
+
+TEST(KitSwitch, SlidingKitIsDrawnFromPicturesPreparedAhead) {
+    engine::RegisterEngineComponents();
+    RegisterAppComponents();
+    engine::EngineOptions options;
+    options.headless = true;
+    options.fixedFps = 60;
+    options.screen = {800, 450};
+    options.settingsPath = rendertest::ScratchFolder("kit-switch") / "settings.db";
+    auto owned = engine::HeadlessBackend::Create(options.screen);
+    ASSERT_TRUE(owned);
+    engine::HeadlessBackend& backend = *owned;
+    engine::Engine app(options, std::move(owned));
+    ASSERT_TRUE(app.Start());
+
+    for (int i = 0; i < 3; ++i) app.Step();
+    ASSERT_GT(SpritesOnScreen(app, "Art/Rock/", options.screen), 10) << "a first run shows the rock kit";
+    backend.WaitForPreparedSprites();
+    app.Step();
+    backend.WaitForFrame();
+    auto before = backend.SpriteStats();
+    // Every picture of the two kits waiting off screen, each file at one size.
+    std::set<std::string_view> waiting;
+    for (const engine::DrawCommand& c : app.LastDrawList().ahead) waiting.insert(c.sprite);
+    EXPECT_GT(waiting.size(), 25u);
+    EXPECT_EQ(before.preparedAhead, waiting.size());
+    EXPECT_EQ(before.preparedUsed, 0u);
+
+    Invoke(app, "Main/Rockset", "SlideOut");
+    Invoke(app, "Main/Jazzset", "SlideIn");
+    for (int i = 0; i < 30; ++i) app.Step();
+    backend.WaitForFrame();
+    EXPECT_GT(SpritesOnScreen(app, "Art/Jazz/", options.screen), 10);
+    EXPECT_EQ(SpritesOnScreen(app, "Art/Rock/", options.screen), 0);
+    auto after = backend.SpriteStats();
+    EXPECT_EQ(after.rasterisedForFrames, before.rasterisedForFrames) << "no frame of the slide waited for a raster";
+    EXPECT_GE(after.preparedUsed, 15u);
+}
+
+}  // namespace
