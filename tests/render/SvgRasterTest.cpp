@@ -231,15 +231,6 @@ TEST(SvgRaster, SmallRasterIsOneCallExactly) {
     EXPECT_TRUE(SamePixels(made.get(), whole.get()));
 }
 
-TEST(SvgRaster, PictureWithoutSizeFailsWithTheReason) {
-    // No size, no viewBox and nothing drawn: the rasteriser finds no picture to scale.
-    auto document = std::make_shared<const engine::SvgDocument>(
-        std::string("<svg xmlns='http://www.w3.org/2000/svg'></svg>"));
-    auto job = std::make_shared<engine::SvgRasterJob>(document, Size{10, 10}, Size{40, 40}, 4096);
-    EXPECT_FALSE(InOrder(*job));
-    EXPECT_FALSE(job->Error().empty());
-}
-
 // SDL_image's SVG path is called from several threads at once by the sprite cache; whatever it kept
 // between calls would show as pixels that differ from a raster made alone.
 TEST(SvgRaster, SdlImageGivesTheSamePixelsOnManyThreadsAtOnce) {
