@@ -145,7 +145,7 @@ void SvgRasterise(benchmark::State& state) {
     for (auto _ : state) {
         size = size >= 600 ? 300 : size + 3;
         list.commands[0].rect = {0, 0, size, size};
-        DrawMs(*backend, list);                   // scaled from the previous raster
+        DrawMs(*backend, list);                    // scaled from the previous raster
         millis.push_back(DrawMs(*backend, list));  // the size held: rasterised
     }
     state.counters["svg_rasterise_frame_ms"] = Percentile(millis, 0.5);

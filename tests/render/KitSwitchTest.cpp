@@ -34,7 +34,8 @@ void Invoke(engine::Engine& app, const std::string& kitPath, const std::string& 
 int SpritesOnScreen(const engine::Engine& app, std::string_view folder, engine::Size screen) {
     int count = 0;
     for (const engine::DrawCommand& c : app.LastDrawList().commands)
-        if (c.sprite.starts_with(folder) && c.rect.x < static_cast<float>(screen.w) && c.rect.x + c.rect.w > 0)
+        if (c.sprite.starts_with(folder) && c.rect.x < static_cast<float>(screen.w) &&
+            c.rect.x + c.rect.w > 0)
             ++count;
     return count;
 }
@@ -73,7 +74,8 @@ TEST(KitSwitch, SlidingKitIsDrawnFromPicturesPreparedAhead) {
     EXPECT_GT(SpritesOnScreen(app, "Art/Jazz/", options.screen), 10);
     EXPECT_EQ(SpritesOnScreen(app, "Art/Rock/", options.screen), 0);
     auto after = backend.SpriteStats();
-    EXPECT_EQ(after.rasterisedForFrames, before.rasterisedForFrames) << "no frame of the slide waited for a raster";
+    EXPECT_EQ(after.rasterisedForFrames, before.rasterisedForFrames)
+        << "no frame of the slide waited for a raster";
     EXPECT_GE(after.preparedUsed, 15u);
 }
 

@@ -28,15 +28,17 @@ constexpr Rgba black{0, 0, 0, 255};
 
 // A square of one colour, at 100 x 100 units.
 std::string Square(const char* colour) {
-    return std::string("<svg xmlns='http://www.w3.org/2000/svg' width='100' height='100' viewBox='0 0 100 100'>") +
+    return std::string(
+               "<svg xmlns='http://www.w3.org/2000/svg' width='100' height='100' viewBox='0 0 100 100'>") +
            "<rect x='0' y='0' width='100' height='100' fill='" + colour + "'/></svg>";
 }
 
 // Left half one colour, right half another, so that a stretched small raster shows as a soft edge.
 std::string Halves(const char* left, const char* right) {
-    return std::string("<svg xmlns='http://www.w3.org/2000/svg' width='100' height='100' viewBox='0 0 100 100'>") +
-           "<rect x='0' y='0' width='50' height='100' fill='" + left + "'/>" + "<rect x='50' y='0' width='50' " +
-           "height='100' fill='" + right + "'/></svg>";
+    return std::string(
+               "<svg xmlns='http://www.w3.org/2000/svg' width='100' height='100' viewBox='0 0 100 100'>") +
+           "<rect x='0' y='0' width='50' height='100' fill='" + left + "'/>" +
+           "<rect x='50' y='0' width='50' " + "height='100' fill='" + right + "'/></svg>";
 }
 
 DrawList List(std::vector<DrawCommand> commands, std::vector<DrawCommand> ahead = {}) {
@@ -87,8 +89,10 @@ TEST_F(SpritePreparation, CommandsWhollyOffScreenOrOutsideTheirClipCostNothing) 
         Sprite({200, 150, 40, 40}, "Art/on.svg"),
     }));
     ASSERT_TRUE(frame);
-    EXPECT_EQ(backend->SpriteStats().rasterisedForFrames, 2u) << "only the partly visible and the visible sprite";
-    EXPECT_TRUE(Near(PixelAt(frame.get(), 0, 50), {255, 0, 255, 255})) << ToString(PixelAt(frame.get(), 0, 50));
+    EXPECT_EQ(backend->SpriteStats().rasterisedForFrames, 2u)
+        << "only the partly visible and the visible sprite";
+    EXPECT_TRUE(Near(PixelAt(frame.get(), 0, 50), {255, 0, 255, 255}))
+        << ToString(PixelAt(frame.get(), 0, 50));
     EXPECT_TRUE(Near(PixelAt(frame.get(), 49, 50), {255, 0, 255, 255}));
     EXPECT_TRUE(Near(PixelAt(frame.get(), 50, 50), black)) << "the partly visible sprite keeps its rectangle";
     EXPECT_TRUE(Near(PixelAt(frame.get(), 220, 170), {0, 255, 255, 255}));
@@ -119,8 +123,9 @@ TEST_F(SpritePreparation, TextIsDrawnWhereverItsBlockReachesTheScreen) {
 }
 
 TEST_F(SpritePreparation, HiddenAndOffScreenSpritesArePreparedAheadAndUsed) {
-    const DrawList waiting = List({Sprite({10, 10, 60, 60}, "Art/on.svg"), Sprite({400, 100, 80, 80}, "Art/right.svg")},
-                                  {Hidden({-330, 20, 100, 100}, "Art/halves.svg")});
+    const DrawList waiting =
+        List({Sprite({10, 10, 60, 60}, "Art/on.svg"), Sprite({400, 100, 80, 80}, "Art/right.svg")},
+             {Hidden({-330, 20, 100, 100}, "Art/halves.svg")});
     Draw(waiting);
     backend->WaitForPreparedSprites();
     Draw(waiting);
@@ -133,8 +138,9 @@ TEST_F(SpritePreparation, HiddenAndOffScreenSpritesArePreparedAheadAndUsed) {
     EXPECT_EQ(before.rasterisedForFrames, 1u);
 
     // Both slide on screen at the size they were prepared at.
-    const DrawList shown = List({Sprite({10, 10, 60, 60}, "Art/on.svg"), Sprite({220, 100, 80, 80}, "Art/right.svg"),
-                                 Sprite({110, 20, 100, 100}, "Art/halves.svg")});
+    const DrawList shown =
+        List({Sprite({10, 10, 60, 60}, "Art/on.svg"), Sprite({220, 100, 80, 80}, "Art/right.svg"),
+              Sprite({110, 20, 100, 100}, "Art/halves.svg")});
     auto frame = Draw(shown);
     ASSERT_TRUE(frame);
     auto after = backend->SpriteStats();
@@ -148,7 +154,8 @@ TEST_F(SpritePreparation, HiddenAndOffScreenSpritesArePreparedAheadAndUsed) {
     ASSERT_TRUE(direct);
     EXPECT_EQ(fresh->SpriteStats().rasterisedForFrames, 3u);
     ASSERT_EQ(frame->pitch, direct->pitch);
-    EXPECT_EQ(std::memcmp(frame->pixels, direct->pixels, static_cast<std::size_t>(frame->pitch * frame->h)), 0);
+    EXPECT_EQ(std::memcmp(frame->pixels, direct->pixels, static_cast<std::size_t>(frame->pitch * frame->h)),
+              0);
 }
 
 TEST_F(SpritePreparation, PreparedRasterServesADrawOfANearSize) {
@@ -213,11 +220,11 @@ TEST_F(SpritePreparation, PreparationAheadStaysWithinItsMemory) {
 TEST_F(SpritePreparation, RastersMadeAtOnceOnManyWorkersMatchThoseMadeInTurn) {
     engine::SetAssetRoot(ShippedAssetsRoot());
     const std::vector<engine::SpriteCache::Use> uses = {
-        {"Art/Rock/background.svg", {1152, 720}}, {"Art/Rock/bassdrum_normal.svg", {288, 245}},
-        {"Art/Rock/tom2_normal.svg", {194, 194}},  {"Art/Rock/snare1_normal.svg", {144, 144}},
+        {"Art/Rock/background.svg", {1152, 720}},   {"Art/Rock/bassdrum_normal.svg", {288, 245}},
+        {"Art/Rock/tom2_normal.svg", {194, 194}},   {"Art/Rock/snare1_normal.svg", {144, 144}},
         {"Art/Rock/snare1_normal.svg", {173, 173}}, {"Art/Rock/tom1_normal.svg", {173, 173}},
-        {"Art/Rock/hihat_normal.svg", {194, 194}}, {"Art/Rock/crash1_normal.svg", {216, 216}},
-        {"Art/Rock/ride_normal.svg", {238, 238}},  {"Art/Rock/china_normal.svg", {173, 173}},
+        {"Art/Rock/hihat_normal.svg", {194, 194}},  {"Art/Rock/crash1_normal.svg", {216, 216}},
+        {"Art/Rock/ride_normal.svg", {238, 238}},   {"Art/Rock/china_normal.svg", {173, 173}},
     };
     auto drawAll = [&](int workers, bool atOnce, std::uint64_t& rasters) {
         engine::SurfacePtr screen(SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_ARGB8888));
@@ -234,7 +241,9 @@ TEST_F(SpritePreparation, RastersMadeAtOnceOnManyWorkersMatchThoseMadeInTurn) {
             if (texture) SDL_RenderCopy(renderer.get(), texture, nullptr, &at);
         }
         engine::SurfacePtr pixels(SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_RGBA32));
-        EXPECT_EQ(SDL_RenderReadPixels(renderer.get(), nullptr, SDL_PIXELFORMAT_RGBA32, pixels->pixels, pixels->pitch), 0);
+        EXPECT_EQ(SDL_RenderReadPixels(renderer.get(), nullptr, SDL_PIXELFORMAT_RGBA32, pixels->pixels,
+                                       pixels->pitch),
+                  0);
         rasters = cache.Stats().rasterisedForFrames;
         return pixels;
     };

@@ -39,7 +39,8 @@ std::string ReadFile(const fs::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::shared_ptr<engine::SvgRasterJob> Job(const std::shared_ptr<const engine::SvgDocument>& document, Size drawn) {
+std::shared_ptr<engine::SvgRasterJob> Job(const std::shared_ptr<const engine::SvgDocument>& document,
+                                          Size drawn) {
     auto declared = document->DeclaredSize();
     Size natural{static_cast<int>(std::ceil(declared->x)), static_cast<int>(std::ceil(declared->y))};
     return std::make_shared<engine::SvgRasterJob>(document, natural, drawn, 4096);
@@ -66,7 +67,8 @@ bool SamePixels(const SDL_Surface* a, const SDL_Surface* b) {
     if (a->w != b->w || a->h != b->h || a->format->format != b->format->format) return false;
     for (int y = 0; y < a->h; ++y)
         if (std::memcmp(static_cast<const Uint8*>(a->pixels) + y * a->pitch,
-                        static_cast<const Uint8*>(b->pixels) + y * b->pitch, static_cast<std::size_t>(a->w) * 4))
+                        static_cast<const Uint8*>(b->pixels) + y * b->pitch,
+                        static_cast<std::size_t>(a->w) * 4))
             return false;
     return true;
 }
@@ -118,7 +120,8 @@ void ExpectSamePicture(const SDL_Surface* banded, const SDL_Surface* whole) {
     EXPECT_LT(d.overEight, 0.005);
 }
 
-const char* backgrounds[] = {"Art/Rock/background.svg", "Art/Jazz/background.svg", "Art/Metal/background.svg"};
+const char* backgrounds[] = {"Art/Rock/background.svg", "Art/Jazz/background.svg",
+                             "Art/Metal/background.svg"};
 
 TEST(SvgRaster, BandsGiveTheSamePixelsOnAnyThreadsInAnyOrder) {
     for (const char* path : backgrounds) {
@@ -144,7 +147,8 @@ TEST(SvgRaster, BandedKitBackgroundLooksAsOneCallMakesIt) {
         auto document = std::make_shared<const engine::SvgDocument>(svg);
         EXPECT_GT(document->PrunableShapes(), 10u) << path;
         for (Size drawn : sizes) {
-            SCOPED_TRACE(std::string(path) + " at " + std::to_string(drawn.w) + "x" + std::to_string(drawn.h));
+            SCOPED_TRACE(std::string(path) + " at " + std::to_string(drawn.w) + "x" +
+                         std::to_string(drawn.h));
             auto job = Job(document, drawn);
             ASSERT_GT(job->BandCount(), 1);
             SurfacePtr banded = InOrder(*job);
@@ -170,12 +174,13 @@ TEST(SvgRaster, BandsKeepEveryShapeThatReachesThem) {
         char shape[256];
         switch (i % 4) {
             case 0:
-                std::snprintf(shape, sizeof shape, "<circle cx='%.2f' cy='%.2f' r='%.2f' fill='%s'/>", x(random),
-                              y(random), r(random), colour);
+                std::snprintf(shape, sizeof shape, "<circle cx='%.2f' cy='%.2f' r='%.2f' fill='%s'/>",
+                              x(random), y(random), r(random), colour);
                 break;
             case 1:
                 std::snprintf(shape, sizeof shape,
-                              "<ellipse cx='%.2f' cy='%.2f' rx='%.2f' ry='2' fill='%s' transform='rotate(%.1f %.2f %.2f)'/>",
+                              "<ellipse cx='%.2f' cy='%.2f' rx='%.2f' ry='2' fill='%s' "
+                              "transform='rotate(%.1f %.2f %.2f)'/>",
                               200.f, y(random), 3 * r(random), colour, angle(random), 200.f, y(random));
                 break;
             case 2:
@@ -244,7 +249,8 @@ TEST(SvgRaster, SdlImageGivesTheSamePixelsOnManyThreadsAtOnce) {
         return SurfacePtr(IMG_LoadSizedSVG_RW(rw.get(), size, 0));
     };
     std::vector<SurfacePtr> alone;
-    for (std::size_t i = 0; i < files.size(); ++i) alone.push_back(raster(files[i], 60 + static_cast<int>(i)));
+    for (std::size_t i = 0; i < files.size(); ++i)
+        alone.push_back(raster(files[i], 60 + static_cast<int>(i)));
     constexpr int threads = 8;
     std::atomic<int> mismatches{0};
     std::vector<std::thread> pool;

@@ -62,7 +62,7 @@ private:
     std::mutex renderMutex;  // guards surface and renderer while the render thread runs
     std::mutex handoffMutex;
     std::condition_variable handoff;
-    RetainedDrawList pending;  // guarded by handoffMutex
+    RetainedDrawList pending;   // guarded by handoffMutex
     bool framePending = false;  // guarded by handoffMutex
     bool drawing = false;       // guarded by handoffMutex
     bool stopping = false;      // guarded by handoffMutex

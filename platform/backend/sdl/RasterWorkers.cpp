@@ -45,17 +45,21 @@ void RasterWorkers::StartLocked() {
 
 void RasterWorkers::Add(const std::shared_ptr<Group>& group, Lane lane, std::vector<Task> tasks) {
     if (tasks.empty()) return;
+    bool toFrame = false;
     {
         std::lock_guard lock(mutex);
         if (stopping) return;
         StartLocked();
-        std::deque<Item>& queue = lane == Lane::Frame || group->promoted ? frameQueue : backgroundQueue;
+        toFrame = lane == Lane::Frame || group->promoted;
+        std::deque<Item>& queue = toFrame ? frameQueue : backgroundQueue;
         for (Task& t : tasks) {
             queue.push_back({std::move(t), group});
             ++group->unfinished;
         }
     }
     work.notify_all();
+    // A thread waiting for a frame helps with frame work as soon as there is some.
+    if (toFrame) done.notify_all();
 }
 
 void RasterWorkers::Promote(const std::shared_ptr<Group>& group) {
@@ -64,7 +68,8 @@ void RasterWorkers::Promote(const std::shared_ptr<Group>& group) {
         group->promoted = true;
         auto it = std::stable_partition(backgroundQueue.begin(), backgroundQueue.end(),
                                         [&](const Item& item) { return item.group != group; });
-        for (auto moved = it; moved != backgroundQueue.end(); ++moved) frameQueue.push_back(std::move(*moved));
+        for (auto moved = it; moved != backgroundQueue.end(); ++moved)
+            frameQueue.push_back(std::move(*moved));
         backgroundQueue.erase(it, backgroundQueue.end());
     }
     work.notify_all();
@@ -111,7 +116,8 @@ void RasterWorkers::Run() {
 void RasterWorkers::Wait(const std::vector<std::shared_ptr<Group>>& groups) {
     std::unique_lock lock(mutex);
     for (;;) {
-        bool all = std::all_of(groups.begin(), groups.end(), [](const auto& g) { return g->unfinished == 0; });
+        bool all =
+            std::all_of(groups.begin(), groups.end(), [](const auto& g) { return g->unfinished == 0; });
         if (all || stopping) return;
         if (!frameQueue.empty()) {
             Item item = std::move(frameQueue.front());

@@ -74,8 +74,8 @@ private:
     const int backgroundLimit;
 
     std::mutex mutex;
-    std::condition_variable work;  // a task was queued, a background slot freed, or stopping
-    std::condition_variable done;  // a task finished
+    std::condition_variable work;      // a task was queued, a background slot freed, or stopping
+    std::condition_variable done;      // a task finished
     std::deque<Item> frameQueue;       // guarded by mutex
     std::deque<Item> backgroundQueue;  // guarded by mutex
     int backgroundRunning = 0;         // guarded by mutex

@@ -53,7 +53,7 @@ private:
     FontCache fonts;
     SpriteCache sprites;
     TextCache texts;
-    std::vector<char> visible;               // per command of the frame being drawn
+    std::vector<char> visible;                 // per command of the frame being drawn
     std::vector<SpriteCache::Use> spriteUses;  // the sprites it draws, in order
 };
 

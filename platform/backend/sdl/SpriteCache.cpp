@@ -130,7 +130,8 @@ SpriteCache::Choice SpriteCache::Resolve(const std::string& path, Size drawn, Sv
     Key scratch;
     const Key* ready = prepared.Contains(exact)
                            ? &exact
-                           : NearKey(path, drawn, [this](const Key& k) { return prepared.Contains(k); }, scratch);
+                           : NearKey(
+                                 path, drawn, [this](const Key& k) { return prepared.Contains(k); }, scratch);
     if (ready) {
         Key key = *ready;
         std::optional<SurfacePtr> surface = prepared.Take(key);
@@ -188,7 +189,8 @@ void SpriteCache::Plan(const std::string& path, Size drawn, SvgState& state, Pen
     Key exact{path, drawn}, scratch;
     const Key* queued = ahead.contains(exact)
                             ? &exact
-                            : NearKey(path, drawn, [this](const Key& k) { return ahead.contains(k); }, scratch);
+                            : NearKey(
+                                  path, drawn, [this](const Key& k) { return ahead.contains(k); }, scratch);
     if (queued) {
         const Ahead& entry = ahead.at(*queued);
         workers.Promote(entry.group);
@@ -200,12 +202,14 @@ void SpriteCache::Plan(const std::string& path, Size drawn, SvgState& state, Pen
     }
     const SvgSource* source = LoadSvgSource(path);
     if (!source) return;
-    pending.emplace(exact, std::make_shared<SvgRasterJob>(source->document, source->natural, drawn, maxTextureSize));
+    pending.emplace(exact,
+                    std::make_shared<SvgRasterJob>(source->document, source->natural, drawn, maxTextureSize));
     state.raster = drawn;
     state.hasRaster = true;
 }
 
-void SpriteCache::MakeRasters(PendingRasters& pending, std::vector<std::shared_ptr<RasterWorkers::Group>>& waits) {
+void SpriteCache::MakeRasters(PendingRasters& pending,
+                              std::vector<std::shared_ptr<RasterWorkers::Group>>& waits) {
     struct Band {
         std::shared_ptr<SvgRasterJob> job;
         int index;
@@ -218,10 +222,12 @@ void SpriteCache::MakeRasters(PendingRasters& pending, std::vector<std::shared_p
                 bands.push_back({job, i, static_cast<long>(job->BandRows(i)) * job->Covered().w});
     if (!bands.empty()) {
         // The largest first, so the frame does not end waiting on one large band started last.
-        std::stable_sort(bands.begin(), bands.end(), [](const Band& a, const Band& b) { return a.cost > b.cost; });
+        std::stable_sort(bands.begin(), bands.end(),
+                         [](const Band& a, const Band& b) { return a.cost > b.cost; });
         std::vector<RasterWorkers::Task> tasks;
         tasks.reserve(bands.size());
-        for (Band& band : bands) tasks.push_back([job = std::move(band.job), i = band.index] { job->RasteriseBand(i); });
+        for (Band& band : bands)
+            tasks.push_back([job = std::move(band.job), i = band.index] { job->RasteriseBand(i); });
         auto group = workers.NewGroup();
         workers.Add(group, RasterWorkers::Lane::Frame, std::move(tasks));
         waits.push_back(std::move(group));

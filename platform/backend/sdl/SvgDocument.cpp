@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 
@@ -136,7 +137,11 @@ std::optional<float> Number(std::string_view s) {
 std::optional<float> Length(std::string_view s) {
     s = Trim(s);
     static constexpr std::array<std::pair<std::string_view, float>, 6> units{{
-        {"px", 1.f}, {"in", 96.f}, {"cm", 96.f / 2.54f}, {"mm", 96.f / 25.4f}, {"pt", 96.f / 72.f},
+        {"px", 1.f},
+        {"in", 96.f},
+        {"cm", 96.f / 2.54f},
+        {"mm", 96.f / 25.4f},
+        {"pt", 96.f / 72.f},
         {"pc", 96.f / 6.f},
     }};
     for (const auto& [unit, pixels] : units)
@@ -169,7 +174,7 @@ struct Affine {
     float a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
 
     Affine Then(const Affine& inner) const {
-        return {a * inner.a + c * inner.b, b * inner.a + d * inner.b, a * inner.c + c * inner.d,
+        return {a * inner.a + c * inner.b, b * inner.a + d * inner.b,     a * inner.c + c * inner.d,
                 b * inner.c + d * inner.d, a * inner.e + c * inner.f + e, b * inner.e + d * inner.f + f};
     }
     float Y(float x, float y) const { return b * x + d * y + f; }

@@ -32,12 +32,14 @@ SurfacePtr Rasterise(std::string_view svg, int w, int h, std::string& error) {
 
 }  // namespace
 
-SvgRasterJob::SvgRasterJob(std::shared_ptr<const SvgDocument> doc, Size natural, Size drawn, int maxTextureSize)
+SvgRasterJob::SvgRasterJob(std::shared_ptr<const SvgDocument> doc, Size natural, Size drawn,
+                           int maxTextureSize)
     : document(std::move(doc)) {
     aspect = static_cast<float>(std::max(1, natural.w)) / static_cast<float>(std::max(1, natural.h));
     // The raster covers the drawn rectangle at the artwork's own aspect ratio (SDL_image keeps it), so
     // stretching to a rectangle of another shape only ever scales down, which stays sharp.
-    float rasterW = static_cast<float>(std::max(1, drawn.w)), rasterH = static_cast<float>(std::max(1, drawn.h));
+    float rasterW = static_cast<float>(std::max(1, drawn.w)),
+          rasterH = static_cast<float>(std::max(1, drawn.h));
     byWidth = rasterW / rasterH > aspect;
     if (byWidth)
         rasterH = rasterW / aspect;
@@ -61,13 +63,16 @@ SvgRasterJob::SvgRasterJob(std::shared_ptr<const SvgDocument> doc, Size natural,
     }
     if (count > 1) {
         // SDL_image scales the picture's own size by the requested side over the picture's side.
-        scale = byWidth ? static_cast<float>(requestW) / declared->x : static_cast<float>(requestH) / declared->y;
+        scale =
+            byWidth ? static_cast<float>(requestW) / declared->x : static_cast<float>(requestH) / declared->y;
         surface.reset(SDL_CreateRGBSurfaceWithFormat(0, cover.w, cover.h, 32, SDL_PIXELFORMAT_RGBA32));
     }
     bands.resize(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
-        bands[static_cast<std::size_t>(i)].firstRow = static_cast<int>(static_cast<long>(cover.h) * i / count);
-        bands[static_cast<std::size_t>(i)].endRow = static_cast<int>(static_cast<long>(cover.h) * (i + 1) / count);
+        bands[static_cast<std::size_t>(i)].firstRow =
+            static_cast<int>(static_cast<long>(cover.h) * i / count);
+        bands[static_cast<std::size_t>(i)].endRow =
+            static_cast<int>(static_cast<long>(cover.h) * (i + 1) / count);
     }
     if (count > 1 && !surface) bands[0].error = std::string("no memory for the raster: ") + SDL_GetError();
 }
@@ -104,8 +109,11 @@ void SvgRasterJob::RasteriseBand(int index) {
     const int copyRows = std::min(rows, raster->h);
     const std::size_t rowBytes = static_cast<std::size_t>(std::min(cover.w, raster->w)) * 4;
     for (int y = 0; y < copyRows; ++y)
-        std::memcpy(static_cast<Uint8*>(surface->pixels) + static_cast<std::ptrdiff_t>(band.firstRow + y) * surface->pitch,
-                    static_cast<const Uint8*>(raster->pixels) + static_cast<std::ptrdiff_t>(y) * raster->pitch, rowBytes);
+        std::memcpy(
+            static_cast<Uint8*>(surface->pixels) +
+                static_cast<std::ptrdiff_t>(band.firstRow + y) * surface->pitch,
+            static_cast<const Uint8*>(raster->pixels) + static_cast<std::ptrdiff_t>(y) * raster->pitch,
+            rowBytes);
 }
 
 SurfacePtr SvgRasterJob::TakeSurface() {
