@@ -216,6 +216,31 @@ TEST_F(SpritePreparation, PreparationAheadStaysWithinItsMemory) {
     EXPECT_EQ(cache.Stats().preparedAhead, 7u);
 }
 
+// While a window is resized, each frame asks for the hidden pictures at a new size; the sizes left behind
+// are dropped before they are rasterised.
+TEST_F(SpritePreparation, BackgroundRastersNoLongerAskedForAreDropped) {
+    engine::SurfacePtr screen(SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888));
+    engine::RendererPtr renderer(SDL_CreateSoftwareRenderer(screen.get()));
+    ASSERT_TRUE(renderer);
+    assets.Write("Art/big.svg", ReadShipped("Art/Metal/background.svg"));
+    engine::SpriteCache cache(renderer.get(), 1);
+    cache.BeginFrame();
+    cache.BeginFrame();
+    // Tens of milliseconds each on the one worker.
+    for (int i = 0; i < 10; ++i) cache.PrepareAhead("Art/big.svg", {600 + 10 * i, 400 + 10 * i});
+    cache.BeginFrame();
+    cache.PrepareAhead("Art/big.svg", {690, 490});
+    cache.BeginFrame();  // the nine sizes the last frame did not ask for are dropped
+    cache.PrepareAhead("Art/big.svg", {690, 490});
+    cache.WaitForBackground();
+    cache.BeginFrame();
+    EXPECT_GE(cache.Stats().preparedAhead, 1u);
+    EXPECT_LE(cache.Stats().preparedAhead, 3u) << "at most those already started were made";
+    ASSERT_TRUE(cache.Get("Art/big.svg", {690, 490}));
+    EXPECT_EQ(cache.Stats().preparedUsed, 1u);
+    EXPECT_EQ(cache.Stats().rasterisedForFrames, 0u);
+}
+
 // The rasters of a kit frame made at once on eight workers, and one after another as each is drawn.
 TEST_F(SpritePreparation, RastersMadeAtOnceOnManyWorkersMatchThoseMadeInTurn) {
     engine::SetAssetRoot(ShippedAssetsRoot());

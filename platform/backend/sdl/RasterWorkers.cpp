@@ -48,7 +48,7 @@ void RasterWorkers::Add(const std::shared_ptr<Group>& group, Lane lane, std::vec
     bool toFrame = false;
     {
         std::lock_guard lock(mutex);
-        if (stopping) return;
+        if (stopping || group->cancelled) return;
         StartLocked();
         toFrame = lane == Lane::Frame || group->promoted;
         std::deque<Item>& queue = toFrame ? frameQueue : backgroundQueue;
@@ -73,6 +73,20 @@ void RasterWorkers::Promote(const std::shared_ptr<Group>& group) {
         backgroundQueue.erase(it, backgroundQueue.end());
     }
     work.notify_all();
+}
+
+bool RasterWorkers::Cancel(const std::shared_ptr<Group>& group) {
+    {
+        std::lock_guard lock(mutex);
+        if (group->promoted) return false;
+        group->cancelled = true;
+        auto it = std::remove_if(backgroundQueue.begin(), backgroundQueue.end(),
+                                 [&](const Item& item) { return item.group == group; });
+        group->unfinished -= static_cast<int>(backgroundQueue.end() - it);
+        backgroundQueue.erase(it, backgroundQueue.end());
+    }
+    done.notify_all();
+    return true;
 }
 
 bool RasterWorkers::Finished(const Group& group) {

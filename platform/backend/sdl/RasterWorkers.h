@@ -26,7 +26,8 @@ public:
     // Counts the unfinished tasks of one batch. Its fields are guarded by the workers' mutex.
     struct Group {
         int unfinished = 0;
-        bool promoted = false;  // moved to the frame lane: tasks added later go there too
+        bool promoted = false;   // moved to the frame lane: tasks added later go there too
+        bool cancelled = false;  // tasks added later are dropped
     };
 
     // `threads` workers, at least one, started when the first task arrives.
@@ -43,6 +44,10 @@ public:
 
     // Moves a group's queued background tasks to the frame lane, ahead of nothing already there.
     void Promote(const std::shared_ptr<Group>& group);
+
+    // Drops a background group's queued tasks and any it would add later; those running finish. False,
+    // and nothing done, when the group has been promoted.
+    bool Cancel(const std::shared_ptr<Group>& group);
 
     // Returns once every group is finished, running frame-lane tasks on the calling thread meanwhile.
     void Wait(const std::vector<std::shared_ptr<Group>>& groups);

@@ -60,6 +60,7 @@ SDL_Texture* SpriteCache::Get(std::string_view path, Size drawnSize) {
 void SpriteCache::BeginFrame() {
     ++frame;
     CollectAhead();
+    CancelStaleAhead();
 }
 
 void SpriteCache::DropTextures() {
@@ -187,10 +188,11 @@ void SpriteCache::Plan(const std::string& path, Size drawn, SvgState& state, Pen
     // A raster of this picture near this size being made in the background is hurried along rather than
     // made a second time.
     Key exact{path, drawn}, scratch;
-    const Key* queued = ahead.contains(exact)
-                            ? &exact
-                            : NearKey(
-                                  path, drawn, [this](const Key& k) { return ahead.contains(k); }, scratch);
+    auto live = [this](const Key& k) {
+        auto found = ahead.find(k);
+        return found != ahead.end() && !found->second.cancelled;
+    };
+    const Key* queued = live(exact) ? &exact : NearKey(path, drawn, live, scratch);
     if (queued) {
         const Ahead& entry = ahead.at(*queued);
         workers.Promote(entry.group);
@@ -253,11 +255,16 @@ void SpriteCache::PrepareAhead(std::string_view path, Size drawnSize) {
     if (failedPaths.contains(key)) return;
     Size drawn = Clamp(drawnSize);
     Key exact{key, drawn}, scratch;
-    auto covered = [&](const auto& has) { return has(exact) || NearKey(key, drawn, has, scratch); };
+    auto covered = [&](const auto& has) -> const Key* {
+        return has(exact) ? &exact : NearKey(key, drawn, has, scratch);
+    };
     if (covered([this](const Key& k) { return textures.Contains(k); }) ||
-        covered([this](const Key& k) { return prepared.Contains(k); }) ||
-        covered([this](const Key& k) { return ahead.contains(k); }))
+        covered([this](const Key& k) { return prepared.Contains(k); }))
         return;
+    if (const Key* queued = covered([this](const Key& k) { return ahead.contains(k); })) {
+        ahead.at(*queued).hinted = frame;
+        return;
+    }
     std::size_t estimate = static_cast<std::size_t>(drawn.w) * static_cast<std::size_t>(drawn.h) * 4;
     if (prepared.Cost() + aheadBytes + estimate > aheadBudget) return;
 
@@ -291,8 +298,20 @@ void SpriteCache::PrepareAhead(std::string_view path, Size drawnSize) {
                         bands.push_back([raster = job->raster, i] { raster->RasteriseBand(i); });
                     pool->Add(group, RasterWorkers::Lane::Background, std::move(bands));
                 }});
-    ahead.emplace(std::move(exact), Ahead{std::move(job), std::move(group), estimate});
+    ahead.emplace(std::move(exact), Ahead{std::move(job), std::move(group), estimate, frame, false});
     aheadBytes += estimate;
+}
+
+void SpriteCache::CancelStaleAhead() {
+    for (auto& [key, entry] : ahead) {
+        if (entry.cancelled || entry.hinted + 1 >= frame) continue;
+        // A raster that a frame is waiting for is never cancelled; one whose bands have started finishes
+        // and is dropped then.
+        if (workers.Cancel(entry.group)) {
+            entry.cancelled = true;
+            aheadBytes -= entry.estimate;
+        }
+    }
 }
 
 void SpriteCache::CollectAhead() {
@@ -302,6 +321,10 @@ void SpriteCache::CollectAhead() {
             continue;
         }
         AheadJob& job = *it->second.job;
+        if (it->second.cancelled) {
+            it = ahead.erase(it);
+            continue;
+        }
         aheadBytes -= it->second.estimate;
         if (!job.failure.empty()) {
             Fail(job.path, job.failure);

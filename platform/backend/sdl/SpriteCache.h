@@ -70,7 +70,7 @@ public:
     void PrepareAhead(std::string_view path, Size drawnSize);
 
     // Marks the start of a frame; SVG sizes are compared from one frame to the next. Takes in the rasters
-    // finished in the background since the last frame.
+    // finished in the background since the last frame and cancels those no longer asked for.
     void BeginFrame();
 
     // Forgets every texture, for when the renderer has lost them. Prepared rasters are kept.
@@ -131,6 +131,8 @@ private:
         std::shared_ptr<AheadJob> job;
         std::shared_ptr<RasterWorkers::Group> group;
         std::size_t estimate = 0;  // bytes
+        std::uint64_t hinted = 0;  // the last frame that asked for it
+        bool cancelled = false;    // no longer asked for: its result is dropped
     };
     // How Get would serve one draw of an SVG.
     struct Choice {
@@ -155,6 +157,9 @@ private:
     // Reads and indexes an SVG file, or says why it cannot be used. Any thread.
     static bool ReadSvgSource(const std::filesystem::path& file, SvgSource& source, std::string& why);
     void CollectAhead();
+    // Cancels the background rasters that the last frame did not ask for (a size left behind while the
+    // window is resized, a picture no longer hidden), so obsolete work neither runs nor holds the bound.
+    void CancelStaleAhead();
     SDL_Texture* Store(Key key, SurfacePtr surface);
     void Fail(const std::string& path, const std::string& why);
 
