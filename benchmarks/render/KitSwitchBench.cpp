@@ -4,6 +4,8 @@
 //   kit_switch_first_frame_ms: the longest frame from the switch up to the first frame that shows a pixel
 //     of the jazz kit, each from its step to its having been drawn: the pause before the new kit appears.
 //   kit_switch_frame_ms_max: the longest frame of the whole slide, measured the same way.
+//   kit_prepare_frame_ms_max: the longest frame, after the first, of the time before the switch, while the
+//     hidden kits' pictures are prepared in the background.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,7 +19,7 @@
 #include "core/AppComponents.h"
 #include "platform/app/Engine.h"
 #include "platform/app/EngineComponents.h"
-#include "platform/backend/sdl/SdlBackends.h"
+#include "platform/backend/sdl/HeadlessBackend.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneObject.h"
 
@@ -56,7 +58,7 @@ void KitSwitch(benchmark::State& state) {
     RegisterAppComponents();
     const fs::path scratch = fs::temp_directory_path() / "pulvano-render-bench";
     fs::create_directories(scratch);
-    std::vector<double> first, longest;
+    std::vector<double> first, longest, preparing;
     for (auto _ : state) {
         engine::EngineOptions options;
         options.headless = true;
@@ -64,37 +66,44 @@ void KitSwitch(benchmark::State& state) {
         options.screen = {1280, 720};
         options.settingsPath = scratch / "kit-switch.db";
         fs::remove(options.settingsPath);
-        engine::Engine app(options, engine::CreateHeadlessBackend(options.screen));
+        auto owned = engine::HeadlessBackend::Create(options.screen);
+        if (!owned) {
+            state.SkipWithError("no headless backend");
+            return;
+        }
+        engine::HeadlessBackend& backend = *owned;
+        engine::Engine app(options, std::move(owned));
+        // From a step to its frame having been drawn.
+        auto frameMs = [&] {
+            auto start = Clock::now();
+            app.Step();
+            backend.WaitForFrame();
+            return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        };
         if (auto started = app.Start(); !started) {
             state.SkipWithError(started.ErrorText().c_str());
             return;
         }
         // A second and a half at 60 frames a second with the rock kit on screen.
         auto next = Clock::now();
+        double slowest = 0;
         for (int i = 0; i < 90; ++i) {
-            app.Step();
+            double ms = frameMs();
+            if (i > 0) slowest = std::max(slowest, ms);
             next += std::chrono::microseconds(16667);
             std::this_thread::sleep_until(next);
         }
+        preparing.push_back(slowest);
         if (!Invoke(app, "Main/Rockset", "SlideOut") || !Invoke(app, "Main/Jazzset", "SlideIn")) {
             state.SkipWithError("the main scene has no rock or jazz kit to slide");
             return;
         }
-        // The frames of the slide are stepped back to back. Present hands a frame to the render thread
-        // and waits for the frame before it, so a frame's own time is the time from its step to the end
-        // of the step after it.
         std::vector<double> frames;
         int firstShown = -1;
-        auto start = Clock::now();
         for (int i = 0; i < 30; ++i) {
-            app.Step();
-            auto now = Clock::now();
-            if (i > 0) frames.push_back(std::chrono::duration<double, std::milli>(now - start).count());
-            start = now;
+            frames.push_back(frameMs());
             if (firstShown < 0 && ShowsJazz(app, options.screen)) firstShown = i;
         }
-        app.Step();
-        frames.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         if (firstShown < 0) {
             state.SkipWithError("the jazz kit never came on screen");
             return;
@@ -104,6 +113,8 @@ void KitSwitch(benchmark::State& state) {
     }
     std::sort(first.begin(), first.end());
     std::sort(longest.begin(), longest.end());
+    std::sort(preparing.begin(), preparing.end());
+    state.counters["kit_prepare_frame_ms_max"] = preparing[preparing.size() / 2];
     state.counters["kit_switch_first_frame_ms"] = first[first.size() / 2];
     state.counters["kit_switch_frame_ms_max"] = longest[longest.size() / 2];
 }
