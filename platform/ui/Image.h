@@ -1,6 +1,8 @@
 // A sprite drawn over its object's rectangle, tinted by a colour; by default it also catches pointers.
 #pragma once
 
+#include <vector>
+
 #include "platform/core/Geometry.h"
 #include "platform/scene/AssetRefs.h"
 #include "platform/scene/Component.h"
@@ -12,6 +14,9 @@ public:
     Sprite sprite;
     Color color = Color::White();
     bool raycastTarget = true;
+    // Sprites the image may be switched to (a pad's struck picture). They are never drawn for this, but
+    // the renderer prepares them at the image's size, so the first switch shows at once.
+    std::vector<Sprite> alternates;
     // Set by a button on the same object: its state colour, multiplied with `color` when drawn.
     Color stateTint = Color::White();
 

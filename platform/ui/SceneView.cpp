@@ -112,17 +112,21 @@ void SceneView::BuildDrawList(DrawList& list) const {
         for (auto& item : layer.items) {
             SceneObject& o = *item.object;
             auto* image = o.GetComponent<Image>();
+            // Sprites that may show here soon are listed so that the backend can prepare them ahead: an
+            // image's alternates, and the sprite of an image that is laid out but faded out entirely.
+            auto ahead = [&](const Sprite& sprite) {
+                if (sprite.Empty()) return;
+                DrawCommand hint;
+                hint.kind = DrawCommand::Kind::Sprite;
+                hint.rect = o.ScreenRect();
+                hint.color = Color::Clear();
+                hint.sprite = sprite.path;
+                list.ahead.push_back(hint);
+            };
+            if (image)
+                for (const Sprite& alternate : image->alternates) ahead(alternate);
             if (o.Alpha() <= 0) {
-                // Hidden but laid out: the sprite is listed so that the backend can prepare it ahead of
-                // the moment it fades or slides in.
-                if (image && !image->sprite.Empty()) {
-                    DrawCommand hint;
-                    hint.kind = DrawCommand::Kind::Sprite;
-                    hint.rect = o.ScreenRect();
-                    hint.color = Color::Clear();
-                    hint.sprite = image->sprite.path;
-                    list.ahead.push_back(hint);
-                }
+                if (image) ahead(image->sprite);
                 continue;
             }
             if (image) {

@@ -87,3 +87,27 @@ TEST_F(LayoutTest, CanvasesDrawBySortOrderAndHierarchyWithin) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LayoutTest, AlternatesAndFadedOutSpritesAreListedToPrepareAheadNotDrawn) {
+    Write("Art/a.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'/>");
+    Write("Art/b.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'/>");
+    Load(R"([{"name": "pad", "rect": {"anchor": [0, 0], "pivot": [0, 0], "size": [200, 200]},
+              "components": [{"type": "Image", "sprite": "Art/a.svg", "alternates": ["Art/b.svg"]}]},
+             {"name": "gone", "rect": {"anchor": [0, 0], "pivot": [0, 0], "size": [100, 100]},
+              "components": [{"type": "Image", "sprite": "Art/a.svg"}]}])");
+    scene.FindPath("gone")->Rect().animAlpha = 0;
+    view.Update(scene, {1600, 1000}, {1600, 1000});
+    engine::DrawList list;
+    view.BuildDrawList(list);
+    ASSERT_EQ(list.commands.size(), 1u);
+    EXPECT_EQ(list.commands[0].sprite, "Art/a.svg");
+    ASSERT_EQ(list.ahead.size(), 2u);
+    EXPECT_EQ(list.ahead[0].sprite, "Art/b.svg");
+    EXPECT_EQ(list.ahead[0].rect, list.commands[0].rect);
+    EXPECT_EQ(list.ahead[1].sprite, "Art/a.svg");
+    EXPECT_FLOAT_EQ(list.ahead[1].rect.w, 100);
+}
+
+}  // namespace

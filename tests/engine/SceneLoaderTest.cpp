@@ -21,6 +21,8 @@ const BadScene kBadScenes[] = {
      "Pad Canvas.sortOrder: must be an integer"},
     {"missing sprite", R"([{"name": "Pad", "components": [{"type": "Image", "sprite": "Art/none.svg"}]}])",
      "Pad Image.sprite: sprite \"Art/none.svg\" not found"},
+    {"missing alternate sprite", R"([{"name": "Pad", "components": [{"type": "Image", "alternates": ["Art/hit.svg"]}]}])",
+     "Pad Image.alternates: sprite \"Art/hit.svg\" not found"},
     {"sprite outside the assets", R"([{"name": "Pad", "components": [{"type": "Image", "sprite": "../secret.svg"}]}])",
      "sprite \"../secret.svg\" not found"},
     {"dangling reference", R"([{"name": "Kit", "components": [{"type": "Recorder", "other": "snare9"}]}])",

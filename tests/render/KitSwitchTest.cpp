@@ -5,9 +5,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <cmath>
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 
 #include "core/AppComponents.h"
 #include "platform/app/Engine.h"
@@ -60,9 +62,11 @@ TEST(KitSwitch, SlidingKitIsDrawnFromPicturesPreparedAhead) {
     app.Step();
     backend.WaitForFrame();
     auto before = backend.SpriteStats();
-    // Every picture of the two kits waiting off screen, each file at one size.
-    std::set<std::string_view> waiting;
-    for (const engine::DrawCommand& c : app.LastDrawList().ahead) waiting.insert(c.sprite);
+    // Every picture of the two kits waiting off screen and the struck pictures of the kit on screen,
+    // each file at each size it is listed at (rock's two snares share one picture at two sizes).
+    std::set<std::tuple<std::string_view, int, int>> waiting;
+    for (const engine::DrawCommand& c : app.LastDrawList().ahead)
+        waiting.insert({c.sprite, static_cast<int>(std::lround(c.rect.w)), static_cast<int>(std::lround(c.rect.h))});
     EXPECT_GT(waiting.size(), 25u);
     EXPECT_EQ(before.preparedAhead, waiting.size());
     EXPECT_EQ(before.preparedUsed, 0u);
@@ -80,3 +84,38 @@ TEST(KitSwitch, SlidingKitIsDrawnFromPicturesPreparedAhead) {
 }
 
 }  // namespace
+
+TEST(KitSwitch, APadsStruckPictureIsReadyBeforeTheFirstHit) {
+    engine::RegisterEngineComponents();
+    RegisterAppComponents();
+    engine::EngineOptions options;
+    options.headless = true;
+    options.fixedFps = 60;
+    options.screen = {800, 450};
+    options.settingsPath = rendertest::ScratchFolder("first-hit") / "settings.db";
+    auto owned = engine::HeadlessBackend::Create(options.screen);
+    ASSERT_TRUE(owned);
+    engine::HeadlessBackend& backend = *owned;
+    engine::Engine app(options, std::move(owned));
+    ASSERT_TRUE(app.Start());
+    for (int i = 0; i < 3; ++i) app.Step();
+    backend.WaitForPreparedSprites();
+    app.Step();
+    backend.WaitForFrame();
+    auto before = backend.SpriteStats();
+
+    const engine::RectF& snare = app.GetScene().FindPath("Main/Rockset/snare1")->ScreenRect();
+    engine::InputEvent touch;
+    touch.type = engine::InputEvent::Type::TouchDown;
+    touch.pointerId = 1;
+    touch.x = snare.x + snare.w / 2;
+    touch.y = snare.y + snare.h / 2;
+    app.Dispatch(touch);
+    app.Step();
+    backend.WaitForFrame();
+    bool struck = false;
+    for (const engine::DrawCommand& c : app.LastDrawList().commands) struck = struck || c.sprite == "Art/Rock/snare1_hit.svg";
+    EXPECT_TRUE(struck);
+    EXPECT_EQ(backend.SpriteStats().rasterisedForFrames, before.rasterisedForFrames)
+        << "the struck picture was prepared ahead, not rasterised for the frame of the hit";
+}
