@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <nlohmann/json.hpp>
 
 #include "AppTestSupport.h"
 #include "core/Globals.h"
@@ -24,13 +23,12 @@ protected:
         if (!previousRoot.empty()) engine::SetAssetRoot(previousRoot);
     }
 
-    // An asset folder like the packaged one without `missing`: links to the real files, and a copy of
-    // the main scene whose clip field for that file is left empty.
-    void UseAssetsWithout(const std::string& missing, const std::string& kit, const std::string& clipField) {
+    // An asset folder like the packaged one without `missing`: links to the real files and scene.
+    void UseAssetsWithout(const std::string& missing) {
         const fs::path real = engine::AssetRoot();
         const fs::path copy = Scratch() / "assets";
         fs::create_directories(copy / "Audio");
-        for (const char* folder : {"Art", "Animations", "Fonts"})
+        for (const char* folder : {"Art", "Animations", "Fonts", "Scenes"})
             fs::create_directory_symlink(real / folder, copy / folder);
         for (const auto& entry : fs::recursive_directory_iterator(real / "Audio")) {
             const fs::path relative = fs::relative(entry.path(), real);
@@ -39,25 +37,6 @@ protected:
             else if (relative.generic_string() != missing)
                 fs::create_symlink(entry.path(), copy / relative);
         }
-        std::ifstream in(real / "Scenes" / "Main.json");
-        nlohmann::json scene = nlohmann::json::parse(in);
-        // The scene loader refuses a scene that names a clip file that is not there, so the copy of the
-        // scene leaves that clip out; the kit still asks the pool for the file by its path.
-        bool found = false;
-        for (auto& top : scene["objects"]) {
-            if (top["name"] != "Main") continue;
-            for (auto& child : top["children"]) {
-                for (auto& component : child["components"]) {
-                    if (component["type"] != kit) continue;
-                    ASSERT_EQ(component[clipField], missing);
-                    component[clipField] = "";
-                    found = true;
-                }
-            }
-        }
-        ASSERT_TRUE(found) << kit << "." << clipField;
-        fs::create_directories(copy / "Scenes");
-        std::ofstream(copy / "Scenes" / "Main.json") << scene.dump(1);
         previousRoot = real;
         engine::SetAssetRoot(copy);
     }
@@ -66,12 +45,14 @@ protected:
 };
 
 TEST_F(BadInputTest, AMissingSampleIsLoggedWithItsPathAndTheOtherPadsPlay) {
-    UseAssetsWithout("Audio/Jazz/jazz_ride.wav", "Jazzset", "ride_clip");
+    UseAssetsWithout("Audio/Jazz/jazz_ride.wav");
     Store({Stored::Text("drumset", "JAZZ")});
     engine::LogCapture log;
     StartApp();
     Step();
     EXPECT_TRUE(log.Contains("Audio/Jazz/jazz_ride.wav", engine::LogLevel::Error));
+    // The ride's clip is named too, with its place in the scene.
+    EXPECT_TRUE(log.Contains("Jazzset.ride_clip: clip \"Audio/Jazz/jazz_ride.wav\" not found", engine::LogLevel::Error));
     EXPECT_EQ(Stats().poolLoads, 38u);
     EXPECT_EQ(StateOf("Main/Jazzset"), "InScreen");
 
