@@ -42,41 +42,53 @@ int SpritesOnScreen(const engine::Engine& app, std::string_view folder, engine::
     return count;
 }
 
-TEST(KitSwitch, SlidingKitIsDrawnFromPicturesPreparedAhead) {
-    engine::RegisterEngineComponents();
-    RegisterAppComponents();
-    engine::EngineOptions options;
-    options.headless = true;
-    options.fixedFps = 60;
-    options.screen = {800, 450};
-    options.settingsPath = rendertest::ScratchFolder("kit-switch") / "settings.db";
-    auto owned = engine::HeadlessBackend::Create(options.screen);
-    ASSERT_TRUE(owned);
-    engine::HeadlessBackend& backend = *owned;
-    engine::Engine app(options, std::move(owned));
-    ASSERT_TRUE(app.Start());
+// The real app on a first run, its first frames drawn and every picture it listed to prepare ahead made.
+class KitSwitch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::RegisterEngineComponents();
+        RegisterAppComponents();
+        options.headless = true;
+        options.fixedFps = 60;
+        options.screen = {800, 450};
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        options.settingsPath = rendertest::ScratchFolder(std::string("kit-switch-") + info->name()) / "settings.db";
+        std::filesystem::remove(options.settingsPath);
+        auto owned = engine::HeadlessBackend::Create(options.screen);
+        ASSERT_TRUE(owned);
+        backendPtr = owned.get();
+        app = std::make_unique<engine::Engine>(options, std::move(owned));
+        ASSERT_TRUE(app->Start());
+        for (int i = 0; i < 3; ++i) app->Step();
+        ASSERT_GT(SpritesOnScreen(*app, "Art/Rock/", options.screen), 10) << "a first run shows the rock kit";
+        backendPtr->WaitForPreparedSprites();
+        app->Step();
+        backendPtr->WaitForFrame();
+    }
 
-    for (int i = 0; i < 3; ++i) app.Step();
-    ASSERT_GT(SpritesOnScreen(app, "Art/Rock/", options.screen), 10) << "a first run shows the rock kit";
-    backend.WaitForPreparedSprites();
-    app.Step();
-    backend.WaitForFrame();
+    engine::EngineOptions options;
+    engine::HeadlessBackend* backendPtr = nullptr;
+    std::unique_ptr<engine::Engine> app;
+};
+
+TEST_F(KitSwitch, SlidingKitIsDrawnFromPicturesPreparedAhead) {
+    engine::HeadlessBackend& backend = *backendPtr;
     auto before = backend.SpriteStats();
     // Every picture of the two kits waiting off screen and the struck pictures of the kit on screen,
     // each file at each size it is listed at (rock's two snares share one picture at two sizes).
     std::set<std::tuple<std::string_view, int, int>> waiting;
-    for (const engine::DrawCommand& c : app.LastDrawList().ahead)
+    for (const engine::DrawCommand& c : app->LastDrawList().ahead)
         waiting.insert({c.sprite, static_cast<int>(std::lround(c.rect.w)), static_cast<int>(std::lround(c.rect.h))});
     EXPECT_GT(waiting.size(), 25u);
     EXPECT_EQ(before.preparedAhead, waiting.size());
     EXPECT_EQ(before.preparedUsed, 0u);
 
-    Invoke(app, "Main/Rockset", "SlideOut");
-    Invoke(app, "Main/Jazzset", "SlideIn");
-    for (int i = 0; i < 30; ++i) app.Step();
+    Invoke(*app, "Main/Rockset", "SlideOut");
+    Invoke(*app, "Main/Jazzset", "SlideIn");
+    for (int i = 0; i < 30; ++i) app->Step();
     backend.WaitForFrame();
-    EXPECT_GT(SpritesOnScreen(app, "Art/Jazz/", options.screen), 10);
-    EXPECT_EQ(SpritesOnScreen(app, "Art/Rock/", options.screen), 0);
+    EXPECT_GT(SpritesOnScreen(*app, "Art/Jazz/", options.screen), 10);
+    EXPECT_EQ(SpritesOnScreen(*app, "Art/Rock/", options.screen), 0);
     auto after = backend.SpriteStats();
     EXPECT_EQ(after.rasterisedForFrames, before.rasterisedForFrames)
         << "no frame of the slide waited for a raster";
@@ -85,36 +97,21 @@ TEST(KitSwitch, SlidingKitIsDrawnFromPicturesPreparedAhead) {
 
 }  // namespace
 
-TEST(KitSwitch, APadsStruckPictureIsReadyBeforeTheFirstHit) {
-    engine::RegisterEngineComponents();
-    RegisterAppComponents();
-    engine::EngineOptions options;
-    options.headless = true;
-    options.fixedFps = 60;
-    options.screen = {800, 450};
-    options.settingsPath = rendertest::ScratchFolder("first-hit") / "settings.db";
-    auto owned = engine::HeadlessBackend::Create(options.screen);
-    ASSERT_TRUE(owned);
-    engine::HeadlessBackend& backend = *owned;
-    engine::Engine app(options, std::move(owned));
-    ASSERT_TRUE(app.Start());
-    for (int i = 0; i < 3; ++i) app.Step();
-    backend.WaitForPreparedSprites();
-    app.Step();
-    backend.WaitForFrame();
+TEST_F(KitSwitch, APadsStruckPictureIsReadyBeforeTheFirstHit) {
+    engine::HeadlessBackend& backend = *backendPtr;
     auto before = backend.SpriteStats();
 
-    const engine::RectF& snare = app.GetScene().FindPath("Main/Rockset/snare1")->ScreenRect();
+    const engine::RectF& snare = app->GetScene().FindPath("Main/Rockset/snare1")->ScreenRect();
     engine::InputEvent touch;
     touch.type = engine::InputEvent::Type::TouchDown;
     touch.pointerId = 1;
     touch.x = snare.x + snare.w / 2;
     touch.y = snare.y + snare.h / 2;
-    app.Dispatch(touch);
-    app.Step();
+    app->Dispatch(touch);
+    app->Step();
     backend.WaitForFrame();
     bool struck = false;
-    for (const engine::DrawCommand& c : app.LastDrawList().commands) struck = struck || c.sprite == "Art/Rock/snare1_hit.svg";
+    for (const engine::DrawCommand& c : app->LastDrawList().commands) struck = struck || c.sprite == "Art/Rock/snare1_hit.svg";
     EXPECT_TRUE(struck);
     EXPECT_EQ(backend.SpriteStats().rasterisedForFrames, before.rasterisedForFrames)
         << "the struck picture was prepared ahead, not rasterised for the frame of the hit";
