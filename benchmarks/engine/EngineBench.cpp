@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/AppComponents.h"
 #include "platform/app/Engine.h"
 #include "platform/app/EngineComponents.h"
 #include "platform/backend/sdl/SdlBackends.h"
@@ -51,6 +52,7 @@ std::filesystem::path WriteProbeScene() {
 
 std::unique_ptr<engine::Engine> MakeEngine(engine::EngineOptions options) {
     engine::RegisterEngineComponents();
+    RegisterAppComponents();
     Probe::Register();
     options.headless = true;
     options.settingsPath = std::filesystem::temp_directory_path() / "pulvano-bench-settings.db";
@@ -78,7 +80,8 @@ void BM_MainSceneFrame(benchmark::State& state) {
         state.SkipWithError("the engine did not start");
         return;
     }
-    e->Step();  // first-frame steps and sample loading are not part of a steady frame
+    // First-frame steps, sample loading and the first rasters are not part of a steady frame.
+    for (int i = 0; i < 10; ++i) e->Step();
     std::vector<double> ms;
     for (auto _ : state) {
         auto t0 = Clock::now();
