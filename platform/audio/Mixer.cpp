@@ -20,7 +20,8 @@ Mixer::Mixer(int sampleRate, const Limits& limits, SpscQueue<AudioCommand>& comm
       // not as a click. Volume changes take 2 ms.
       fadeFrames(std::max(1, sampleRate * 3 / 2000)),
       rampFrames(std::max(1, sampleRate / 500)),
-      reverb(sampleRate) {
+      reverb(sampleRate),
+      limiter(sampleRate) {
     const int fadeCount = std::max(1, limits.fadeVoices);
     const int total = fadeBase + fadeCount;
     voices.resize(total);
@@ -66,6 +67,7 @@ void Mixer::Render(float* out, int frames) {
             reverb.Process(wet, n);
             for (int i = 0; i < 2 * n; ++i) block[i] += wet[i];
         }
+        limiter.Process(block, n);
         for (int i = 0; i < 2 * n; ++i) block[i] = std::clamp(block[i], -1.0f, 1.0f);
         done += n;
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/audio/AudioCommands.h"
+#include "platform/audio/PeakLimiter.h"
 #include "platform/audio/Reverb.h"
 #include "platform/audio/SpscQueue.h"
 
@@ -102,6 +103,7 @@ private:
     int freeFadeCount = 0;
     std::vector<float> reverbBus;
     Reverb reverb;
+    PeakLimiter limiter;
     uint64_t nextOrder = 0;
     int releasingAlive = 0;
     uint32_t pendingRelease = 0;

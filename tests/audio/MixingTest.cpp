@@ -2,6 +2,9 @@
 // how voices sum, how pool volumes, loops and rates shape it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/audio/AudioEngine.h"
 #include "tests/audio/support/TestAudio.h"
 #include "tests/audio/support/WavFixture.h"
@@ -63,6 +66,30 @@ TEST_F(MixingTest, OverlappingVoicesSum) {
         const float b = i >= 128 ? 0.25f * other[i - 128] : 0.0f;
         ASSERT_EQ(out[2 * i], a + b) << "frame " << i;
     }
+}
+
+TEST_F(MixingTest, LoudHitsTogetherAreLimitedUnderFullScaleNotClippedFlat) {
+    // Three full-scale hits at once sum to three times full scale.
+    std::vector<float> loud(ClipFrames);
+    for (size_t i = 0; i < ClipFrames; ++i) loud[i] = (i % 2 ? -0.95f : 0.95f) * (1.0f - i / float(ClipFrames));
+    WriteFloatClip("mix/loud.wav", loud);
+    auto hit = audio->LoadClip("mix/loud.wav");
+    ASSERT_NE(hit, nullptr);
+    for (int i = 0; i < 3; ++i) audio->PlayOneShot(hit, 1.0f);
+    const auto out = RenderAfter(ClipFrames);
+    float peak = 0;
+    for (float v : out) peak = std::max(peak, std::fabs(v));
+    EXPECT_LE(peak, 0.98f + 1e-6f);
+    EXPECT_GT(peak, 0.9f) << "limited, not silenced";
+    // The waveform keeps its shape: no run of samples pinned at one value, as clipping would leave.
+    int pinned = 0;
+    for (size_t i = 2; i < out.size(); i += 2) pinned += out[i] == out[i - 2] && std::fabs(out[i]) > 0.5f;
+    EXPECT_EQ(pinned, 0);
+    // Once the hits have died away the gain comes back, and a quiet sound passes unchanged again.
+    audio->RenderFrames(48000);
+    audio->PlayOneShot(clip, 0.5f);
+    const auto after = RenderAfter(ClipFrames);
+    for (size_t i = 0; i < ClipFrames; ++i) ASSERT_EQ(after[2 * i], 0.5f * mono[i]) << "frame " << i;
 }
 
 TEST_F(MixingTest, PoolVolumesPerSideAndMinusOneMeansSameAsLeft) {
