@@ -46,6 +46,4 @@ void ReleasePool() {
     if (SamplePool* pool = Pool()) pool->Release();
 }
 
-bool PoolExists() { return Pool() != nullptr; }
-
 }  // namespace engine::LowLatencyPool

@@ -18,6 +18,5 @@ std::int32_t Load(std::string_view path, bool usePersistentDataPath, std::functi
 std::int32_t Play(std::int32_t sampleId, float leftVolume, float rightVolume, int priority, int loop, float rate);
 // Stops every stream and frees the samples; ids from the pool are refused afterwards.
 void ReleasePool();
-bool PoolExists();
 
 }  // namespace engine::LowLatencyPool
