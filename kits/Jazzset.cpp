@@ -1,10 +1,9 @@
 #include "kits/Jazzset.h"
 
-#include <string>
 #include <utility>
 
+#include "kits/KitSlides.h"
 #include "platform/anim/Animator.h"
-#include "platform/core/Log.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/sound/AudioSource.h"
@@ -32,24 +31,15 @@ void Jazzset::OnFirstFrame() {
 }
 
 void Jazzset::InScreen() {
-    PlayState("InScreen");
+    PlayKitState(*this, animator, "InScreen");
 }
 
 void Jazzset::SlideIn() {
-    PlayState("SlideIn");
+    PlayKitState(*this, animator, "SlideIn");
 }
 
 void Jazzset::SlideOut() {
-    PlayState("SlideOut");
-}
-
-void Jazzset::PlayState(const char* state) {
-    if (!animator) {
-        engine::LogError("Jazzset on \"" + Object().Path() + "\": no animator to play \"" +
-                         std::string(state) + "\"");
-        return;
-    }
-    animator->Play(state);
+    PlayKitState(*this, animator, "SlideOut");
 }
 
 void Jazzset::Register() {

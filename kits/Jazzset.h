@@ -126,8 +126,6 @@ public:
     static void Register();
 
 private:
-    void PlayState(const char* state);
-
     // Each pad over its own fields: object, sprite pair, clip, sample id, and the kit's one-shot source.
     // clang-format off
     DrumPad crash1Pad{crash1, sp_crash1_normal, sp_crash1_hit, crash1_clip, icrash1_clip, drumaudio};

@@ -1,10 +1,9 @@
 #include "kits/Metalset.h"
 
-#include <string>
 #include <utility>
 
+#include "kits/KitSlides.h"
 #include "platform/anim/Animator.h"
-#include "platform/core/Log.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/sound/AudioSource.h"
@@ -32,24 +31,15 @@ void Metalset::OnFirstFrame() {
 }
 
 void Metalset::InScreen() {
-    PlayState("InScreen");
+    PlayKitState(*this, animator, "InScreen");
 }
 
 void Metalset::SlideIn() {
-    PlayState("SlideIn");
+    PlayKitState(*this, animator, "SlideIn");
 }
 
 void Metalset::SlideOut() {
-    PlayState("SlideOut");
-}
-
-void Metalset::PlayState(const char* state) {
-    if (!animator) {
-        engine::LogError("Metalset on \"" + Object().Path() + "\": no animator to play \"" +
-                         std::string(state) + "\"");
-        return;
-    }
-    animator->Play(state);
+    PlayKitState(*this, animator, "SlideOut");
 }
 
 void Metalset::Register() {

@@ -125,8 +125,6 @@ public:
     static void Register();
 
 private:
-    void PlayState(const char* state);
-
     // Each pad over its own fields: object, sprite pair, clip, sample id, and the kit's one-shot source.
     // clang-format off
     DrumPad tom1Pad{tom1, sp_metaltom1_normal, sp_metaltom1_hit, metaltom1_clip, itom1_clip, drumaudio};

@@ -1,10 +1,9 @@
 #include "kits/Rockset.h"
 
-#include <string>
 #include <utility>
 
+#include "kits/KitSlides.h"
 #include "platform/anim/Animator.h"
-#include "platform/core/Log.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/sound/AudioSource.h"
@@ -29,24 +28,15 @@ void Rockset::OnFirstFrame() {
 }
 
 void Rockset::InScreen() {
-    PlayState("InScreen");
+    PlayKitState(*this, animator, "InScreen");
 }
 
 void Rockset::SlideIn() {
-    PlayState("SlideIn");
+    PlayKitState(*this, animator, "SlideIn");
 }
 
 void Rockset::SlideOut() {
-    PlayState("SlideOut");
-}
-
-void Rockset::PlayState(const char* state) {
-    if (!animator) {
-        engine::LogError("Rockset on \"" + Object().Path() + "\": no animator to play \"" +
-                         std::string(state) + "\"");
-        return;
-    }
-    animator->Play(state);
+    PlayKitState(*this, animator, "SlideOut");
 }
 
 void Rockset::Register() {

@@ -110,8 +110,6 @@ public:
     static void Register();
 
 private:
-    void PlayState(const char* state);
-
     // Each pad over its own fields: object, sprite pair, clip, sample id, and the kit's one-shot source.
     // clang-format off
     DrumPad splashPad{splash, sp_splash_normal, sp_splash_hit, splash_clip, isplash_clip, drumaudio};
