@@ -78,6 +78,7 @@ void Scene::CreateComponents(SceneObject& object) {
         Component* c = object.components[i].get();
         if (c->created) continue;
         c->created = true;
+        startsPending = true;
         c->OnCreate();
         if (object.Destroyed()) return;
     }
@@ -89,6 +90,9 @@ void Scene::CreatePending() {
 }
 
 void Scene::RunFirstFrameSteps() {
+    // Most frames create nothing; they need not walk the scene for components to start.
+    if (!startsPending) return;
+    startsPending = false;
     std::vector<Component*> pending;
     for (Component* c : ActiveComponents())
         if (c->created && !c->started) pending.push_back(c);

@@ -60,6 +60,9 @@ public:
     // Internal to SceneObject.
     void ScheduleDestroy(SceneObject& object, float delaySeconds);
     void CreateComponents(SceneObject& object);
+    // Components created before but not started (their object went inactive first) start at the next
+    // frame's first-frame steps.
+    void NoteStartsPending() { startsPending = true; }
     long NextSequence() { return ++sequence; }
 
 private:
@@ -75,6 +78,7 @@ private:
     std::vector<std::unique_ptr<SceneObject>> graveyard;
     std::function<void(SceneObject&)> onRemoved;
     long sequence = 0;
+    bool startsPending = false;  // components may be waiting for their first-frame step
 };
 
 }  // namespace engine

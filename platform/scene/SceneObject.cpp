@@ -39,7 +39,10 @@ bool SceneObject::ActiveInHierarchy() const {
 void SceneObject::SetActive(bool active) {
     if (activeSelf == active) return;
     activeSelf = active;
-    if (active && ActiveInHierarchy()) scene->CreateComponents(*this);
+    if (active && ActiveInHierarchy()) {
+        scene->CreateComponents(*this);
+        scene->NoteStartsPending();
+    }
 }
 
 SceneObject* SceneObject::Child(int index) const {

@@ -36,6 +36,20 @@ TEST_F(SceneTest, EveryComponentIsCreatedBeforeAnyFirstFrameStepAndOrderedStepsC
     EXPECT_EQ(Recorder::Log(), (std::vector<std::string>{"Hidden:create", "Hidden:first"}));
 }
 
+TEST_F(SceneTest, AComponentHiddenBeforeItsFirstFrameStartsWhenShownAgain) {
+    Write("s.json", kTwoObjects);
+    engine::Scene scene;
+    ASSERT_TRUE(scene.Load("s.json"));
+    scene.FindPath("A/Shown")->SetActive(false);  // created, not yet started
+    scene.RunFirstFrameSteps();
+    Recorder::Log().clear();
+    scene.RunFirstFrameSteps();  // nothing new: no step runs
+    EXPECT_TRUE(Recorder::Log().empty());
+    scene.FindPath("A/Shown")->SetActive(true);
+    scene.RunFirstFrameSteps();
+    EXPECT_EQ(Recorder::Log(), std::vector<std::string>{"Shown:first"});
+}
+
 TEST_F(SceneTest, FindByNameSkipsInactiveObjectsButFindChildDoesNot) {
     Write("s.json", kTwoObjects);
     engine::Scene scene;
