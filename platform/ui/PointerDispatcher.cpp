@@ -39,8 +39,7 @@ std::vector<SceneObject*> PointerDispatcher::ChainAt(Vec2 position) const {
     return chain;
 }
 
-void PointerDispatcher::Send(SceneObject& object, int pointerEvent) {
-    auto event = static_cast<PointerEvent>(pointerEvent);
+void PointerDispatcher::Send(SceneObject& object, PointerEvent event) {
     if (object.Destroyed()) return;
     if (event == PointerEvent::Enter || event == PointerEvent::Exit)
         if (Button* b = object.GetComponent<Button>()) b->SetHovered(event == PointerEvent::Enter);
@@ -57,10 +56,10 @@ void PointerDispatcher::MoveTo(Pointer& p, Vec2 position) {
     std::vector<SceneObject*> previous = p.chain;
     p.chain = next;
     for (SceneObject* o : previous)
-        if (!Contains(next, o)) Send(*o, static_cast<int>(PointerEvent::Exit));
+        if (!Contains(next, o)) Send(*o, PointerEvent::Exit);
     // Outermost first, as a pointer reaches a parent before its child.
     for (auto it = next.rbegin(); it != next.rend(); ++it)
-        if (!Contains(previous, *it)) Send(**it, static_cast<int>(PointerEvent::Enter));
+        if (!Contains(previous, *it)) Send(**it, PointerEvent::Enter);
 
     if (p.pressed && !p.dragStarted) {
         float dx = position.x - p.pressPosition.x, dy = position.y - p.pressPosition.y;
@@ -96,7 +95,7 @@ void PointerDispatcher::Press(Pointer& p, Vec2 position) {
     }
     if (!p.pressed) return;
     if ((p.pressedButton = ActiveButton(*p.pressed))) p.pressedButton->SetPressed(true);
-    Send(*p.pressed, static_cast<int>(PointerEvent::Down));
+    Send(*p.pressed, PointerEvent::Down);
 }
 
 void PointerDispatcher::Release(Pointer& p, Vec2 position) {
@@ -106,11 +105,11 @@ void PointerDispatcher::Release(Pointer& p, Vec2 position) {
     p.pressed = nullptr;
     p.pressedButton = nullptr;
     p.dragging = nullptr;
-    if (pressed) Send(*pressed, static_cast<int>(PointerEvent::Up));
+    if (pressed) Send(*pressed, PointerEvent::Up);
     // Released over another object than the one pressed: that one hears the release too.
     for (SceneObject* o : p.chain) {
         if (o->BindingFor(PointerEvent::Up)) {
-            if (o != pressed) Send(*o, static_cast<int>(PointerEvent::Up));
+            if (o != pressed) Send(*o, PointerEvent::Up);
             break;
         }
     }
@@ -123,7 +122,7 @@ void PointerDispatcher::Release(Pointer& p, Vec2 position) {
 void PointerDispatcher::ExitAll(Pointer& p) {
     std::vector<SceneObject*> chain = std::move(p.chain);
     p.chain.clear();
-    for (SceneObject* o : chain) Send(*o, static_cast<int>(PointerEvent::Exit));
+    for (SceneObject* o : chain) Send(*o, PointerEvent::Exit);
 }
 
 void PointerDispatcher::Dispatch(const InputEvent& e) {

@@ -24,6 +24,7 @@ class SceneView;
 class InputState;
 class Button;
 class ScrollView;
+enum class PointerEvent;
 
 class PointerDispatcher {
 public:
@@ -54,7 +55,7 @@ private:
     void Press(Pointer& p, Vec2 position);
     void Release(Pointer& p, Vec2 position);
     void ExitAll(Pointer& p);
-    void Send(SceneObject& object, int pointerEvent);
+    void Send(SceneObject& object, PointerEvent event);
     bool Accepting() const;
 
     Scene& scene;
