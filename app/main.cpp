@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "core/AppComponents.h"
-#include "platform/app/CommandLine.h"
-#include "platform/app/Engine.h"
-#include "platform/app/EngineComponents.h"
+#include "platform/runtime/CommandLine.h"
+#include "platform/runtime/Engine.h"
+#include "platform/runtime/EngineComponents.h"
 #include "platform/backend/sdl/SdlBackends.h"
-#include "platform/core/Log.h"
-#include "platform/core/Paths.h"
+#include "platform/base/Log.h"
+#include "platform/base/Paths.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);

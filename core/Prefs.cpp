@@ -1,7 +1,7 @@
 #include "core/Prefs.h"
 
 #include "core/Globals.h"
-#include "platform/app/UserSettings.h"
+#include "platform/runtime/UserSettings.h"
 #include "platform/scene/ComponentRegistry.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "platform/audio/WavDecoder.h"
+#include "platform/mixer/WavDecoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto bytes = std::as_bytes(std::span(data, size));

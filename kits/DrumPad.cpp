@@ -1,10 +1,10 @@
 #include "kits/DrumPad.h"
 
 #include "core/Globals.h"
-#include "platform/app/App.h"
+#include "platform/runtime/App.h"
 #include "platform/scene/SceneObject.h"
-#include "platform/sound/AudioSource.h"
-#include "platform/sound/LowLatencyPool.h"
+#include "platform/sceneaudio/AudioSource.h"
+#include "platform/sceneaudio/LowLatencyPool.h"
 #include "platform/ui/Image.h"
 
 void DrumPad::Play() const {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/anim/Animator.h"
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/scene/SceneObject.h"
 
 void PlayKitState(const engine::Component& kit, engine::Animator* animator, const char* state) {

@@ -20,12 +20,12 @@
 #include <vector>
 
 #include "core/AppComponents.h"
-#include "platform/app/Engine.h"
-#include "platform/app/EngineComponents.h"
-#include "platform/audio/AudioEngine.h"
-#include "platform/audio/SamplePool.h"
+#include "platform/runtime/Engine.h"
+#include "platform/runtime/EngineComponents.h"
+#include "platform/mixer/AudioEngine.h"
+#include "platform/mixer/SamplePool.h"
 #include "platform/backend/sdl/SdlBackends.h"
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 
 extern char** environ;
 

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "core/AppComponents.h"
-#include "platform/app/Engine.h"
-#include "platform/app/EngineComponents.h"
+#include "platform/runtime/Engine.h"
+#include "platform/runtime/EngineComponents.h"
 #include "platform/backend/sdl/SdlBackends.h"
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/scene/ComponentRegistry.h"
 
 namespace {

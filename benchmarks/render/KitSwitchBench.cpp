@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "core/AppComponents.h"
-#include "platform/app/Engine.h"
-#include "platform/app/EngineComponents.h"
+#include "platform/runtime/Engine.h"
+#include "platform/runtime/EngineComponents.h"
 #include "platform/backend/sdl/HeadlessBackend.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneObject.h"

@@ -6,8 +6,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/core/Log.h"
-#include "platform/core/Paths.h"
+#include "platform/base/Log.h"
+#include "platform/base/Paths.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneObject.h"
 

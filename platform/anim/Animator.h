@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/Geometry.h"
+#include "platform/base/Geometry.h"
 #include "platform/scene/Component.h"
 
 namespace engine {

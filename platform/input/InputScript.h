@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/core/Geometry.h"
-#include "platform/core/Result.h"
+#include "platform/base/Geometry.h"
+#include "platform/base/Result.h"
 #include "platform/input/InputEvent.h"
 
 namespace engine {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/core/Geometry.h"
+#include "platform/base/Geometry.h"
 
 namespace engine {
 

@@ -11,7 +11,7 @@
 #include <typeindex>
 #include <vector>
 
-#include "platform/core/Geometry.h"
+#include "platform/base/Geometry.h"
 #include "platform/scene/AssetRefs.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/SceneObject.h"

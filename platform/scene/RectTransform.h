@@ -2,7 +2,7 @@
 // a position and size delta in reference units, and the offsets an animator applies on top.
 #pragma once
 
-#include "platform/core/Geometry.h"
+#include "platform/base/Geometry.h"
 
 namespace engine {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/scene/SceneLoader.h"
 
 namespace engine {

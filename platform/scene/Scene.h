@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/core/Result.h"
+#include "platform/base/Result.h"
 #include "platform/scene/AssetRefs.h"
 #include "platform/scene/SceneObject.h"
 

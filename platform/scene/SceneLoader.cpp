@@ -3,8 +3,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/core/Log.h"
-#include "platform/core/Paths.h"
+#include "platform/base/Log.h"
+#include "platform/base/Paths.h"
 #include "platform/scene/Clickable.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/Scene.h"

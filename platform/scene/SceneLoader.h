@@ -11,8 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/core/Geometry.h"
-#include "platform/core/Result.h"
+#include "platform/base/Geometry.h"
+#include "platform/base/Result.h"
 #include "platform/scene/AssetRefs.h"
 #include "platform/scene/SceneObject.h"
 

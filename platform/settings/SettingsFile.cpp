@@ -8,7 +8,7 @@
 #include <limits>
 #include <system_error>
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/settings/SqliteDatabase.h"
 
 namespace engine {

@@ -8,8 +8,8 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/core/Log.h"
-#include "platform/core/Paths.h"
+#include "platform/base/Log.h"
+#include "platform/base/Paths.h"
 #include "platform/settings/SettingsFile.h"
 
 namespace engine {

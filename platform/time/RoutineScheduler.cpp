@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/time/RoutineTask.h"
 
 namespace engine {

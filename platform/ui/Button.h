@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/core/Geometry.h"
+#include "platform/base/Geometry.h"
 #include "platform/scene/Clickable.h"
 #include "platform/scene/Component.h"
 

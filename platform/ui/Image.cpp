@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
-#include "platform/core/Paths.h"
+#include "platform/base/Paths.h"
 #include "platform/scene/ComponentRegistry.h"
 
 namespace engine {

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "platform/core/Geometry.h"
+#include "platform/base/Geometry.h"
 #include "platform/scene/AssetRefs.h"
 #include "platform/scene/Component.h"
 

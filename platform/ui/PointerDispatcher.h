@@ -13,7 +13,7 @@
 #include <map>
 #include <vector>
 
-#include "platform/core/Geometry.h"
+#include "platform/base/Geometry.h"
 #include "platform/input/InputEvent.h"
 
 namespace engine {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/app/App.h"
+#include "platform/runtime/App.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneObject.h"
 

@@ -2,7 +2,7 @@
 // moves it; the content is drawn clipped to the viewport and is kept from scrolling past its ends.
 #pragma once
 
-#include "platform/core/Geometry.h"
+#include "platform/base/Geometry.h"
 #include "platform/scene/Component.h"
 
 namespace engine {

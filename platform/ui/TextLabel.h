@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/core/Geometry.h"
+#include "platform/base/Geometry.h"
 #include "platform/render/DrawList.h"
 #include "platform/scene/Component.h"
 

@@ -6,9 +6,9 @@
 
 #include "AppTestSupport.h"
 #include "core/Globals.h"
-#include "platform/audio/SamplePool.h"
-#include "platform/core/Log.h"
-#include "platform/core/Paths.h"
+#include "platform/mixer/SamplePool.h"
+#include "platform/base/Log.h"
+#include "platform/base/Paths.h"
 
 using apptest::Stored;
 

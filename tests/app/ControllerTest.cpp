@@ -5,7 +5,7 @@
 
 #include "AppTestSupport.h"
 #include "core/Globals.h"
-#include "platform/audio/SamplePool.h"
+#include "platform/mixer/SamplePool.h"
 
 using apptest::Stored;
 

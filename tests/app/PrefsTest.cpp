@@ -7,7 +7,7 @@
 #include "AppTestSupport.h"
 #include "core/Globals.h"
 #include "core/Prefs.h"
-#include "platform/app/UserSettings.h"
+#include "platform/runtime/UserSettings.h"
 
 using apptest::Stored;
 using DrumSet = Globals::DrumSet;

@@ -6,7 +6,7 @@
 
 #include "TestAssets.h"
 #include "platform/anim/Animator.h"
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "TestAssets.h"
-#include "platform/app/Engine.h"
+#include "platform/runtime/Engine.h"
 #include "platform/backend/sdl/SdlBackends.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"

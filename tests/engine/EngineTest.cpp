@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "TestAssets.h"
-#include "platform/app/App.h"
-#include "platform/app/Engine.h"
+#include "platform/runtime/App.h"
+#include "platform/runtime/Engine.h"
 #include "platform/backend/sdl/SdlBackends.h"
 #include "platform/time/Awaitables.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "TestAssets.h"
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 
 using enginetest::Recorder;
 

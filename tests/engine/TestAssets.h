@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/app/EngineComponents.h"
-#include "platform/core/Paths.h"
+#include "platform/runtime/EngineComponents.h"
+#include "platform/base/Paths.h"
 #include "platform/input/InputState.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/Scene.h"

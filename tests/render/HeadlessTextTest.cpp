@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/backend/sdl/SdlBackends.h"
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "tests/render/RenderTestSupport.h"
 
 namespace {

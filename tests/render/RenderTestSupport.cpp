@@ -12,7 +12,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "platform/core/Paths.h"
+#include "platform/base/Paths.h"
 
 namespace rendertest {
 namespace {

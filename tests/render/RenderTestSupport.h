@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/app/Backend.h"
+#include "platform/runtime/Backend.h"
 #include "platform/backend/sdl/SdlHandles.h"
 #include "platform/render/DrawList.h"
 

@@ -12,7 +12,7 @@
 
 #include "platform/backend/sdl/HeadlessBackend.h"
 #include "platform/backend/sdl/SpriteCache.h"
-#include "platform/core/Paths.h"
+#include "platform/base/Paths.h"
 #include "tests/render/RenderTestSupport.h"
 
 namespace {

@@ -15,7 +15,7 @@
 
 #include "platform/backend/sdl/SdlHandles.h"
 #include "platform/backend/sdl/SvgDocument.h"
-#include "platform/core/Paths.h"
+#include "platform/base/Paths.h"
 
 namespace {
 

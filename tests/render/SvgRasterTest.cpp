@@ -21,7 +21,7 @@
 #include "platform/backend/sdl/SdlHandles.h"
 #include "platform/backend/sdl/SvgDocument.h"
 #include "platform/backend/sdl/SvgRasterJob.h"
-#include "platform/core/Paths.h"
+#include "platform/base/Paths.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "platform/backend/sdl/SdlEventAdapter.h"
 #include "platform/backend/sdl/SdlHandles.h"
 #include "platform/backend/sdl/SdlVideoSession.h"
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "tests/render/RenderTestSupport.h"
 
 namespace {

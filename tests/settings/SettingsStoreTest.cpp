@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/settings/SqliteDatabase.h"
 

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 #include "platform/time/Awaitables.h"
 #include "platform/time/Completion.h"
 #include "platform/time/RoutineScheduler.h"

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "platform/core/Log.h"
-#include "platform/core/Paths.h"
+#include "platform/base/Log.h"
+#include "platform/base/Paths.h"
 
 namespace engine {
 

@@ -8,7 +8,7 @@
 
 #include "platform/backend/sdl/OpenableLink.h"
 #include "platform/backend/sdl/SdlBackends.h"
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 
 namespace engine {
 

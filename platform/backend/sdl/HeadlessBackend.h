@@ -13,7 +13,7 @@
 #include <optional>
 #include <thread>
 
-#include "platform/app/Backend.h"
+#include "platform/runtime/Backend.h"
 #include "platform/backend/sdl/EventQueue.h"
 #include "platform/backend/sdl/RetainedDrawList.h"
 #include "platform/backend/sdl/SdlHandles.h"

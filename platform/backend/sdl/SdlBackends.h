@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/app/Backend.h"
-#include "platform/core/Geometry.h"
+#include "platform/runtime/Backend.h"
+#include "platform/base/Geometry.h"
 
 namespace engine {
 

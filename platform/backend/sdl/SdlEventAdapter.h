@@ -8,7 +8,7 @@
 #include <deque>
 #include <mutex>
 
-#include "platform/core/Geometry.h"
+#include "platform/base/Geometry.h"
 #include "platform/input/InputEvent.h"
 
 union SDL_Event;

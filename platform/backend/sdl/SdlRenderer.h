@@ -13,7 +13,7 @@
 #include "platform/backend/sdl/SdlHandles.h"
 #include "platform/backend/sdl/SpriteCache.h"
 #include "platform/backend/sdl/TextCache.h"
-#include "platform/core/Geometry.h"
+#include "platform/base/Geometry.h"
 #include "platform/render/DrawList.h"
 
 namespace engine {

@@ -13,8 +13,8 @@
 #include <iterator>
 
 #include "platform/backend/sdl/SvgRasterJob.h"
-#include "platform/core/Log.h"
-#include "platform/core/Paths.h"
+#include "platform/base/Log.h"
+#include "platform/base/Paths.h"
 
 namespace engine {
 namespace {

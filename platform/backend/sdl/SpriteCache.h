@@ -27,7 +27,7 @@
 #include "platform/backend/sdl/RasterWorkers.h"
 #include "platform/backend/sdl/SdlHandles.h"
 #include "platform/backend/sdl/SvgDocument.h"
-#include "platform/core/Geometry.h"
+#include "platform/base/Geometry.h"
 
 namespace engine {
 

@@ -17,7 +17,7 @@
 
 #include "platform/backend/sdl/SdlHandles.h"
 #include "platform/backend/sdl/SvgDocument.h"
-#include "platform/core/Geometry.h"
+#include "platform/base/Geometry.h"
 
 namespace engine {
 

@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "platform/backend/sdl/TextLayout.h"
-#include "platform/core/Log.h"
+#include "platform/base/Log.h"
 
 namespace engine {
 

@@ -12,7 +12,7 @@
 #include "platform/backend/sdl/FontCache.h"
 #include "platform/backend/sdl/LruCache.h"
 #include "platform/backend/sdl/SdlHandles.h"
-#include "platform/core/Geometry.h"
+#include "platform/base/Geometry.h"
 
 namespace engine {
 

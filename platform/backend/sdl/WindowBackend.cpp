@@ -9,7 +9,8 @@
 #include <string>
 
 #include "platform/backend/sdl/OpenableLink.h"
-#include "platform/core/Log.h"
+#include "platform/backend/sdl/SdlAudioDevice.h"
+#include "platform/base/Log.h"
 
 namespace engine {
 
@@ -95,6 +96,8 @@ bool WindowBackend::OpenUrl(std::string_view url) {
     }
     return true;
 }
+
+AudioDeviceOpener WindowBackend::AudioOutput() const { return OpenSdlAudioDevice; }
 
 Vec2 WindowBackend::MeasureText(std::string_view text, std::string_view font, float fontSize,
                                 float wrapWidth) {

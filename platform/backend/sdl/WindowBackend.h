@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "platform/app/Backend.h"
+#include "platform/runtime/Backend.h"
 #include "platform/backend/sdl/RetainedDrawList.h"
 #include "platform/backend/sdl/SdlBackends.h"
 #include "platform/backend/sdl/SdlEventAdapter.h"
@@ -28,6 +28,7 @@ public:
     void PostEvent(const InputEvent& event) override;
     [[nodiscard]] bool OpenUrl(std::string_view url) override;
     Vec2 MeasureText(std::string_view text, std::string_view font, float fontSize, float wrapWidth) override;
+    AudioDeviceOpener AudioOutput() const override;
 
 private:
     WindowBackend(std::unique_ptr<SdlVideoSession> session, WindowPtr window, RendererPtr renderer);

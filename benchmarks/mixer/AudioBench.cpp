@@ -1,0 +1,444 @@
+// The audio engine measured side by side with SDL_mixer on the same device settings (SDL's dummy
+// driver, 48 kHz float stereo, 128-frame buffer, the same clip): hit latency, mixing cost per voice and
+// frame, voices that fit in a 64-frame period, and allocations on the audio thread.
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "benchmarks/mixer/SdlCallbackTap.h"
+#include "platform/backend/sdl/SdlAudioDevice.h"
+#include "platform/mixer/AudioEngine.h"
+#include "platform/mixer/WavWriter.h"
+#include "platform/base/Paths.h"
+#include "tests/mixer/support/AllocationProbe.h"
+
+namespace engine::audiobench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int Rate = 48000;
+constexpr int Buffer = 128;
+constexpr int LatencyHits = 1000;
+
+const std::filesystem::path& Folder() {
+    static const std::filesystem::path folder = [] {
+        auto f = std::filesystem::temp_directory_path() / "pulvano-audio-bench";
+        std::filesystem::create_directories(f);
+        SetAssetRoot(f);
+        return f;
+    }();
+    return folder;
+}
+
+// Writes a 48 kHz float stereo WAV into the benchmark's asset folder; returns its relative path.
+std::string WriteClip(const std::string& name, const std::vector<float>& stereo) {
+    std::string error;
+    auto writer = WavWriter::Create(Folder() / name, Rate, WavWriter::Format::Float32, error);
+    if (!writer || !writer->Write(stereo.data(), static_cast<int64_t>(stereo.size() / 2)) || !writer->Close())
+        std::abort();
+    return name;
+}
+
+std::vector<float> Noise(size_t frames, float amplitude, float decayPerFrame) {
+    std::mt19937 random(42);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    std::vector<float> out(frames * 2);
+    float level = amplitude;
+    for (size_t f = 0; f < frames; ++f) {
+        out[2 * f] = u(random) * level;
+        out[2 * f + 1] = u(random) * level;
+        level *= decayPerFrame;
+    }
+    return out;
+}
+
+// A short hit that is loud from its first sample on, so its arrival in a buffer is unmistakable.
+const std::string& ClickClip() {
+    static const std::string path = [] {
+        auto click = Noise(64, 0.5f, 0.95f);
+        click[0] = click[1] = 0.9f;
+        return WriteClip("click.wav", click);
+    }();
+    return path;
+}
+
+// One second of quiet noise, looped by the mixing benchmarks.
+const std::string& LoopClip() {
+    static const std::string path = WriteClip("loop.wav", Noise(Rate, 0.05f, 1.0f));
+    return path;
+}
+
+// Ten seconds, so that voices started for the capacity measurement never end during it.
+const std::string& LongClip() {
+    static const std::string path = WriteClip("long.wav", Noise(10 * Rate, 0.01f, 1.0f));
+    return path;
+}
+
+double Percentile(std::vector<double> v, double p) {
+    if (v.empty()) return -1.0;
+    std::sort(v.begin(), v.end());
+    const auto rank = static_cast<size_t>(std::ceil(p * static_cast<double>(v.size())));
+    return v[std::clamp<size_t>(rank, 1, v.size()) - 1];
+}
+
+// Measures hit latency from inside the callback. Called on the audio thread with each finished buffer;
+// uses only atomics and storage reserved beforehand.
+class HitTimer {
+public:
+    explicit HitTimer(int hits) : latencies(static_cast<size_t>(hits) * 2) {}
+
+    void OnBuffer(const float* stereo, int frames) {
+        const auto now = Clock::now().time_since_epoch().count();
+        int first = -1;
+        for (int f = 0; f < frames && first < 0; ++f)
+            if (stereo[2 * f] != 0.0f || stereo[2 * f + 1] != 0.0f) first = f;
+        if (pending.load(std::memory_order_acquire)) {
+            if (first < 0) return;
+            const double seconds =
+                std::chrono::duration<double>(Clock::duration(now - playTime.load(std::memory_order_relaxed)))
+                    .count();
+            const size_t at = count.load(std::memory_order_relaxed);
+            if (at < latencies.size()) {
+                latencies[at] = {path.load(std::memory_order_relaxed), seconds * Rate + first};
+                count.store(at + 1, std::memory_order_release);
+            }
+            pending.store(false, std::memory_order_release);
+        } else if (first < 0) {
+            silentSeen.store(true, std::memory_order_release);
+        }
+    }
+
+    // Main thread: waits for a silent buffer, then a random moment, and marks the hit as played now.
+    // Returns false when the device stopped answering.
+    bool Arm(std::mt19937& random, int hitPath) {
+        if (!WaitFor([&] { return silentSeen.load(std::memory_order_acquire); })) return false;
+        std::this_thread::sleep_for(
+            std::chrono::microseconds(std::uniform_int_distribution<int>(0, 4000)(random)));
+        silentSeen.store(false, std::memory_order_relaxed);
+        path.store(hitPath, std::memory_order_relaxed);
+        playTime.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+        pending.store(true, std::memory_order_release);
+        return true;
+    }
+
+    bool WaitHeard() {
+        return WaitFor([&] { return !pending.load(std::memory_order_acquire); });
+    }
+
+    std::vector<double> Of(int wantedPath) const {
+        std::vector<double> out;
+        const size_t n = count.load(std::memory_order_acquire);
+        for (size_t i = 0; i < n; ++i)
+            if (latencies[i].path == wantedPath) out.push_back(latencies[i].frames);
+        return out;
+    }
+
+private:
+    template <typename F>
+    static bool WaitFor(F done) {
+        const auto deadline = Clock::now() + std::chrono::milliseconds(500);
+        while (!done()) {
+            if (Clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+        return true;
+    }
+
+    struct Sample {
+        int path;
+        double frames;
+    };
+    std::vector<Sample> latencies;
+    std::atomic<size_t> count{0};
+    std::atomic<bool> pending{false};
+    std::atomic<bool> silentSeen{false};
+    std::atomic<int> path{0};
+    std::atomic<Clock::rep> playTime{0};
+};
+
+class TimerObserver final : public RenderObserver {
+public:
+    explicit TimerObserver(HitTimer& timer) : timer(timer) {}
+    void OnRenderEnd(const float* stereo, int frames) override { timer.OnBuffer(stereo, frames); }
+
+private:
+    HitTimer& timer;
+};
+
+// SDL_mixer on the same settings, with its own hold on SDL's audio subsystem.
+class SdlMixer {
+public:
+    SdlMixer() {
+        subsystem = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+        open = subsystem && Mix_OpenAudioDevice(Rate, AUDIO_F32SYS, 2, Buffer, nullptr, 0) == 0;
+        if (open) click = Load(ClickClip());
+    }
+    ~SdlMixer() {
+        if (open) {
+            Mix_HaltChannel(-1);
+            Mix_SetPostMix(nullptr, nullptr);
+            for (auto* c : chunks) Mix_FreeChunk(c);
+            Mix_CloseAudio();
+        }
+        if (subsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    SdlMixer(const SdlMixer&) = delete;
+    SdlMixer& operator=(const SdlMixer&) = delete;
+
+    bool Ok() const { return open && click; }
+    Mix_Chunk* Click() const { return click; }
+
+    Mix_Chunk* Load(const std::string& relative) {
+        Mix_Chunk* c = Mix_LoadWAV((Folder() / relative).c_str());
+        if (c) chunks.push_back(c);
+        return c;
+    }
+
+private:
+    bool subsystem = false;
+    bool open = false;
+    Mix_Chunk* click = nullptr;
+    std::vector<Mix_Chunk*> chunks;
+};
+
+// SDL's dummy driver opens one device at a time, so the two libraries take turns: ten rounds of 100 hits
+// on each of pool, one-shot and SDL_mixer. Taking turns within one run means that changes in the
+// machine's load fall on all three alike.
+void Latency(benchmark::State& state) {
+    for (auto _ : state) {
+        constexpr int Rounds = 10;
+        constexpr int HitsPerRound = LatencyHits / Rounds;
+        HitTimer engineTimer(2 * LatencyHits), mixerTimer(LatencyHits);
+        std::mt19937 random(7);
+        for (int round = 0; round < Rounds; ++round) {
+            {
+                AudioConfig config;
+                config.openDevice = OpenSdlAudioDevice;
+                config.bufferFrames = Buffer;
+                auto audio = AudioEngine::Create(config);
+                if (!audio->HasOutput()) {
+                    state.SkipWithError("no SDL dummy audio device for the engine");
+                    return;
+                }
+                auto clip = audio->LoadClip(ClickClip());
+                SamplePool* pool = audio->MakePool(16);
+                const int32_t id = pool->Load(ClickClip(), false);
+                TimerObserver observer(engineTimer);
+                audio->SetRenderObserver(&observer);
+                for (int i = 0; i < 2 * HitsPerRound; ++i) {
+                    const int path = i % 2;  // 0 pool, 1 one-shot
+                    if (!engineTimer.Arm(random, path)) break;
+                    if (path == 0)
+                        pool->Play(id, 1.0f, -1.0f, 1, 0, 1.0f);
+                    else
+                        audio->PlayOneShot(clip, 1.0f);
+                    if (!engineTimer.WaitHeard()) break;
+                    audio->Update();
+                }
+                audio->SetRenderObserver(nullptr);
+            }
+            {
+                SdlMixer mixer;
+                if (!mixer.Ok()) {
+                    state.SkipWithError(
+                        (std::string("no SDL dummy audio device for SDL_mixer: ") + SDL_GetError()).c_str());
+                    return;
+                }
+                Mix_AllocateChannels(16);
+                Mix_SetPostMix(
+                    [](void* user, Uint8* stream, int bytes) {
+                        static_cast<HitTimer*>(user)->OnBuffer(reinterpret_cast<const float*>(stream),
+                                                               bytes / 8);
+                    },
+                    &mixerTimer);
+                for (int i = 0; i < HitsPerRound; ++i) {
+                    if (!mixerTimer.Arm(random, 2)) break;
+                    Mix_PlayChannel(-1, mixer.Click(), 0);
+                    if (!mixerTimer.WaitHeard()) break;
+                }
+                Mix_SetPostMix(nullptr, nullptr);
+            }
+        }
+        const auto poolFrames = engineTimer.Of(0), oneShotFrames = engineTimer.Of(1),
+                   mixerFrames = mixerTimer.Of(2);
+        state.counters["pool_latency_p99_frames"] = Percentile(poolFrames, 0.99);
+        state.counters["pool_latency_p50_frames"] = Percentile(poolFrames, 0.50);
+        state.counters["oneshot_latency_p99_frames"] = Percentile(oneShotFrames, 0.99);
+        state.counters["oneshot_latency_p50_frames"] = Percentile(oneShotFrames, 0.50);
+        state.counters["sdlmixer_latency_p99_frames"] = Percentile(mixerFrames, 0.99);
+        state.counters["sdlmixer_latency_p50_frames"] = Percentile(mixerFrames, 0.50);
+        state.counters["latency_hits_per_path"] =
+            static_cast<double>(std::min({poolFrames.size(), oneShotFrames.size(), mixerFrames.size()}));
+    }
+}
+
+// Seconds per block for `blocks` calls of `render`, the best of three runs (the least disturbed by
+// whatever else the machine does).
+template <typename F>
+double SecondsPerBlock(int blocks, F render) {
+    double best = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        const auto start = Clock::now();
+        for (int b = 0; b < blocks; ++b) render();
+        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count() / blocks);
+    }
+    return best;
+}
+
+double EngineMixNs(int voices) {
+    AudioConfig config;
+    config.headless = true;
+    config.bufferFrames = Buffer;
+    auto audio = AudioEngine::Create(config);
+    SamplePool* pool = audio->MakePool(voices);
+    const int32_t id = pool->Load(LoopClip(), false);
+    // Started one block apart, as hits would be, so the voices read different parts of the clip.
+    for (int v = 0; v < voices; ++v) {
+        pool->Play(id, 1.0f, -1.0f, 1, -1, 1.0f);
+        audio->RenderFrames(Buffer);
+    }
+    const double seconds = SecondsPerBlock(2000, [&] { audio->RenderFrames(Buffer); });
+    if (audio->ActiveVoices() != voices) std::abort();
+    return seconds * 1e9 / (static_cast<double>(voices) * Buffer);
+}
+
+void EngineMixCost(benchmark::State& state) {
+    for (auto _ : state) {
+        const double v16 = EngineMixNs(16), v64 = EngineMixNs(64);
+        state.counters["mix_ns_per_voice_frame_16"] = v16;
+        state.counters["mix_ns_per_voice_frame_64"] = v64;
+        state.counters["mix_ns_per_voice_frame"] = v64;
+    }
+}
+
+double SdlMixerMixNs(SdlMixer& mixer, int voices) {
+    const TappedCallback tap = LastOpenedCallback();
+    // The device stays paused, so SDL's thread never calls the mixer while this thread does.
+    SDL_PauseAudioDevice(tap.device, 1);
+    Mix_AllocateChannels(voices);
+    Mix_Chunk* loop = mixer.Load(LoopClip());
+    std::vector<float> buffer(Buffer * 2);
+    auto render = [&] { tap.callback(tap.userdata, reinterpret_cast<Uint8*>(buffer.data()), Buffer * 8); };
+    for (int v = 0; v < voices; ++v) {
+        Mix_PlayChannel(v, loop, -1);
+        render();
+    }
+    const double seconds = SecondsPerBlock(2000, render);
+    if (Mix_Playing(-1) != voices) std::abort();
+    Mix_HaltChannel(-1);
+    return seconds * 1e9 / (static_cast<double>(voices) * Buffer);
+}
+
+void SdlMixerMixCost(benchmark::State& state) {
+    for (auto _ : state) {
+        SdlMixer mixer;
+        if (!mixer.Ok() || !LastOpenedCallback().callback) {
+            state.SkipWithError("SDL_mixer did not open the dummy device");
+            return;
+        }
+        const double v16 = SdlMixerMixNs(mixer, 16), v64 = SdlMixerMixNs(mixer, 64);
+        state.counters["sdlmixer_mix_ns_per_voice_frame_16"] = v16;
+        state.counters["sdlmixer_mix_ns_per_voice_frame_64"] = v64;
+        state.counters["sdlmixer_mix_ns_per_voice_frame"] = v64;
+    }
+}
+
+// The 99th percentile of block times with `voices` one-shots sounding, at 64 frames a block.
+double P99BlockSeconds(int voices) {
+    AudioConfig config;
+    config.headless = true;
+    config.bufferFrames = 64;
+    config.maxOneShotVoices = voices + 16;
+    auto audio = AudioEngine::Create(config);
+    auto clip = audio->LoadClip(LongClip());
+    // Spread over 32 blocks, so that the voices read different parts of the clip.
+    for (int b = 0, started = 0; b < 32; ++b) {
+        const int until = voices * (b + 1) / 32;
+        for (; started < until; ++started) audio->PlayOneShot(clip, 0.5f);
+        audio->RenderFrames(64);
+    }
+    std::vector<double> times;
+    for (int b = 0; b < 300; ++b) {
+        const auto start = Clock::now();
+        audio->RenderFrames(64);
+        times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    return Percentile(times, 0.99);
+}
+
+void MaxVoices64(benchmark::State& state) {
+    for (auto _ : state) {
+        const double period = 64.0 / Rate;
+        int fits = 0, fails = 64;
+        while (P99BlockSeconds(fails) < period) {
+            fits = fails;
+            fails *= 2;
+        }
+        while (fails - fits > std::max(16, fits / 50)) {
+            const int middle = (fits + fails) / 2;
+            (P99BlockSeconds(middle) < period ? fits : fails) = middle;
+        }
+        state.counters["max_voices_64_frames"] = fits;
+    }
+}
+
+void RealTimeAllocations(benchmark::State& state) {
+    for (auto _ : state) {
+        AudioConfig config;
+        config.openDevice = OpenSdlAudioDevice;
+        config.bufferFrames = Buffer;
+        auto audio = AudioEngine::Create(config);
+        auto clip = audio->LoadClip(ClickClip());
+        SamplePool* pool = audio->MakePool(16);
+        const int32_t id = pool->Load(ClickClip(), false);
+        audiotest::AllocationProbe probe;
+        audiotest::AllocationProbe::Reset();
+        audio->SetRenderObserver(&probe);
+        for (int i = 0; i < 10000; ++i) {
+            if (i % 2 == 0)
+                audio->PlayOneShot(clip, 1.0f);
+            else
+                pool->Play(id, 1.0f, -1.0f, 1, 0, 1.0f);
+            if (i % 10 == 9) {
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+                audio->Update();
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        audio->SetRenderObserver(nullptr);
+        const auto counts = audiotest::AllocationProbe::Counts();
+        state.counters["rt_allocations"] = static_cast<double>(counts.allocations + counts.frees);
+        state.counters["rt_locks"] = static_cast<double>(counts.locks);
+        state.counters["rt_callbacks"] = static_cast<double>(counts.blocks);
+    }
+}
+
+BENCHMARK(Latency)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(EngineMixCost)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(SdlMixerMixCost)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(MaxVoices64)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(RealTimeAllocations)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace engine::audiobench
+
+int main(int argc, char** argv) {
+    // Both libraries run on SDL's dummy driver: the same device for each, on any machine.
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

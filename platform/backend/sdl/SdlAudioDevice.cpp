@@ -1,0 +1,59 @@
+// The SDL output device.
+#include "platform/backend/sdl/SdlAudioDevice.h"
+
+namespace engine {
+
+std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(const AudioDeviceRequest& request,
+                                                     AudioRenderer& renderer, std::string& error) {
+    std::unique_ptr<SdlAudioDevice> self(new SdlAudioDevice(renderer));
+    // SDL counts initialisations per subsystem, so this pairs with the QuitSubSystem in the destructor
+    // whatever else in the process uses SDL.
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        error = std::string("cannot start SDL audio: ") + SDL_GetError();
+        return nullptr;
+    }
+    self->subsystemUp = true;
+
+    SDL_AudioSpec want{};
+    want.freq = request.sampleRate;
+    want.format = AUDIO_F32SYS;
+    want.channels = 2;
+    want.samples = static_cast<Uint16>(request.bufferFrames);
+    want.callback = &SdlAudioDevice::Callback;
+    want.userdata = self.get();
+    SDL_AudioSpec have{};
+    // The format and channel count are fixed (SDL converts if the hardware wants another); the rate and
+    // the buffer follow the device when it insists, and the engine adapts to them.
+    self->device = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
+                                       SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+    if (self->device == 0) {
+        error = std::string("cannot open an SDL audio device: ") + SDL_GetError();
+        return nullptr;
+    }
+    self->sampleRate = have.freq;
+    self->bufferFrames = have.samples;
+    const char* driver = SDL_GetCurrentAudioDriver();
+    self->description = std::string("SDL driver ") + (driver ? driver : "unknown");
+    return self;
+}
+
+SdlAudioDevice::~SdlAudioDevice() {
+    if (device != 0) SDL_CloseAudioDevice(device);
+    if (subsystemUp) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void SdlAudioDevice::Start() {
+    SDL_PauseAudioDevice(device, 0);
+}
+
+void SDLCALL SdlAudioDevice::Callback(void* user, Uint8* stream, int bytes) {
+    auto* self = static_cast<SdlAudioDevice*>(user);
+    self->renderer.RenderAudio(reinterpret_cast<float*>(stream), bytes / static_cast<int>(2 * sizeof(float)));
+}
+
+std::unique_ptr<AudioDevice> OpenSdlAudioDevice(const AudioDeviceRequest& request, AudioRenderer& renderer,
+                                                std::string& error) {
+    return SdlAudioDevice::Open(request, renderer, error);
+}
+
+}  // namespace engine

@@ -1,0 +1,43 @@
+// The contract between the engine and an output device: the device asks a renderer for blocks of
+// interleaved 32-bit float stereo on its own thread. The owner of the engine passes in the opener of the
+// backend it picked (the SDL device for a window); NullAudioDevice stands in when there is no device.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace engine {
+
+class AudioRenderer {
+public:
+    // Called on the device's audio thread, which must not lock, allocate, free, log or do I/O.
+    virtual void RenderAudio(float* stereo, int frames) = 0;
+
+protected:
+    ~AudioRenderer() = default;
+};
+
+struct AudioDeviceRequest {
+    int sampleRate = 48000;
+    int bufferFrames = 128;
+};
+
+class AudioDevice {
+public:
+    virtual ~AudioDevice() = default;
+    // The rate and buffer the device actually runs at, which may differ from the request.
+    virtual int SampleRate() const = 0;
+    virtual int BufferFrames() const = 0;
+    virtual std::string Description() const = 0;
+    // Starts calling the renderer. Main thread. Destroying the device stops the calls and waits for the
+    // one in progress.
+    virtual void Start() = 0;
+};
+
+// Opens an output, paused until Start. Returns nullptr with `error` set when no device can be opened.
+// Main thread.
+using AudioDeviceOpener = std::function<std::unique_ptr<AudioDevice>(
+    const AudioDeviceRequest& request, AudioRenderer& renderer, std::string& error)>;
+
+}  // namespace engine

@@ -1,0 +1,358 @@
+// The engine's audio: the main thread's side of the device, the clips, the one-shot source, the reverb
+// switch, the pools and the capture.
+#include "platform/mixer/AudioEngine.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "platform/mixer/MixKernels.h"
+#include "platform/mixer/Mixer.h"
+#include "platform/mixer/NullAudioDevice.h"
+#include "platform/mixer/WavDecoder.h"
+#include "platform/mixer/WavWriter.h"
+#include "platform/base/Log.h"
+#include "platform/base/Paths.h"
+
+namespace engine {
+namespace {
+
+constexpr size_t CommandCapacity = 4096;
+
+}  // namespace
+
+std::unique_ptr<AudioEngine> AudioEngine::Create(const AudioConfig& config) {
+    std::unique_ptr<AudioEngine> audio(new AudioEngine(config));
+    audio->Start();
+    return audio;
+}
+
+AudioEngine::AudioEngine(const AudioConfig& requested) : config(requested) {
+    config.bufferFrames = std::clamp(config.bufferFrames, 16, 8192);
+    config.sampleRate = std::clamp(config.sampleRate, 8000, 192000);
+    config.maxOneShotVoices = std::clamp(config.maxOneShotVoices, 1, 65536);
+    sampleRate = config.sampleRate;
+    bufferFrames = config.bufferFrames;
+
+    if (!config.headless) {
+        std::string error;
+        AudioRenderer& renderer = *this;
+        if (config.openDevice)
+            device = config.openDevice({config.sampleRate, config.bufferFrames}, renderer, error);
+        else
+            error = "no audio output was given";
+        if (device) {
+            hasOutput = true;
+            sampleRate = device->SampleRate();
+            bufferFrames = device->BufferFrames();
+            LogInfo("Audio: " + device->Description() + ", " + std::to_string(sampleRate) + " Hz, " +
+                    std::to_string(bufferFrames) + "-frame buffer");
+        } else {
+            LogError("Audio: " + error + "; running without sound output");
+            device =
+                std::make_unique<NullAudioDevice>(AudioDeviceRequest{sampleRate, bufferFrames}, renderer);
+        }
+    }
+
+    Mixer::Limits limits;
+    limits.oneShotVoices = config.maxOneShotVoices;
+    limits.poolSlots = SamplePool::MaxStreams;
+    limits.fadeVoices = std::max(64, config.maxOneShotVoices / 2 + 16);
+    limits.maxBlockFrames = 1024;
+    const int voiceCount = limits.oneShotVoices + limits.poolSlots + limits.fadeVoices;
+    // Every tracked command ends as exactly one event, and the main thread never lets more of them be
+    // outstanding than the event queue holds, so the audio thread can always report a voice's end.
+    commands = std::make_unique<SpscQueue<AudioCommand>>(CommandCapacity);
+    events = std::make_unique<SpscQueue<AudioEvent>>(CommandCapacity + 2 * static_cast<size_t>(voiceCount));
+    eventCapacity = events->Capacity();
+    mixer = std::make_unique<Mixer>(sampleRate, limits, *commands, *events);
+
+    if (!config.capturePath.empty()) {
+        std::string error;
+        captureFile = WavWriter::Create(config.capturePath, sampleRate, WavWriter::Format::Float32, error);
+        if (!captureFile) {
+            LogError("Audio: cannot write the audio capture \"" + config.capturePath + "\": " + error);
+            captureOk = false;
+        }
+    }
+    if (captureFile || config.keepMixed) {
+        // Two seconds of sound: the main thread drains it every frame, so this covers long stalls.
+        captureRing =
+            std::make_unique<SpscQueue<float>>(static_cast<size_t>(std::max(sampleRate, bufferFrames)) * 4);
+        drainBuffer.resize(8192);
+        collecting.store(true);
+    }
+    headlessBuffer.resize(static_cast<size_t>(bufferFrames) * 2);
+}
+
+void AudioEngine::Start() {
+    if (device) device->Start();
+}
+
+AudioEngine::~AudioEngine() {
+    // The audio thread stops first; after that nothing else reads the clips, and they may all go.
+    device.reset();
+    if (!FinishCapture()) LogError("Audio: the audio capture \"" + config.capturePath + "\" is incomplete");
+}
+
+// ---- Audio thread ----
+
+void AudioEngine::RenderAudio(float* stereo, int frames) {
+    RenderObserver* watcher = observer.load(std::memory_order_acquire);
+    if (watcher) watcher->OnRenderBegin();
+    mixer->Render(stereo, frames);
+    if (collecting.load(std::memory_order_relaxed)) {
+        const size_t count = static_cast<size_t>(frames) * 2;
+        if (!captureRing->PushAll(stereo, count)) captureLost.fetch_add(frames, std::memory_order_relaxed);
+    }
+    if (watcher) watcher->OnRenderEnd(stereo, frames);
+    blocksRendered.fetch_add(1, std::memory_order_release);
+}
+
+// ---- Main thread ----
+
+std::shared_ptr<const AudioClip> AudioEngine::LoadClip(std::string_view assetPath) {
+    const auto file = ResolveAsset(assetPath);
+    if (file.empty()) {
+        LogError("Audio: cannot load \"" + std::string(assetPath) +
+                 "\": the path is empty or leaves the asset folder");
+        return nullptr;
+    }
+    return LoadResolved(file, assetPath);
+}
+
+std::shared_ptr<const AudioClip> AudioEngine::LoadResolved(const std::filesystem::path& file,
+                                                           std::string_view shownPath) {
+    const std::string key = file.lexically_normal().string();
+    if (const auto hit = clipCache.find(key); hit != clipCache.end()) return hit->second;
+    auto result = DecodeWavFile(file, sampleRate, std::string(shownPath));
+    if (!result.clip) {
+        LogError("Audio: cannot load \"" + std::string(shownPath) + "\": " + result.error);
+        return nullptr;
+    }
+    clipCache.emplace(key, result.clip);
+    return result.clip;
+}
+
+void AudioEngine::PurgeUnusedClips() {
+    CollectEvents();
+    std::erase_if(clipCache, [](const auto& entry) { return entry.second.use_count() == 1; });
+}
+
+uint64_t AudioEngine::StepFor(const AudioClip& clip) const {
+    if (clip.SampleRate() == sampleRate) return UnitStep;
+    return static_cast<uint64_t>(
+        std::llround(static_cast<double>(clip.SampleRate()) / sampleRate * UnitStep));
+}
+
+void AudioEngine::PlayOneShot(const std::shared_ptr<const AudioClip>& clip, float volumeScale) {
+    if (!clip) {
+        LogError("Audio: a one-shot was played without a clip");
+        stats.oneShotsRefused++;
+        return;
+    }
+    CollectEvents();
+    uint32_t token;
+    if (!freeHolds.empty()) {
+        token = freeHolds.back();
+        freeHolds.pop_back();
+        holds[token] = clip;
+    } else {
+        token = static_cast<uint32_t>(holds.size());
+        holds.push_back(clip);
+    }
+    const float volume = std::isfinite(volumeScale) ? std::clamp(volumeScale, 0.0f, 16.0f) : 0.0f;
+    AudioCommand command;
+    command.type = AudioCommandType::PlayOneShot;
+    command.id = token;
+    command.data = clip->Data();
+    command.frames = static_cast<uint32_t>(clip->Frames());
+    command.channels = static_cast<uint8_t>(clip->Channels());
+    command.step = StepFor(*clip);
+    command.left = command.right = volume;
+    if (!Send(command, true)) {
+        holds[token].reset();
+        freeHolds.push_back(token);
+        stats.oneShotsRefused++;
+        return;
+    }
+    stats.oneShotsStarted++;
+}
+
+void AudioEngine::SetReverbEnabled(bool enabled) {
+    if (enabled == reverbEnabled) return;
+    AudioCommand command;
+    command.type = AudioCommandType::SetReverb;
+    command.enabled = enabled;
+    if (Send(command, false, 100)) reverbEnabled = enabled;
+}
+
+SamplePool* AudioEngine::MakePool(int maxStreams) {
+    const int streams = std::clamp(maxStreams, 1, SamplePool::MaxStreams);
+    if (streams != maxStreams)
+        LogError("Audio: a sample pool of " + std::to_string(maxStreams) +
+                 " streams is out of range; making " + std::to_string(streams));
+    if (currentPool) currentPool->Release();
+    pools.push_back(std::unique_ptr<SamplePool>(new SamplePool(*this, streams, ++poolGeneration)));
+    currentPool = pools.back().get();
+    return currentPool;
+}
+
+bool AudioEngine::Send(const AudioCommand& command, bool tracked, int waitMs) {
+    if (tracked && outstanding >= eventCapacity) {
+        CollectEvents();
+        if (outstanding >= eventCapacity) {
+            stats.commandsDropped++;
+            return false;
+        }
+    }
+    bool sent = commands->TryPush(command);
+    if (!sent && config.headless) {
+        // Headless, this thread is the only one that mixes, so it may apply the queued commands itself
+        // to make room; they would have been applied at the start of the next block anyway.
+        mixer->DrainCommands();
+        sent = commands->TryPush(command);
+    }
+    if (!sent && waitMs > 0) sent = WaitForAudioThread([&] { return commands->TryPush(command); }, waitMs);
+    if (!sent) {
+        if (stats.commandsDropped++ % 1000 == 0)
+            LogError("Audio: the audio thread is not taking commands; " +
+                     std::to_string(stats.commandsDropped) + " dropped so far");
+        return false;
+    }
+    if (tracked) outstanding++;
+    return true;
+}
+
+bool AudioEngine::WaitForAudioThread(const std::function<bool()>& done, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
+void AudioEngine::CollectEvents() {
+    AudioEvent event;
+    while (events->TryPop(event)) {
+        outstanding--;
+        if (event.type == AudioEventType::OneShotEnded) {
+            if (event.id < holds.size()) {
+                holds[event.id].reset();
+                freeHolds.push_back(event.id);
+            }
+        } else if (currentPool) {
+            currentPool->OnStreamEnded(event.slot, static_cast<int32_t>(event.id));
+        }
+    }
+}
+
+void AudioEngine::RetirePoolData(uint32_t generation, std::vector<std::shared_ptr<const AudioClip>> data) {
+    retiredPools.push_back({generation, std::move(data)});
+}
+
+void AudioEngine::WaitForPoolRelease(uint32_t generation) {
+    // Headless, the release is applied at the next block, from this same thread; there is nothing to wait
+    // for, and the data is freed in the Update after it.
+    if (!config.headless &&
+        !WaitForAudioThread([&] { return mixer->ReleasedPoolGeneration() >= generation; }, 1000))
+        LogError(
+            "Audio: the audio thread has not let go of the released sample pool yet; its samples are "
+            "freed when it does");
+    FreeReleasedPoolData();
+}
+
+void AudioEngine::FreeReleasedPoolData() {
+    const uint32_t acknowledged = mixer->ReleasedPoolGeneration();
+    std::erase_if(retiredPools, [&](const RetiredPool& r) { return r.generation <= acknowledged; });
+}
+
+void AudioEngine::DrainCapture() {
+    if (!captureRing) return;
+    const bool keep = config.keepMixed || captureFile != nullptr;
+    size_t n;
+    while ((n = captureRing->PopSome(drainBuffer.data(), drainBuffer.size())) > 0) {
+        if (keep)
+            captured.insert(captured.end(), drainBuffer.begin(), drainBuffer.begin() + static_cast<long>(n));
+        if (captureFile && captureOk)
+            captureOk = captureFile->Write(drainBuffer.data(), static_cast<int64_t>(n / 2));
+        stats.framesCaptured += n / 2;
+    }
+    const uint64_t lost = captureLost.load(std::memory_order_relaxed);
+    if (lost != lastLoggedCaptureLoss) {
+        lastLoggedCaptureLoss = lost;
+        LogError("Audio: the capture has lost " + std::to_string(lost) +
+                 " frames because the main thread did not collect them in time");
+    }
+}
+
+void AudioEngine::Update() {
+    CollectEvents();
+    FreeReleasedPoolData();
+    DrainCapture();
+    if (currentPool) {
+        // Taken out first: a callback may load, play or even make a new pool.
+        for (auto& pending : currentPool->TakeCallbacks()) pending.callback(pending.sampleId);
+    }
+}
+
+void AudioEngine::RenderFrames(int frames) {
+    if (!config.headless) {
+        if (!warnedRenderWithDevice)
+            LogError("Audio: RenderFrames is for headless mode; the device mixes by itself");
+        warnedRenderWithDevice = true;
+        return;
+    }
+    while (frames > 0) {
+        const int n = std::min(frames, bufferFrames);
+        RenderAudio(headlessBuffer.data(), n);
+        DrainCapture();
+        frames -= n;
+    }
+    Update();
+}
+
+bool AudioEngine::FinishCapture() {
+    if (collecting.load() && !config.keepMixed) {
+        collecting.store(false);
+        // The audio thread may be pushing one last block; wait for it so that nothing lands afterwards.
+        if (device) {
+            const uint64_t seen = blocksRendered.load(std::memory_order_acquire);
+            (void)WaitForAudioThread([&] { return blocksRendered.load(std::memory_order_acquire) > seen; },
+                                     200);
+        }
+    }
+    DrainCapture();
+    if (captureFile) {
+        const bool closed = captureFile->Close();
+        captureOk = captureOk && closed;
+        captureFile.reset();
+        if (!captureOk) LogError("Audio: writing the audio capture \"" + config.capturePath + "\" failed");
+    }
+    return captureOk;
+}
+
+AudioStats AudioEngine::Stats() const {
+    AudioStats s = stats;
+    s.oneShotsStolen = mixer->OneShotsStolen();
+    s.voicesCut = mixer->VoicesCut();
+    s.captureFramesLost = captureLost.load(std::memory_order_relaxed);
+    return s;
+}
+
+int AudioEngine::ActiveVoices() const {
+    return mixer->ActiveVoices();
+}
+
+void AudioEngine::SetRenderObserver(RenderObserver* watcher) {
+    RenderObserver* previous = observer.exchange(watcher, std::memory_order_acq_rel);
+    if (!previous || config.headless || !device) return;
+    // A block that started before the exchange may still be calling the previous observer; once one more
+    // block has ended, none can be, and the caller may destroy it.
+    const uint64_t seen = blocksRendered.load(std::memory_order_acquire);
+    (void)WaitForAudioThread([&] { return blocksRendered.load(std::memory_order_acquire) > seen; }, 1000);
+}
+
+}  // namespace engine

@@ -1,0 +1,217 @@
+// The engine's audio: the output device (or headless rendering in step with the frames), decoded clips,
+// the one-shot source on the engine mixer bus with its room reverb, the low-latency sample pool, and the
+// capture of everything mixed to a WAV file.
+//
+// Threads: every function here belongs to the main thread unless it says otherwise. The mixing runs on
+// the device's audio thread (or inside RenderFrames when headless) and never locks, allocates, frees,
+// logs or does I/O: the main thread hands it commands through a lock-free queue, keeps every clip alive
+// until the audio thread reports the voice gone, and frees everything itself.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/mixer/AudioClip.h"
+#include "platform/mixer/AudioCommands.h"
+#include "platform/mixer/AudioDevice.h"
+#include "platform/mixer/SamplePool.h"
+#include "platform/mixer/SpscQueue.h"
+
+namespace engine {
+
+class Mixer;
+class WavWriter;
+
+struct AudioConfig {
+    // No device: the frame loop calls RenderFrames with each frame's share of samples.
+    bool headless = false;
+    // Opens the output device when not headless; with none the engine runs on without sound output.
+    AudioDeviceOpener openDevice;
+    int sampleRate = 48000;
+    int bufferFrames = 128;  // 16 to 8192
+    // Non-empty: everything mixed is written to this WAV file (32-bit float stereo).
+    std::string capturePath;
+    // Keeps everything mixed in memory for Captured(), even without a capture file (tests).
+    bool keepMixed = false;
+    // One-shot voices that can sound at once; the oldest is stolen (with a short fade) beyond that.
+    int maxOneShotVoices = 128;
+};
+
+// The arguments of a pool play as the caller gave them, and the stream id it got back (0: refused).
+struct PoolPlayRecord {
+    int32_t sampleId = 0;
+    float leftVolume = 0.0f;
+    float rightVolume = 0.0f;
+    int priority = 0;
+    int loop = 0;
+    float rate = 0.0f;
+    int32_t streamId = 0;
+};
+
+struct AudioStats {
+    uint64_t oneShotsStarted = 0;
+    uint64_t oneShotsRefused = 0;  // no clip, or the command queue was full
+    uint64_t oneShotsStolen = 0;   // oldest one-shots stopped to make room (audio thread)
+    uint64_t poolPlaysAccepted = 0;
+    uint64_t poolPlaysRefused = 0;
+    uint64_t poolStreamsStolen = 0;
+    uint64_t poolLoads = 0;          // successful loads into any pool
+    uint64_t voicesCut = 0;          // voices ended without a fade because all fade voices were busy
+    uint64_t commandsDropped = 0;    // commands lost to a full queue
+    uint64_t captureFramesLost = 0;  // frames the capture could not keep because the main thread lagged
+    uint64_t framesCaptured = 0;     // frames taken into Captured() or the capture file
+    bool anyPoolPlay = false;
+    PoolPlayRecord lastPoolPlay;
+};
+
+// Hooks for measurement (tests, benchmarks, meters). Both calls come on the audio thread, so an
+// observer must follow the audio thread's rules; it must outlive its registration.
+class RenderObserver {
+public:
+    virtual ~RenderObserver() = default;
+    // Before the block's commands are applied.
+    virtual void OnRenderBegin() {}
+    // After the block has been mixed; `stereo` is exactly what goes to the device.
+    virtual void OnRenderEnd(const float* /*stereo*/, int /*frames*/) {}
+};
+
+class AudioEngine final : private AudioRenderer {
+public:
+    // Opens the device (or none, headless). When no device can be opened the error is logged and the
+    // engine runs on without output, so the app still starts. A capture file that cannot be created is
+    // logged, and the engine runs on without capture.
+    static std::unique_ptr<AudioEngine> Create(const AudioConfig& config);
+    // Stops the device, finishes the capture file and frees every clip.
+    ~AudioEngine();
+    AudioEngine(const AudioEngine&) = delete;
+    AudioEngine& operator=(const AudioEngine&) = delete;
+
+    int SampleRate() const { return sampleRate; }
+    int BufferFrames() const { return bufferFrames; }
+    bool Headless() const { return config.headless; }
+    // False when headless or when no device could be opened.
+    bool HasOutput() const { return hasOutput; }
+
+    // Decodes a WAV (path relative to the asset root) at the output rate, once: later calls with the same
+    // path, and pool loads of the same file, share the decoded clip. Failure: nullptr, and an error is
+    // logged that names the path.
+    std::shared_ptr<const AudioClip> LoadClip(std::string_view assetPath);
+    // Drops decoded clips that only the cache still holds.
+    void PurgeUnusedClips();
+
+    // Plays the clip once on the engine mixer bus (through the reverb) at `volumeScale` (0..16),
+    // overlapping whatever is playing. It is heard from the start of the next buffer the device asks for.
+    void PlayOneShot(const std::shared_ptr<const AudioClip>& clip, float volumeScale = 1.0f);
+
+    // The reverb on the engine mixer bus; off at the start. Switching crossfades over 5 ms; once off and
+    // faded, the bus passes unchanged.
+    void SetReverbEnabled(bool enabled);
+    bool ReverbEnabled() const { return reverbEnabled; }
+
+    // Makes the sample pool (1 to SamplePool::MaxStreams streams), releasing the previous one. The
+    // pointer stays valid until the engine is destroyed; a released pool refuses everything.
+    SamplePool* MakePool(int maxStreams);
+    // The current pool, or nullptr before the first MakePool.
+    SamplePool* Pool() const { return currentPool; }
+
+    // Once per frame: takes back finished voices, frees what the audio thread has let go, writes the
+    // captured sound and runs pool-load callbacks. RenderFrames does this itself.
+    void Update();
+
+    // Headless only: mixes `frames` output frames now, in blocks of BufferFrames(); commands given since the
+    // last call take effect from the first frame. Then does what Update does.
+    void RenderFrames(int frames);
+
+    // Writes the rest of the capture and completes the file; later mixing is no longer written. True
+    // when there was no capture to write or it was written completely.
+    [[nodiscard]] bool FinishCapture();
+
+    AudioStats Stats() const;
+    // Voices sounding (including short fade-outs) as of the last mixed block. Any thread.
+    int ActiveVoices() const;
+    // Everything mixed so far, interleaved stereo, when capturing or keepMixed; empty otherwise.
+    const std::vector<float>& Captured() const { return captured; }
+    void ClearCaptured() { captured.clear(); }
+
+    // Registers an observer of the audio thread's blocks (nullptr removes it); it takes effect from the
+    // next block.
+    void SetRenderObserver(RenderObserver* observer);
+
+private:
+    friend class SamplePool;
+
+    explicit AudioEngine(const AudioConfig& config);
+    void Start();
+
+    // AudioRenderer, on the audio thread.
+    void RenderAudio(float* stereo, int frames) override;
+
+    // For the pool, on the main thread.
+    std::shared_ptr<const AudioClip> LoadResolved(const std::filesystem::path& file,
+                                                  std::string_view shownPath);
+    // Queues a command; `tracked` commands start a voice whose end the audio thread will report. False
+    // when the queue stays full.
+    // Plays never wait; a control command may wait up to `waitMs` for room.
+    bool Send(const AudioCommand& command, bool tracked, int waitMs = 0);
+    bool WaitForAudioThread(const std::function<bool()>& done, int timeoutMs);
+    void CollectEvents();
+    void RetirePoolData(uint32_t generation, std::vector<std::shared_ptr<const AudioClip>> data);
+    void WaitForPoolRelease(uint32_t generation);
+    void FreeReleasedPoolData();
+    void DrainCapture();
+    uint64_t StepFor(const AudioClip& clip) const;
+
+    AudioConfig config;
+    int sampleRate = 48000;
+    int bufferFrames = 128;
+    bool hasOutput = false;
+
+    // The queues are shared with the audio thread: each side uses only its own end.
+    std::unique_ptr<SpscQueue<AudioCommand>> commands;
+    std::unique_ptr<SpscQueue<AudioEvent>> events;
+    std::unique_ptr<SpscQueue<float>> captureRing;  // interleaved stereo, whole frames only
+    std::unique_ptr<Mixer> mixer;
+    std::unique_ptr<AudioDevice> device;
+
+    // Written by the main thread, read by the audio thread.
+    std::atomic<RenderObserver*> observer{nullptr};
+    std::atomic<bool> collecting{false};
+    // Written by the audio thread, read by the main thread.
+    std::atomic<uint64_t> captureLost{0};
+    std::atomic<uint64_t> blocksRendered{0};
+
+    // Main thread only.
+    std::unordered_map<std::string, std::shared_ptr<const AudioClip>> clipCache;
+    std::vector<std::shared_ptr<const AudioClip>> holds;  // by hold token: clips that a voice may still read
+    std::vector<uint32_t> freeHolds;
+    uint64_t outstanding = 0;  // tracked commands whose end event has not come back yet
+    std::vector<std::unique_ptr<SamplePool>> pools;
+    SamplePool* currentPool = nullptr;
+    uint32_t poolGeneration = 0;
+    struct RetiredPool {
+        uint32_t generation;
+        std::vector<std::shared_ptr<const AudioClip>> data;
+    };
+    std::vector<RetiredPool> retiredPools;
+    int32_t nextSampleId = 1;
+    int32_t nextStreamId = 1;
+    bool reverbEnabled = false;
+    std::unique_ptr<WavWriter> captureFile;
+    bool captureOk = true;
+    std::vector<float> captured;
+    std::vector<float> drainBuffer;
+    std::vector<float> headlessBuffer;
+    AudioStats stats;
+    bool warnedRenderWithDevice = false;
+    uint64_t lastLoggedCaptureLoss = 0;
+    uint64_t eventCapacity = 0;
+};
+
+}  // namespace engine

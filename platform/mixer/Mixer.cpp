@@ -1,0 +1,310 @@
+// The audio thread's half of the engine: commands in, voices mixed, finished voices out.
+#include "platform/mixer/Mixer.h"
+
+#include <algorithm>
+
+#include "platform/mixer/DenormalGuard.h"
+#include "platform/mixer/MixKernels.h"
+
+namespace engine {
+
+Mixer::Mixer(int sampleRate, const Limits& limits, SpscQueue<AudioCommand>& commands,
+             SpscQueue<AudioEvent>& events)
+    : commands(commands),
+      events(events),
+      oneShotCount(std::max(1, limits.oneShotVoices)),
+      poolBase(oneShotCount),
+      fadeBase(oneShotCount + std::max(0, limits.poolSlots)),
+      maxBlock(std::max(16, limits.maxBlockFrames)),
+      // A stolen or stopped sound fades out over 1.5 ms: a step that short is heard as the sound ending,
+      // not as a click. Volume changes take 2 ms.
+      fadeFrames(std::max(1, sampleRate * 3 / 2000)),
+      rampFrames(std::max(1, sampleRate / 500)),
+      reverb(sampleRate),
+      limiter(sampleRate) {
+    const int fadeCount = std::max(1, limits.fadeVoices);
+    const int total = fadeBase + fadeCount;
+    voices.resize(total);
+    listIndex.assign(total, -1);
+    active.assign(total, 0);
+    freeOneShots.resize(oneShotCount);
+    // Handed out lowest index first, which keeps the voices that play close together in memory.
+    for (int i = 0; i < oneShotCount; ++i) freeOneShots[i] = oneShotCount - 1 - i;
+    freeOneShotCount = oneShotCount;
+    freeFades.resize(fadeCount);
+    for (int i = 0; i < fadeCount; ++i) freeFades[i] = total - 1 - i;
+    freeFadeCount = fadeCount;
+    reverbBus.assign(static_cast<size_t>(maxBlock) * 2, 0.0f);
+}
+
+void Mixer::DrainCommands() {
+    AudioCommand command;
+    while (commands.TryPop(command)) Apply(command);
+}
+
+void Mixer::Render(float* out, int frames) {
+    DenormalGuard denormals;
+    DrainCommands();
+    int done = 0;
+    while (done < frames) {
+        const int n = std::min(frames - done, maxBlock);
+        float* block = out + 2 * static_cast<size_t>(done);
+        std::fill(block, block + 2 * n, 0.0f);
+        float* wet = reverbBus.data();
+        bool anyOneShot = false;
+        // Backwards, because finishing a voice moves the last entry into its place.
+        for (int i = activeCount - 1; i >= 0; --i) {
+            const int index = active[i];
+            Voice& voice = voices[index];
+            if (!voice.pool && !anyOneShot) {
+                std::fill(wet, wet + 2 * n, 0.0f);
+                anyOneShot = true;
+            }
+            if (!MixVoice(voice, voice.pool ? block : wet, n)) Finish(index);
+        }
+        if (anyOneShot || reverb.Audible()) {
+            if (!anyOneShot) std::fill(wet, wet + 2 * n, 0.0f);
+            reverb.Process(wet, n);
+            for (int i = 0; i < 2 * n; ++i) block[i] += wet[i];
+        }
+        limiter.Process(block, n);
+        for (int i = 0; i < 2 * n; ++i) block[i] = std::clamp(block[i], -1.0f, 1.0f);
+        done += n;
+    }
+    CheckRelease();
+    activeVoices.store(activeCount, std::memory_order_relaxed);
+}
+
+void Mixer::Apply(const AudioCommand& command) {
+    switch (command.type) {
+        case AudioCommandType::PlayOneShot: {
+            int index;
+            if (freeOneShotCount > 0) {
+                index = freeOneShots[--freeOneShotCount];
+            } else {
+                // Every one-shot voice plays: the oldest makes room, fading out on a fade voice.
+                index = 0;
+                for (int i = 1; i < oneShotCount; ++i)
+                    if (voices[i].order < voices[index].order) index = i;
+                Retire(index);
+                index = freeOneShots[--freeOneShotCount];  // Retire has just handed it back.
+                oneShotsStolen.fetch_add(1, std::memory_order_relaxed);
+            }
+            StartVoice(index, command, false);
+            break;
+        }
+        case AudioCommandType::PlayStream: {
+            const int index = poolBase + command.slot;
+            if (command.slot < 0 || index >= fadeBase) {
+                // Never sent by the pool; answered like a stream that ended at once, so that the main
+                // thread's count of outstanding voices stays right.
+                if (!events.TryPush({AudioEventType::StreamEnded, command.slot, command.id})) lostEvents++;
+                break;
+            }
+            if (listIndex[index] >= 0) Retire(index);
+            StartVoice(index, command, true);
+            break;
+        }
+        case AudioCommandType::StopStream: {
+            const int index = poolBase + command.slot;
+            if (command.slot < 0 || index >= fadeBase) break;
+            if (listIndex[index] >= 0 && voices[index].id == command.id) Retire(index);
+            break;
+        }
+        case AudioCommandType::SetStreamVolume: {
+            const int index = poolBase + command.slot;
+            if (command.slot < 0 || index >= fadeBase) break;
+            Voice& v = voices[index];
+            if (listIndex[index] < 0 || v.id != command.id || v.stopping) break;
+            v.targetLeft = command.left;
+            v.targetRight = command.right;
+            v.rampLeft = rampFrames;
+            v.deltaLeft = (v.targetLeft - v.gainLeft) / static_cast<float>(rampFrames);
+            v.deltaRight = (v.targetRight - v.gainRight) / static_cast<float>(rampFrames);
+            break;
+        }
+        case AudioCommandType::ReleasePool: {
+            // Every pool stream, playing or already fading, now holds the release back until it is gone.
+            // Pool slots and fade voices lie next to each other, so one pass covers both.
+            for (int i = poolBase; i < static_cast<int>(voices.size()); ++i) {
+                Voice& v = voices[i];
+                if (listIndex[i] < 0 || !v.pool || v.releasing) continue;
+                v.releasing = true;
+                releasingAlive++;
+            }
+            for (int i = poolBase; i < fadeBase; ++i)
+                if (listIndex[i] >= 0) Retire(i);
+            pendingRelease = command.generation;
+            break;
+        }
+        case AudioCommandType::SetReverb:
+            reverb.SetEnabled(command.enabled);
+            break;
+    }
+}
+
+void Mixer::StartVoice(int index, const AudioCommand& command, bool pool) {
+    Voice& v = voices[index];
+    v = Voice{};
+    v.data = command.data;
+    v.frames = command.frames;
+    v.channels = command.channels;
+    v.pool = pool;
+    v.loopsLeft = command.loops;
+    v.step = command.step;
+    // A sound starts at its full volume: ramping in would soften the attack that a drum is all about,
+    // and the sample's own first samples already start from its natural beginning.
+    v.gainLeft = v.targetLeft = command.left;
+    v.gainRight = v.targetRight = command.right;
+    v.id = command.id;
+    v.slot = command.slot;
+    v.order = nextOrder++;
+    Activate(index);
+}
+
+bool Mixer::MixVoice(Voice& v, float* out, int frames) {
+    const uint64_t end = static_cast<uint64_t>(v.frames) << 32;
+    int done = 0;
+    while (done < frames) {
+        float* o = out + 2 * static_cast<size_t>(done);
+        int chunk = frames - done;
+        const bool ramping = v.rampLeft > 0;
+        if (ramping) chunk = std::min(chunk, v.rampLeft);
+        const auto index = static_cast<uint32_t>(v.position >> 32);
+        const float dl = ramping ? v.deltaLeft : 0.0f;
+        const float dr = ramping ? v.deltaRight : 0.0f;
+        if (v.step == UnitStep && (v.position & 0xFFFFFFFFu) == 0) {
+            chunk = static_cast<int>(std::min<int64_t>(chunk, static_cast<int64_t>(v.frames) - index));
+            const float* source = v.data + static_cast<size_t>(index) * v.channels;
+            if (ramping)
+                MixRamp(o, source, v.channels, chunk, v.gainLeft, v.gainRight, dl, dr);
+            else
+                MixConstant(o, source, v.channels, chunk, v.gainLeft, v.gainRight);
+            v.position += static_cast<uint64_t>(chunk) << 32;
+        } else {
+            const uint64_t lastPair = static_cast<uint64_t>(v.frames - 1) << 32;
+            if (v.position < lastPair) {
+                // Positions from which the next source frame is still inside the clip.
+                const uint64_t safe = (lastPair - v.position + v.step - 1) / v.step;
+                chunk = static_cast<int>(std::min<uint64_t>(static_cast<uint64_t>(chunk), safe));
+                MixInterpolated(o, v.data, v.channels, chunk, v.position, v.step, v.gainLeft, v.gainRight, dl,
+                                dr);
+                v.position += static_cast<uint64_t>(chunk) * v.step;
+            } else {
+                // The last source frame: interpolate towards the loop's start, or towards silence.
+                chunk = 1;
+                const float t = static_cast<float>(v.position & 0xFFFFFFFFu) * (1.0f / 4294967296.0f);
+                const bool wraps = v.loopsLeft != 0;
+                const float* a = v.data + static_cast<size_t>(index) * v.channels;
+                const float* b = v.data;
+                const float gl = v.gainLeft + dl, gr = v.gainRight + dr;
+                if (v.channels == 2) {
+                    const float bl = wraps ? b[0] : 0.0f, br = wraps ? b[1] : 0.0f;
+                    o[0] += gl * (a[0] + (bl - a[0]) * t);
+                    o[1] += gr * (a[1] + (br - a[1]) * t);
+                } else {
+                    const float bm = wraps ? b[0] : 0.0f;
+                    const float s = a[0] + (bm - a[0]) * t;
+                    o[0] += gl * s;
+                    o[1] += gr * s;
+                }
+                v.position += v.step;
+            }
+        }
+        v.started = true;
+        done += chunk;
+        if (ramping) {
+            v.rampLeft -= chunk;
+            if (v.rampLeft == 0) {
+                v.gainLeft = v.targetLeft;
+                v.gainRight = v.targetRight;
+                if (v.stopping) return false;
+            } else {
+                v.gainLeft += v.deltaLeft * static_cast<float>(chunk);
+                v.gainRight += v.deltaRight * static_cast<float>(chunk);
+            }
+        }
+        // At the end of the clip: go round again while loops are left, else the voice is done.
+        while (v.position >= end) {
+            if (v.loopsLeft == 0) return false;
+            v.position -= end;
+            if (v.loopsLeft > 0) v.loopsLeft--;
+        }
+    }
+    return true;
+}
+
+void Mixer::Retire(int index) {
+    Voice& v = voices[index];
+    if (!v.started) {
+        Finish(index);
+        return;
+    }
+    const int fade = TakeFadeVoice();
+    Voice& f = voices[fade];
+    f = v;
+    if (!f.stopping) {
+        f.stopping = true;
+        f.targetLeft = f.targetRight = 0.0f;
+        f.rampLeft = fadeFrames;
+        f.deltaLeft = -f.gainLeft / static_cast<float>(fadeFrames);
+        f.deltaRight = -f.gainRight / static_cast<float>(fadeFrames);
+    }
+    Activate(fade);
+    // The sound now lives on in the fade voice; the original index is free without an end event.
+    Deactivate(index);
+    if (index < oneShotCount) freeOneShots[freeOneShotCount++] = index;
+}
+
+int Mixer::TakeFadeVoice() {
+    if (freeFadeCount > 0) return freeFades[--freeFadeCount];
+    // Every fade voice is busy: the one nearest to silence ends now to make room.
+    int quietest = fadeBase;
+    for (int i = fadeBase + 1; i < static_cast<int>(voices.size()); ++i)
+        if (voices[i].rampLeft < voices[quietest].rampLeft) quietest = i;
+    voicesCut.fetch_add(1, std::memory_order_relaxed);
+    Finish(quietest);
+    return freeFades[--freeFadeCount];
+}
+
+void Mixer::Finish(int index) {
+    Voice& v = voices[index];
+    AudioEvent event;
+    event.type = v.pool ? AudioEventType::StreamEnded : AudioEventType::OneShotEnded;
+    event.slot = v.slot;
+    event.id = v.id;
+    // The main thread never has more voices outstanding than this queue holds, so the push succeeds;
+    // should it not, the voice's data merely stays referenced, which is safe.
+    if (!events.TryPush(event)) lostEvents++;
+    if (v.releasing) releasingAlive--;
+    v.releasing = false;
+    Deactivate(index);
+    if (index < oneShotCount)
+        freeOneShots[freeOneShotCount++] = index;
+    else if (index >= fadeBase)
+        freeFades[freeFadeCount++] = index;
+}
+
+void Mixer::Activate(int index) {
+    if (listIndex[index] >= 0) return;
+    listIndex[index] = activeCount;
+    active[activeCount++] = index;
+}
+
+void Mixer::Deactivate(int index) {
+    const int at = listIndex[index];
+    if (at < 0) return;
+    const int last = active[--activeCount];
+    active[at] = last;
+    listIndex[last] = at;
+    listIndex[index] = -1;
+}
+
+void Mixer::CheckRelease() {
+    if (pendingRelease != lastAcknowledged && releasingAlive == 0) {
+        lastAcknowledged = pendingRelease;
+        releasedGeneration.store(pendingRelease, std::memory_order_release);
+    }
+}
+
+}  // namespace engine

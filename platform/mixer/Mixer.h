@@ -1,0 +1,120 @@
+// The audio thread's half of the engine: it takes commands from the main thread, keeps the playing
+// voices, mixes them into the two buses (one-shots through the reverb, pool streams dry) and reports
+// finished voices back. Everything it needs is allocated when it is made; Render never locks,
+// allocates, frees, logs or does I/O.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "platform/mixer/AudioCommands.h"
+#include "platform/mixer/PeakLimiter.h"
+#include "platform/mixer/Reverb.h"
+#include "platform/mixer/SpscQueue.h"
+
+namespace engine {
+
+class Mixer {
+public:
+    struct Limits {
+        int oneShotVoices = 128;    // voices on the reverb bus; the oldest is stolen when all play
+        int poolSlots = 256;        // slots addressed by the main thread's pool
+        int fadeVoices = 80;        // voices that finish the fade-out of stopped and stolen sounds
+        int maxBlockFrames = 1024;  // largest block mixed at once; longer requests are split
+    };
+
+    // Main thread, before any Render.
+    Mixer(int sampleRate, const Limits& limits, SpscQueue<AudioCommand>& commands,
+          SpscQueue<AudioEvent>& events);
+    Mixer(const Mixer&) = delete;
+    Mixer& operator=(const Mixer&) = delete;
+
+    // Audio thread (or the main thread in headless mode, where it is the only thread that mixes):
+    // applies every queued command, then writes `frames` interleaved stereo frames to `out`.
+    void Render(float* out, int frames);
+
+    // Audio thread, as Render: applies the queued commands without mixing. Headless mode uses this to
+    // make room in a full command queue.
+    void DrainCommands();
+
+    // Any thread: figures published by the audio thread at the end of each Render.
+    int ActiveVoices() const { return activeVoices.load(std::memory_order_relaxed); }
+    // The highest pool generation whose streams have all fallen silent since its release command.
+    uint32_t ReleasedPoolGeneration() const { return releasedGeneration.load(std::memory_order_acquire); }
+    uint64_t OneShotsStolen() const { return oneShotsStolen.load(std::memory_order_relaxed); }
+    // Voices that had to stop without a fade because every fade voice was busy.
+    uint64_t VoicesCut() const { return voicesCut.load(std::memory_order_relaxed); }
+
+    int FadeFrames() const { return fadeFrames; }
+    int VolumeRampFrames() const { return rampFrames; }
+
+private:
+    struct Voice {
+        const float* data = nullptr;
+        uint32_t frames = 0;
+        uint8_t channels = 0;
+        bool pool = false;       // a pool stream (dry bus) rather than a one-shot (reverb bus)
+        bool stopping = false;   // fading to silence; ends when the ramp does
+        bool started = false;    // has produced at least one frame
+        bool releasing = false;  // belongs to a released pool and holds its release back
+        int32_t loopsLeft = 0;   // -1 forever
+        uint64_t position = 0;   // 32.32 fixed-point source frame
+        uint64_t step = 0;
+        float gainLeft = 0.0f, gainRight = 0.0f;
+        float deltaLeft = 0.0f, deltaRight = 0.0f;
+        float targetLeft = 0.0f, targetRight = 0.0f;
+        int32_t rampLeft = 0;  // frames left in the current gain ramp
+        uint32_t id = 0;       // hold token (one-shot) or stream id (pool)
+        int32_t slot = 0;      // pool slot, for the StreamEnded event
+        uint64_t order = 0;    // start order, for stealing the oldest one-shot
+    };
+
+    void Apply(const AudioCommand& command);
+    void StartVoice(int index, const AudioCommand& command, bool pool);
+    bool MixVoice(Voice& voice, float* out, int frames);
+    // Stops a voice with a short fade, freeing its index at once: the sound moves to a fade voice. A
+    // voice that has not made a sound yet simply ends.
+    void Retire(int index);
+    void Finish(int index);
+    void Activate(int index);
+    void Deactivate(int index);
+    int TakeFadeVoice();
+    void CheckRelease();
+
+    // Fixed at construction.
+    SpscQueue<AudioCommand>& commands;
+    SpscQueue<AudioEvent>& events;
+    int oneShotCount;
+    int poolBase;
+    int fadeBase;
+    int maxBlock;
+    int fadeFrames;
+    int rampFrames;
+
+    // Read and written only on the audio thread.
+    std::vector<Voice> voices;
+    std::vector<int32_t> listIndex;  // each voice's place in `active`, or -1
+    std::vector<int32_t> active;     // indices of the voices that play
+    int activeCount = 0;
+    std::vector<int32_t> freeOneShots;
+    int freeOneShotCount = 0;
+    std::vector<int32_t> freeFades;
+    int freeFadeCount = 0;
+    std::vector<float> reverbBus;
+    Reverb reverb;
+    PeakLimiter limiter;
+    uint64_t nextOrder = 0;
+    int releasingAlive = 0;
+    uint32_t pendingRelease = 0;
+    uint32_t lastAcknowledged = 0;
+    uint64_t lostEvents = 0;
+
+    // Written by the audio thread, read by any thread.
+    std::atomic<int> activeVoices{0};
+    std::atomic<uint32_t> releasedGeneration{0};
+    std::atomic<uint64_t> oneShotsStolen{0};
+    std::atomic<uint64_t> voicesCut{0};
+};
+
+}  // namespace engine

@@ -1,0 +1,190 @@
+#include "platform/runtime/Engine.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "platform/anim/Animator.h"
+#include "platform/runtime/SceneDump.h"
+#include "platform/mixer/AudioEngine.h"
+#include "platform/base/Log.h"
+#include "platform/base/Paths.h"
+#include "platform/scene/SceneLoader.h"
+#include "platform/settings/SettingsStore.h"
+#include "platform/time/RoutineScheduler.h"
+#include "platform/time/RoutineTask.h"
+
+namespace engine {
+namespace {
+
+Engine*& CurrentEngine() {
+    static Engine* current = nullptr;
+    return current;
+}
+
+}  // namespace
+
+Engine* Engine::Current() { return CurrentEngine(); }
+
+Engine::Engine(EngineOptions opts, std::unique_ptr<Backend> device)
+    : options(std::move(opts)),
+      backend(std::move(device)),
+      routines(std::make_unique<RoutineScheduler>()),
+      scene(std::make_unique<Scene>()) {
+    pointers = std::make_unique<PointerDispatcher>(*scene, view, input);
+    scene->SetObjectRemovedListener([this](SceneObject& o) {
+        pointers->Forget(o);
+        // A routine started by a component ends with it.
+        for (auto& c : o.Components()) routines->StopAll(c.get());
+    });
+    view.SetTextMeasurer([this](std::string_view text, std::string_view font, float px, float wrap) {
+        return backend->MeasureText(text, font, px, wrap);
+    });
+    CurrentEngine() = this;
+}
+
+Engine::~Engine() {
+    Shutdown();
+    // The scene goes first: its components may still reach the engine's services while they are freed.
+    scene.reset();
+    routines.reset();
+    if (CurrentEngine() == this) CurrentEngine() = nullptr;
+}
+
+Result<void> Engine::Start() {
+    auto settingsFile = options.settingsPath.empty() ? SettingsStore::DefaultFile() : options.settingsPath;
+    settings = SettingsStore::Open(settingsFile);
+    if (!settings) return Error{"settings store " + settingsFile.string() + " cannot be opened"};
+
+    AudioConfig audioConfig;
+    audioConfig.headless = options.headless;
+    audioConfig.openDevice = backend->AudioOutput();
+    audioConfig.bufferFrames = options.audioBuffer;
+    audioConfig.capturePath = options.captureAudio.string();
+    audio = AudioEngine::Create(audioConfig);
+    if (!audio) return Error{"the audio engine cannot be started"};
+    scene->Loader().SetClipLoader([this](std::string_view path) { return audio->LoadClip(path); });
+
+    if (!options.inputScript.empty()) {
+        auto loaded = InputScript::Load(options.inputScript);
+        if (!loaded) return Error{loaded.ErrorText()};
+        script = std::move(loaded.Value());
+    }
+    return LoadScene(options.scene);
+}
+
+Result<void> Engine::LoadScene(const std::string& file) {
+    auto loaded = scene->Load(file);
+    if (!loaded) return loaded;
+    UpdateLayout();
+    return {};
+}
+
+void Engine::UpdateLayout() { view.Update(*scene, backend->ScreenSize(), scene->Loader().Settings().referenceResolution); }
+
+void Engine::Step() {
+    auto now = std::chrono::steady_clock::now();
+    float fps = static_cast<float>(options.fixedFps > 0 ? options.fixedFps : std::max(1, options.targetFps));
+    if (options.fixedFps > 0 || frame == 0) {
+        deltaTime = 1.f / fps;
+    } else {
+        // Long stalls (a debugger, a suspended window) must not fling animations and timers forward.
+        deltaTime = std::clamp(std::chrono::duration<float>(now - lastFrameStart).count(), 0.f, 0.1f);
+    }
+    lastFrameStart = now;
+
+    input.BeginFrame();
+    scene->CreatePending();
+    scene->RunFirstFrameSteps();
+    scene->RunFrameSteps();
+    routines->Tick(deltaTime);
+    AdvanceAnimators(deltaTime);
+    scene->AdvanceDelayedDestroys(deltaTime);
+    scene->FreeDestroyed();
+    RenderAudio(deltaTime);
+
+    UpdateLayout();
+    view.BuildDrawList(drawList);
+    drawList.clearColor = scene->Loader().Settings().background;
+    backend->Present(drawList);
+    ++frame;
+}
+
+void Engine::AdvanceAnimators(float dt) {
+    for (Component* c : scene->ActiveComponents())
+        if (auto* a = dynamic_cast<Animator*>(c); a && a->IsCreated()) a->Advance(dt);
+}
+
+void Engine::RenderAudio(float dt) {
+    if (!audio) return;
+    if (!options.headless) {
+        audio->Update();
+        return;
+    }
+    // Headless audio follows the frames: each frame renders the samples its frame time covers,
+    // carrying the fraction so that no sample is lost over a long run.
+    audioFramesOwed += static_cast<double>(dt) * audio->SampleRate();
+    int frames = static_cast<int>(audioFramesOwed);
+    audioFramesOwed -= frames;
+    if (frames > 0) audio->RenderFrames(frames);
+}
+
+void Engine::Dispatch(const InputEvent& event) {
+    switch (event.type) {
+        case InputEvent::Type::Quit: quitRequested = true; break;
+        case InputEvent::Type::Resize: UpdateLayout(); break;
+        case InputEvent::Type::Wake: break;
+        default: pointers->Dispatch(event); break;
+    }
+}
+
+void Engine::DispatchUntil(std::chrono::steady_clock::time_point deadline) {
+    InputEvent event;
+    while (!quitRequested && backend->WaitEvent(deadline, event)) Dispatch(event);
+}
+
+int Engine::Run() {
+    using clock = std::chrono::steady_clock;
+    float fps = static_cast<float>(options.fixedFps > 0 ? options.fixedFps : std::max(1, options.targetFps));
+    auto period = std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / fps));
+    bool paced = !options.headless || options.realtime || options.fixedFps <= 0;
+    auto nextFrame = clock::now();
+    while (!quitRequested && (options.quitAfter < 0 || frame < options.quitAfter)) {
+        for (const InputEvent& e : script.EventsFor(frame, backend->ScreenSize())) {
+            InputEvent timed = e;
+            timed.time = clock::now();
+            Dispatch(timed);
+        }
+        Step();
+        if (quitRequested) break;
+        if (paced) {
+            nextFrame += period;
+            auto now = clock::now();
+            // After a long stall, start pacing afresh instead of racing to catch up.
+            if (nextFrame < now - period) nextFrame = now;
+            DispatchUntil(nextFrame);
+        } else {
+            DispatchUntil(clock::now());
+        }
+    }
+    Shutdown();
+    return 0;
+}
+
+void Engine::Shutdown() {
+    if (shutDown) return;
+    shutDown = true;
+    if (!options.captureFrame.empty() && frame > 0) {
+        if (!backend->CaptureFrame(options.captureFrame)) LogError("cannot write the frame capture " + options.captureFrame.string());
+    }
+    if (!options.dumpScene.empty()) {
+        if (!WriteSceneDump(*scene, backend->ScreenSize(), options.dumpScene))
+            LogError("cannot write the scene dump " + options.dumpScene.string());
+    }
+    if (scene) scene->RunAppExit();
+    if (audio && !options.captureAudio.empty() && !audio->FinishCapture())
+        LogError("cannot write the audio capture " + options.captureAudio.string());
+    if (settings && settings->HasUnsavedChanges() && !settings->Save())
+        LogError("unsaved settings could not be written to " + settings->File().string());
+}
+
+}  // namespace engine

@@ -1,0 +1,100 @@
+// The engine: owns the device backend, the audio engine, the settings store and the scene, and runs the
+// frame loop. Between frames it waits on input and dispatches each event as it arrives, so a touch is
+// heard without waiting for the next frame; per-frame steps and drawing run at the frame rate.
+//
+// Each frame: input facts roll over, components are created and take their first-frame steps, every
+// component takes its per-frame step, timed routines resume, animators advance, delayed destroys come
+// due, audio is rendered (headless), and the scene is laid out and drawn.
+#pragma once
+
+#include <chrono>
+#include <memory>
+
+#include "platform/runtime/Backend.h"
+#include "platform/runtime/EngineOptions.h"
+#include "platform/base/Result.h"
+#include "platform/input/InputScript.h"
+#include "platform/input/InputState.h"
+#include "platform/render/DrawList.h"
+#include "platform/scene/Scene.h"
+#include "platform/ui/PointerDispatcher.h"
+#include "platform/ui/SceneView.h"
+
+namespace engine {
+
+class AudioEngine;
+class SettingsStore;
+class RoutineScheduler;
+
+class Engine {
+public:
+    Engine(EngineOptions options, std::unique_ptr<Backend> backend);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // The running engine, for the application-service facades; null when there is none.
+    static Engine* Current();
+
+    // Opens the settings store and the audio engine, reads the input script and loads the scene.
+    [[nodiscard]] Result<void> Start();
+    // Loads another scene (objects kept across loads stay).
+    [[nodiscard]] Result<void> LoadScene(const std::string& file);
+
+    // Runs frames until the app quits or the frame limit is reached, then shuts down. Returns 0.
+    int Run();
+    // One frame, as Run steps it; tests call this directly.
+    void Step();
+    // Waits for input until the deadline, dispatching each event as it arrives.
+    void DispatchUntil(std::chrono::steady_clock::time_point deadline);
+    // Delivers one input event at once.
+    void Dispatch(const InputEvent& event);
+    // Exit steps, captures and the save of unsaved settings. Run calls it; safe to call twice.
+    void Shutdown();
+
+    void Quit() { quitRequested = true; }
+    bool QuitRequested() const { return quitRequested; }
+
+    Scene& GetScene() { return *scene; }
+    Backend& GetBackend() { return *backend; }
+    InputState& Input() { return input; }
+    SceneView& View() { return view; }
+    PointerDispatcher& Pointers() { return *pointers; }
+    AudioEngine* Audio() { return audio.get(); }
+    SettingsStore* Settings() { return settings.get(); }
+    RoutineScheduler& Routines() { return *routines; }
+    const EngineOptions& Options() const { return options; }
+
+    float DeltaTime() const { return deltaTime; }
+    long FrameCount() const { return frame; }
+    Size ScreenSize() const { return backend->ScreenSize(); }
+    const DrawList& LastDrawList() const { return drawList; }
+
+    // Lays the scene out for the current screen, so hit tests match what is drawn.
+    void UpdateLayout();
+
+private:
+    void AdvanceAnimators(float dt);
+    void RenderAudio(float dt);
+
+    EngineOptions options;
+    std::unique_ptr<Backend> backend;
+    std::unique_ptr<AudioEngine> audio;
+    std::unique_ptr<SettingsStore> settings;
+    std::unique_ptr<RoutineScheduler> routines;
+    std::unique_ptr<Scene> scene;
+    InputState input;
+    SceneView view;
+    std::unique_ptr<PointerDispatcher> pointers;
+    InputScript script;
+    DrawList drawList;
+
+    long frame = 0;
+    float deltaTime = 0;
+    double audioFramesOwed = 0;
+    bool quitRequested = false;
+    bool shutDown = false;
+    std::chrono::steady_clock::time_point lastFrameStart{};
+};
+
+}  // namespace engine

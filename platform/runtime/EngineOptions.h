@@ -1,0 +1,30 @@
+// How the engine runs: with a window or headless, at which frame rate, for how long, and what it
+// captures for automation. Filled from the command line (CommandLine.h) or by tests.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "platform/base/Geometry.h"
+
+namespace engine {
+
+struct EngineOptions {
+    bool headless = false;
+    // Frames a second. With fixedFps every frame advances time by exactly 1/fixedFps, which makes runs
+    // repeatable; a headless run then steps as fast as it can unless `realtime` is set.
+    int fixedFps = 0;
+    int targetFps = 60;
+    bool realtime = false;
+    long quitAfter = -1;  // frames; -1 runs until asked to quit
+    Size screen{1280, 720};
+    std::filesystem::path settingsPath;  // empty: the user's data folder
+    std::filesystem::path captureFrame;
+    std::filesystem::path captureAudio;
+    std::filesystem::path dumpScene;
+    std::filesystem::path inputScript;
+    int audioBuffer = 128;
+    std::string scene = "Scenes/Main.json";
+};
+
+}  // namespace engine

@@ -1,0 +1,73 @@
+#include "platform/runtime/SceneDump.h"
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "platform/anim/Animator.h"
+#include "platform/scene/Clickable.h"
+#include "platform/scene/Scene.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/TextLabel.h"
+
+namespace engine {
+namespace {
+
+using nlohmann::json;
+
+json ColorJson(Color c) { return json::array({c.r, c.g, c.b, c.a}); }
+
+void DumpObject(const SceneObject& o, json& out) {
+    json entry;
+    entry["path"] = o.Path();
+    entry["active"] = o.ActiveInHierarchy();
+    const RectF& r = o.ScreenRect();
+    entry["rect"] = json::array({r.x, r.y, r.w, r.h});
+    json components = json::array();
+    json bindings = json::object();
+    for (auto& c : o.Components()) {
+        const std::string& type = c->TypeName();
+        if (!type.empty()) components.push_back(type);
+        if (auto* image = dynamic_cast<const Image*>(c.get())) {
+            if (!image->sprite.Empty()) entry["sprite"] = image->sprite.path;
+            entry["color"] = ColorJson(image->color);
+        } else if (auto* label = dynamic_cast<const TextLabel*>(c.get())) {
+            entry["text"] = label->text;
+            if (!entry.contains("color")) entry["color"] = ColorJson(label->color);
+        } else if (auto* canvas = dynamic_cast<const Canvas*>(c.get())) {
+            entry["sortOrder"] = canvas->sortOrder;
+        } else if (auto* animator = dynamic_cast<const Animator*>(c.get())) {
+            entry["animator"] = animator->CurrentState();
+        }
+        if (auto* clickable = dynamic_cast<const Clickable*>(c.get())) {
+            // A button with several click bindings lists the first; the dump maps one operation per event.
+            if (!clickable->ClickBindings().empty()) bindings["click"] = clickable->ClickBindings().front().label;
+        }
+    }
+    for (auto& [event, binding] : o.Bindings()) bindings[PointerEventName(event)] = binding.label;
+    if (!components.empty()) entry["components"] = components;
+    if (!bindings.empty()) entry["bindings"] = bindings;
+    out.push_back(std::move(entry));
+    for (int i = 0; i < o.ChildCount(); ++i) DumpObject(*o.Child(i), out);
+}
+
+}  // namespace
+
+std::string SceneDumpJson(const Scene& scene, Size screen) {
+    json doc;
+    doc["screen"] = {{"w", screen.w}, {"h", screen.h}};
+    json objects = json::array();
+    const SceneObject& root = scene.Root();
+    for (int i = 0; i < root.ChildCount(); ++i) DumpObject(*root.Child(i), objects);
+    doc["objects"] = std::move(objects);
+    return doc.dump(1);
+}
+
+bool WriteSceneDump(const Scene& scene, Size screen, const std::filesystem::path& file) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out << SceneDumpJson(scene, screen) << '\n';
+    return static_cast<bool>(out);
+}
+
+}  // namespace engine

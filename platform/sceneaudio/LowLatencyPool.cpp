@@ -1,0 +1,49 @@
+#include "platform/sceneaudio/LowLatencyPool.h"
+
+#include "platform/runtime/Engine.h"
+#include "platform/mixer/AudioEngine.h"
+#include "platform/mixer/SamplePool.h"
+#include "platform/base/Log.h"
+
+namespace engine::LowLatencyPool {
+namespace {
+
+AudioEngine* Audio() {
+    Engine* e = Engine::Current();
+    return e ? e->Audio() : nullptr;
+}
+
+SamplePool* Pool() {
+    // A pool belongs to the audio engine that made it; a new engine (a new test, a restart) has none.
+    AudioEngine* audio = Audio();
+    if (!audio) return nullptr;
+    return audio->Pool();
+}
+
+}  // namespace
+
+bool MakePool(int maxStreams) {
+    AudioEngine* audio = Audio();
+    if (!audio) return false;
+    return audio->MakePool(maxStreams) != nullptr;
+}
+
+std::int32_t Load(std::string_view path, bool usePersistentDataPath, std::function<void(std::int32_t)> onLoaded) {
+    SamplePool* pool = Pool();
+    if (!pool) {
+        LogError("sample pool: no pool to load \"" + std::string(path) + "\" into");
+        return 0;
+    }
+    return pool->Load(path, usePersistentDataPath, std::move(onLoaded));
+}
+
+std::int32_t Play(std::int32_t sampleId, float leftVolume, float rightVolume, int priority, int loop, float rate) {
+    SamplePool* pool = Pool();
+    return pool ? pool->Play(sampleId, leftVolume, rightVolume, priority, loop, rate) : 0;
+}
+
+void ReleasePool() {
+    if (SamplePool* pool = Pool()) pool->Release();
+}
+
+}  // namespace engine::LowLatencyPool

@@ -1,0 +1,45 @@
+// Shared helpers for the audio tests.
+#include "tests/mixer/support/TestAudio.h"
+
+#include <cmath>
+
+#include "platform/base/Paths.h"
+#include "tests/mixer/support/WavFixture.h"
+
+namespace engine::audiotest {
+
+std::unique_ptr<AudioEngine> MakeHeadless(AudioConfig config) {
+    SetAssetRoot(ScratchFolder());
+    config.headless = true;
+    config.keepMixed = true;
+    return AudioEngine::Create(config);
+}
+
+std::vector<float> Noise(size_t count, float amplitude, uint32_t seed) {
+    std::vector<float> out(count);
+    uint32_t state = seed * 2654435761u + 1;
+    for (auto& s : out) {
+        state = state * 1664525u + 1013904223u;
+        const float u = static_cast<float>(state >> 8) / 16777216.0f;  // 0..1
+        s = (u * 2.0f - 1.0f) * amplitude;
+        if (s == 0.0f) s = amplitude / 1024.0f;
+    }
+    return out;
+}
+
+std::vector<float> Channel(const std::vector<float>& stereo, int channel, size_t first, size_t count) {
+    std::vector<float> out;
+    const size_t frames = stereo.size() / 2;
+    for (size_t f = first; f < frames && out.size() < count; ++f) out.push_back(stereo[2 * f + channel]);
+    return out;
+}
+
+double Rms(const std::vector<float>& stereo, int channel, size_t first, size_t count) {
+    double sum = 0.0;
+    size_t n = 0;
+    for (size_t f = first; f < first + count && 2 * f + 1 < stereo.size(); ++f, ++n)
+        sum += static_cast<double>(stereo[2 * f + channel]) * stereo[2 * f + channel];
+    return n ? std::sqrt(sum / static_cast<double>(n)) : 0.0;
+}
+
+}  // namespace engine::audiotest
