@@ -18,6 +18,7 @@ struct SceneLoader::PendingField {
     const FieldInfo* field;
     const json* value;
     std::string where;
+    std::string file;
 };
 
 struct SceneLoader::PendingBinding {
@@ -25,12 +26,16 @@ struct SceneLoader::PendingBinding {
     std::string event;
     const json* value;
     std::string where;
+    std::string file;
 };
 
 // The state of one build: the file being read, the root that "/" paths start from, and what is left
 // to resolve once every object exists.
 struct SceneLoader::Build {
+    // The file whose objects are being built: the scene, or a part of it that it includes.
     std::string file;
+    // The parts being included, innermost last, so that a part that includes itself is caught.
+    std::vector<std::string> including;
     SceneObject* root = nullptr;
     std::vector<PendingField> fields;
     std::vector<PendingBinding> bindings;
@@ -151,11 +156,11 @@ Result<std::vector<std::unique_ptr<SceneObject>>> SceneLoader::BuildScene(const 
     // Objects are built under a staging root so that "/" paths resolve among the new scene's objects.
     SceneObject staging(scene, "");
     build.root = &staging;
-    for (auto& o : *objects) {
-        auto built = BuildObject(build, o, "");
-        if (!built) return Error{built.ErrorText()};
-        staging.AddChild(std::move(built.Value()));
-    }
+    auto added = BuildList(build, *objects, "", [&](std::unique_ptr<SceneObject> o) -> Result<void> {
+        staging.AddChild(std::move(o));
+        return {};
+    });
+    if (!added) return Error{added.ErrorText()};
     if (auto r = ResolveFields(build); !r) return Error{r.ErrorText()};
     if (auto r = ResolveBindings(build); !r) return Error{r.ErrorText()};
 
@@ -209,7 +214,7 @@ Result<std::unique_ptr<SceneObject>> SceneLoader::BuildObject(Build& build, cons
         } else if (key == "on") {
             if (!value.is_object()) return Fail(build.file, where, "\"on\" must map events to operations");
             for (auto& [event, target] : value.items())
-                build.bindings.push_back({object.get(), event, &target, where});
+                build.bindings.push_back({object.get(), event, &target, where, build.file});
         } else {
             return Fail(build.file, where, "unknown key \"" + key + "\"");
         }
@@ -235,7 +240,7 @@ Result<std::unique_ptr<SceneObject>> SceneLoader::BuildObject(Build& build, cons
                 }
                 const FieldInfo* field = type->FindField(key);
                 if (!field) return Fail(build.file, where, typeName + " has no field \"" + key + "\"");
-                build.fields.push_back({raw, field, &value, where + " " + typeName + "." + key});
+                build.fields.push_back({raw, field, &value, where + " " + typeName + "." + key, build.file});
             }
         }
     }
@@ -243,17 +248,60 @@ Result<std::unique_ptr<SceneObject>> SceneLoader::BuildObject(Build& build, cons
     if (auto kids = data.find("children"); kids != data.end()) {
         if (!kids->is_array()) return Fail(build.file, where, "\"children\" must be a list");
         std::vector<std::string> names;
-        for (auto& k : *kids) {
-            auto child = BuildObject(build, k, where);
-            if (!child) return Error{child.ErrorText()};
+        auto added = BuildList(build, *kids, where, [&](std::unique_ptr<SceneObject> child) -> Result<void> {
             for (auto& n : names)
-                if (n == child.Value()->Name())
-                    return Fail(build.file, where, "two children are named \"" + n + "\"");
-            names.push_back(child.Value()->Name());
-            object->AddChild(std::move(child.Value()));
-        }
+                if (n == child->Name()) return Fail(build.file, where, "two children are named \"" + n + "\"");
+            names.push_back(child->Name());
+            object->AddChild(std::move(child));
+            return {};
+        });
+        if (!added) return Error{added.ErrorText()};
     }
     return object;
+}
+
+Result<void> SceneLoader::BuildList(Build& build, const json& list, const std::string& parentPath,
+                                    const std::function<Result<void>(std::unique_ptr<SceneObject>)>& add) {
+    for (auto& entry : list) {
+        if (entry.is_object() && entry.contains("include")) {
+            if (auto r = BuildInclude(build, entry, parentPath, add); !r) return r;
+            continue;
+        }
+        auto built = BuildObject(build, entry, parentPath);
+        if (!built) return Error{built.ErrorText()};
+        if (auto r = add(std::move(built.Value())); !r) return r;
+    }
+    return {};
+}
+
+Result<void> SceneLoader::BuildInclude(Build& build, const json& entry, const std::string& parentPath,
+                                       const std::function<Result<void>(std::unique_ptr<SceneObject>)>& add) {
+    const std::string where = parentPath.empty() ? "objects" : parentPath;
+    const json& target = entry["include"];
+    if (entry.size() != 1 || !target.is_string())
+        return Fail(build.file, where, "an include must be {\"include\": \"path in the assets\"}");
+    const std::string part = target.get<std::string>();
+    for (auto& open : build.including)
+        if (open == part) return Fail(build.file, where, "\"" + part + "\" includes itself");
+    if (build.including.size() >= MaxIncludeDepth)
+        return Fail(build.file, where, "includes nest deeper than " + std::to_string(MaxIncludeDepth));
+    std::filesystem::path path = ResolveAsset(part);
+    if (path.empty()) return Fail(build.file, where, "include \"" + part + "\": not a path inside the assets");
+    auto doc = ReadJson(path);
+    if (!doc) return Fail(build.file, where, "include \"" + part + "\": " + doc.ErrorText());
+    const json& data = *doc.Value();
+    if (!data.is_object() || data.size() != 1 || !data.contains("objects") || !data["objects"].is_array())
+        return Fail(part, "top level", "an included part must be {\"objects\": [...]}");
+
+    // Objects of the part are built as if written in place: their paths and "/" references are the
+    // including scene's, while messages name the part's own file.
+    std::string outer = build.file;
+    build.file = part;
+    build.including.push_back(part);
+    auto r = BuildList(build, data["objects"], parentPath, add);
+    build.including.pop_back();
+    build.file = outer;
+    return r;
 }
 
 Result<void> SceneLoader::CheckTemplate(const TemplateRef& templ, const std::string& where) {
@@ -273,20 +321,20 @@ Result<void> SceneLoader::ResolveFields(Build& build) {
     for (auto& p : build.fields) {
         const json& v = *p.value;
         FieldValue value;
-        auto wrong = [&](const char* what) { return Fail(build.file, p.where, std::string("must be ") + what); };
+        auto wrong = [&](const char* what) { return Fail(p.file, p.where, std::string("must be ") + what); };
         switch (p.field->kind) {
             case FieldKind::Object:
             case FieldKind::Component: {
                 if (v.is_null()) break;
                 if (!v.is_string()) return wrong("a path to an object");
                 SceneObject* target = ResolvePath(p.component->Object(), *build.root, v.get<std::string>());
-                if (!target) return Fail(build.file, p.where, "no object at \"" + v.get<std::string>() + "\"");
+                if (!target) return Fail(p.file, p.where, "no object at \"" + v.get<std::string>() + "\"");
                 value.object = target;
                 if (p.field->kind == FieldKind::Component) {
                     value.component = p.field->findComponent(*target);
                     if (!value.component) {
                         const ComponentType* want = ComponentRegistry::Global().Find(p.field->componentType);
-                        return Fail(build.file, p.where,
+                        return Fail(p.file, p.where,
                                     "object \"" + v.get<std::string>() + "\" has no " + (want ? want->name : "such") + " component");
                     }
                 }
@@ -298,7 +346,7 @@ Result<void> SceneLoader::ResolveFields(Build& build) {
                 if (!path.empty()) {
                     auto file = ResolveAsset(path);
                     if (file.empty() || !std::filesystem::is_regular_file(file))
-                        return Fail(build.file, p.where, "sprite \"" + path + "\" not found");
+                        return Fail(p.file, p.where, "sprite \"" + path + "\" not found");
                 }
                 value.sprite.path = path;
                 break;
@@ -311,12 +359,12 @@ Result<void> SceneLoader::ResolveFields(Build& build) {
                 // with its place and the field stays empty, so the app still starts and the rest plays.
                 auto file = ResolveAsset(path);
                 if (file.empty() || !std::filesystem::is_regular_file(file)) {
-                    LogError(build.file + ": " + p.where + ": clip \"" + path + "\" not found");
+                    LogError(p.file + ": " + p.where + ": clip \"" + path + "\" not found");
                     break;
                 }
                 if (loadClip) {
                     value.clip = loadClip(path);
-                    if (!value.clip) LogError(build.file + ": " + p.where + ": clip \"" + path + "\" cannot be decoded");
+                    if (!value.clip) LogError(p.file + ": " + p.where + ": clip \"" + path + "\" cannot be decoded");
                 }
                 break;
             }
@@ -326,8 +374,8 @@ Result<void> SceneLoader::ResolveFields(Build& build) {
                 if (value.templ.Empty()) break;
                 auto file = TemplateFile(value.templ.resourcePath);
                 if (file.empty() || !std::filesystem::is_regular_file(file))
-                    return Fail(build.file, p.where, "template \"" + value.templ.resourcePath + "\" not found");
-                if (auto r = CheckTemplate(value.templ, build.file + ": " + p.where); !r) return r;
+                    return Fail(p.file, p.where, "template \"" + value.templ.resourcePath + "\" not found");
+                if (auto r = CheckTemplate(value.templ, p.file + ": " + p.where); !r) return r;
                 break;
             }
             case FieldKind::Color:
@@ -354,7 +402,7 @@ Result<void> SceneLoader::ResolveFields(Build& build) {
                 value.s = v.get<std::string>();
                 auto file = ResolveAsset(value.s);
                 if (file.empty() || !std::filesystem::is_regular_file(file))
-                    return Fail(build.file, p.where, "file \"" + value.s + "\" not found in the assets");
+                    return Fail(p.file, p.where, "file \"" + value.s + "\" not found in the assets");
                 break;
             }
             case FieldKind::Json:
@@ -365,7 +413,7 @@ Result<void> SceneLoader::ResolveFields(Build& build) {
             p.field->set(*p.component, value);
         } catch (const std::exception& e) {
             // Components that read their own data (animations, colour blocks) report problems this way.
-            return Fail(build.file, p.where, e.what());
+            return Fail(p.file, p.where, e.what());
         }
     }
     return {};
@@ -380,20 +428,20 @@ Result<void> SceneLoader::ResolveBindings(Build& build) {
         } else if (v.is_object() && v.contains("op") && v["op"].is_string()) {
             label = v["op"].get<std::string>();
             if (v.contains("target")) {
-                if (!v["target"].is_string()) return Fail(build.file, b.where, "binding \"target\" must be a path");
+                if (!v["target"].is_string()) return Fail(b.file, b.where, "binding \"target\" must be a path");
                 targetPath = v["target"].get<std::string>();
             }
         } else {
-            return Fail(build.file, b.where, "binding \"" + b.event + "\" must be \"Type.Operation\"");
+            return Fail(b.file, b.where, "binding \"" + b.event + "\" must be \"Type.Operation\"");
         }
         auto dot = label.find('.');
         if (dot == std::string::npos || dot == 0 || dot + 1 == label.size())
-            return Fail(build.file, b.where, "binding \"" + b.event + "\": \"" + label + "\" is not \"Type.Operation\"");
+            return Fail(b.file, b.where, "binding \"" + b.event + "\": \"" + label + "\" is not \"Type.Operation\"");
         std::string typeName = label.substr(0, dot), opName = label.substr(dot + 1);
         const ComponentType* type = ComponentRegistry::Global().Find(typeName);
-        if (!type) return Fail(build.file, b.where, "binding \"" + b.event + "\": unknown component type \"" + typeName + "\"");
+        if (!type) return Fail(b.file, b.where, "binding \"" + b.event + "\": unknown component type \"" + typeName + "\"");
         const OperationInfo* op = type->FindOperation(opName);
-        if (!op) return Fail(build.file, b.where, "binding \"" + b.event + "\": " + typeName + " has no operation \"" + opName + "\"");
+        if (!op) return Fail(b.file, b.where, "binding \"" + b.event + "\": " + typeName + " has no operation \"" + opName + "\"");
 
         // The target is the named object, or else this object or the nearest ancestor with that component.
         Component* target = nullptr;
@@ -406,12 +454,12 @@ Result<void> SceneLoader::ResolveBindings(Build& build) {
         };
         if (!targetPath.empty()) {
             SceneObject* o = ResolvePath(*b.object, *build.root, targetPath);
-            if (!o) return Fail(build.file, b.where, "binding target \"" + targetPath + "\" not found");
+            if (!o) return Fail(b.file, b.where, "binding target \"" + targetPath + "\" not found");
             target = findOn(*o);
         } else {
             for (SceneObject* o = b.object; o && !target; o = o->Parent()) target = findOn(*o);
         }
-        if (!target) return Fail(build.file, b.where, "binding \"" + b.event + "\": no " + typeName + " on this object or above it");
+        if (!target) return Fail(b.file, b.where, "binding \"" + b.event + "\": no " + typeName + " on this object or above it");
 
         Binding binding{target, op, label};
         static const std::pair<const char*, PointerEvent> pointerEvents[] = {
@@ -428,11 +476,11 @@ Result<void> SceneLoader::ResolveBindings(Build& build) {
             Clickable* button = nullptr;
             for (auto& c : b.object->Components())
                 if ((button = dynamic_cast<Clickable*>(c.get()))) break;
-            if (!button) return Fail(build.file, b.where, "binding \"click\" needs a Button on this object");
+            if (!button) return Fail(b.file, b.where, "binding \"click\" needs a Button on this object");
             button->AddClickBinding(binding);
             done = true;
         }
-        if (!done) return Fail(build.file, b.where, "unknown event \"" + b.event + "\"");
+        if (!done) return Fail(b.file, b.where, "unknown event \"" + b.event + "\"");
     }
     return {};
 }

@@ -51,6 +51,13 @@ private:
 
     Result<const nlohmann::json*> ReadJson(const std::filesystem::path& file);
     Result<std::unique_ptr<SceneObject>> BuildObject(Build& build, const nlohmann::json& data, const std::string& where);
+    // Builds a list of objects, where an entry {"include": "Scenes/Part.json"} stands for the objects of
+    // that file ({"objects": [...]}), so a scene can be kept in parts that people edit separately.
+    Result<void> BuildList(Build& build, const nlohmann::json& list, const std::string& parentPath,
+                           const std::function<Result<void>(std::unique_ptr<SceneObject>)>& add);
+    Result<void> BuildInclude(Build& build, const nlohmann::json& entry, const std::string& parentPath,
+                              const std::function<Result<void>(std::unique_ptr<SceneObject>)>& add);
+    static constexpr size_t MaxIncludeDepth = 8;
     Result<void> ResolveFields(Build& build);
     Result<void> ResolveBindings(Build& build);
     Result<void> CheckTemplate(const TemplateRef& templ, const std::string& where);

@@ -108,4 +108,48 @@ TEST_F(SceneLoaderTest, ReferencesResolveRelativeToTheObjectOrFromTheRoot) {
     EXPECT_EQ(b->label, "Recorder.Down");
 }
 
+TEST_F(SceneLoaderTest, IncludedPartsBuildInPlaceAndReferToTheWholeScene) {
+    Write("Scenes/Kits.json", R"({"objects": [
+      {"name": "Kit", "components": [{"type": "Recorder", "other": "/Main/Menu"}],
+       "children": [{"name": "snare", "on": {"pointer-down": "Recorder.Down"}}]}]})");
+    Write("s.json", R"({"objects": [{"name": "Main", "children": [
+      {"include": "Scenes/Kits.json"},
+      {"name": "Menu", "components": [{"type": "Recorder", "other": "/Main/Kit/snare"}]}]}]})");
+    engine::Scene scene;
+    auto loaded = scene.Load("s.json");
+    ASSERT_TRUE(loaded) << loaded.ErrorText();
+    ASSERT_NE(scene.FindPath("Main/Kit/snare"), nullptr);
+    EXPECT_EQ(scene.FindPath("Main/Kit")->GetComponent<enginetest::Recorder>()->other, scene.FindPath("Main/Menu"));
+    EXPECT_EQ(scene.FindPath("Main/Menu")->GetComponent<enginetest::Recorder>()->other,
+              scene.FindPath("Main/Kit/snare"));
+}
+
+TEST_F(SceneLoaderTest, AMistakeInAnIncludedPartNamesThePart) {
+    struct Case {
+        const char* name;
+        const char* part;  // Scenes/Part.json, or nullptr for none
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"missing part", nullptr, "s.json: Main: include \"Scenes/Part.json\": "},
+        {"field in the part", R"({"objects": [{"name": "Kit", "components": [{"type": "Recorder", "other": "nope"}]}]})",
+         "Scenes/Part.json: Main/Kit Recorder.other: no object at \"nope\""},
+        {"not a part", R"({"object": {"name": "Kit"}})", "Scenes/Part.json: top level: an included part must be"},
+        {"part includes itself", R"({"objects": [{"include": "Scenes/Part.json"}]})",
+         "\"Scenes/Part.json\" includes itself"},
+        {"duplicate names across the part", R"({"objects": [{"name": "Menu"}]})", "two children are named \"Menu\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(root / "Scenes/Part.json");
+        if (c.part) Write("Scenes/Part.json", c.part);
+        Write("s.json", R"({"objects": [{"name": "Main", "children": [{"name": "Menu"}, {"include": "Scenes/Part.json"}]}]})");
+        engine::Scene scene;
+        auto loaded = scene.Load("s.json");
+        ASSERT_FALSE(loaded);
+        EXPECT_NE(loaded.ErrorText().find(c.expected), std::string::npos) << loaded.ErrorText();
+        EXPECT_EQ(scene.Root().ChildCount(), 0);
+    }
+}
+
 }  // namespace
