@@ -28,6 +28,7 @@ const char* CommandLineHelp() {
            "  --audio-buffer N       audio device buffer in frames (default 128)\n"
            "  --scene PATH           the scene file under the assets (default Scenes/Main.json)\n"
            "  --assets PATH          the asset folder\n"
+           "  --services URL         the base address of every online service (http:// or https://)\n"
            "  --help                 this text\n";
 }
 
@@ -59,6 +60,11 @@ Result<CommandLine> ParseCommandLine(const std::vector<std::string>& args) {
                 return Error{"--screen needs WIDTHxHEIGHT in pixels, such as 1280x720"};
         } else if (a == "--audio-buffer") {
             if (!value(v) || !Whole(v, o.audioBuffer, 16) || o.audioBuffer > 8192) return Error{"--audio-buffer needs a number of frames from 16 to 8192"};
+        } else if (a == "--services") {
+            if (!value(v) || !(v.starts_with("http://") || v.starts_with("https://")) || v.size() <= 8 ||
+                v.find_first_of(" \t\r\n") != std::string::npos)
+                return Error{"--services needs a base address starting with http:// or https://"};
+            o.servicesUrl = v;
         } else if (a == "--settings" || a == "--input" || a == "--capture-frame" || a == "--capture-audio" ||
                    a == "--dump-scene" || a == "--scene" || a == "--assets") {
             if (!value(v) || v.empty()) return Error{a + " needs a path"};

@@ -25,6 +25,9 @@ struct EngineOptions {
     std::filesystem::path inputScript;
     int audioBuffer = 128;
     std::string scene = "Scenes/Main.json";
+    // The base address of every cloud service for this run (--services); empty: the address in the
+    // services configuration file, if any.
+    std::string servicesUrl;
 };
 
 }  // namespace engine
