@@ -37,8 +37,16 @@ void SceneView::Update(Scene& scene, Size screen, Vec2 reference) {
     layers.clear();
     layers.push_back({0, {}});
     viewports.clear();
-    for (Component* c : scene.ActiveComponents())
-        if (auto* sv = dynamic_cast<ScrollView*>(c); sv && sv->viewport) viewports.push_back(sv->viewport);
+    // The scene keeps its scroll views by type: finding them casts no component.
+    static const ComponentType* scrollViews = nullptr;
+    if (!scrollViews) scrollViews = ComponentRegistry::Global().Find(typeid(ScrollView));
+    if (scrollViews) {
+        for (Component* c : scene.CreatedOfType(*scrollViews)) {
+            auto* sv = static_cast<ScrollView*>(c);
+            if (sv->viewport && !c->Object().Destroyed() && c->Object().ActiveInHierarchy())
+                viewports.push_back(sv->viewport);
+        }
+    }
     RectF canvasRect{0, 0, w / scale, h / scale};
     Transform root{scale, {0, 0}};
     SceneObject& top = scene.Root();
