@@ -4,10 +4,10 @@
 #include <thread>
 
 #include "platform/anim/Animator.h"
+#include "platform/runtime/SceneDump.h"
+#include "platform/mixer/AudioEngine.h"
 #include "platform/base/Log.h"
 #include "platform/base/Paths.h"
-#include "platform/mixer/AudioEngine.h"
-#include "platform/runtime/SceneDump.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneLoader.h"
 #include "platform/settings/SettingsStore.h"
@@ -24,9 +24,7 @@ Engine*& CurrentEngine() {
 
 }  // namespace
 
-Engine* Engine::Current() {
-    return CurrentEngine();
-}
+Engine* Engine::Current() { return CurrentEngine(); }
 
 Engine::Engine(EngineOptions opts, std::unique_ptr<Backend> device)
     : options(std::move(opts)),
@@ -83,9 +81,7 @@ Result<void> Engine::LoadScene(const std::string& file) {
     return {};
 }
 
-void Engine::UpdateLayout() {
-    view.Update(*scene, backend->ScreenSize(), scene->Loader().Settings().referenceResolution);
-}
+void Engine::UpdateLayout() { view.Update(*scene, backend->ScreenSize(), scene->Loader().Settings().referenceResolution); }
 
 void Engine::Step() {
     auto now = std::chrono::steady_clock::now();
@@ -124,8 +120,7 @@ void Engine::AdvanceAnimators(float dt) {
     // A copy: an animation may activate objects, and so create animators, as it advances.
     std::vector<Component*> current = scene->CreatedOfType(*animators);
     for (Component* c : current)
-        if (!c->Object().Destroyed() && c->Object().ActiveInHierarchy())
-            static_cast<Animator*>(c)->Advance(dt);
+        if (!c->Object().Destroyed() && c->Object().ActiveInHierarchy()) static_cast<Animator*>(c)->Advance(dt);
 }
 
 void Engine::RenderAudio(float dt) {
@@ -144,17 +139,10 @@ void Engine::RenderAudio(float dt) {
 
 void Engine::Dispatch(const InputEvent& event) {
     switch (event.type) {
-        case InputEvent::Type::Quit:
-            quitRequested = true;
-            break;
-        case InputEvent::Type::Resize:
-            UpdateLayout();
-            break;
-        case InputEvent::Type::Wake:
-            break;
-        default:
-            pointers->Dispatch(event);
-            break;
+        case InputEvent::Type::Quit: quitRequested = true; break;
+        case InputEvent::Type::Resize: UpdateLayout(); break;
+        case InputEvent::Type::Wake: break;
+        default: pointers->Dispatch(event); break;
     }
 }
 
@@ -195,8 +183,7 @@ void Engine::Shutdown() {
     if (shutDown) return;
     shutDown = true;
     if (!options.captureFrame.empty() && frame > 0) {
-        if (!backend->CaptureFrame(options.captureFrame))
-            LogError("cannot write the frame capture " + options.captureFrame.string());
+        if (!backend->CaptureFrame(options.captureFrame)) LogError("cannot write the frame capture " + options.captureFrame.string());
     }
     if (!options.dumpScene.empty()) {
         if (!WriteSceneDump(*scene, backend->ScreenSize(), options.dumpScene))
