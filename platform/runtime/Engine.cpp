@@ -8,6 +8,7 @@
 #include "platform/mixer/AudioEngine.h"
 #include "platform/base/Log.h"
 #include "platform/base/Paths.h"
+#include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneLoader.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/time/RoutineScheduler.h"
@@ -112,8 +113,14 @@ void Engine::Step() {
 }
 
 void Engine::AdvanceAnimators(float dt) {
-    for (Component* c : scene->ActiveComponents())
-        if (auto* a = dynamic_cast<Animator*>(c); a && a->IsCreated()) a->Advance(dt);
+    // The scene keeps its animators by type: no component is cast to find them.
+    static const ComponentType* animators = nullptr;
+    if (!animators) animators = ComponentRegistry::Global().Find(typeid(Animator));
+    if (!animators) return;
+    // A copy: an animation may activate objects, and so create animators, as it advances.
+    std::vector<Component*> current = scene->CreatedOfType(*animators);
+    for (Component* c : current)
+        if (!c->Object().Destroyed() && c->Object().ActiveInHierarchy()) static_cast<Animator*>(c)->Advance(dt);
 }
 
 void Engine::RenderAudio(float dt) {
