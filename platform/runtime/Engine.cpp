@@ -52,8 +52,8 @@ Engine::~Engine() {
 
 Result<void> Engine::Start() {
     auto settingsFile = options.settingsPath.empty() ? SettingsStore::DefaultFile() : options.settingsPath;
+    // Never fails: a file that cannot be used is logged and the app plays on defaults.
     settings = SettingsStore::Open(settingsFile);
-    if (!settings) return Error{"settings store " + settingsFile.string() + " cannot be opened"};
 
     AudioConfig audioConfig;
     audioConfig.headless = options.headless;
