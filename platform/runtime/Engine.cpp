@@ -53,8 +53,8 @@ Engine::~Engine() {
 
 Result<void> Engine::Start() {
     auto settingsFile = options.settingsPath.empty() ? SettingsStore::DefaultFile() : options.settingsPath;
+    // Never fails: a file that cannot be used is logged and the app plays on defaults.
     settings = SettingsStore::Open(settingsFile);
-    if (!settings) return Error{"settings store " + settingsFile.string() + " cannot be opened"};
 
     AudioConfig audioConfig;
     audioConfig.headless = options.headless;
@@ -175,25 +175,33 @@ int Engine::Run() {
             DispatchUntil(clock::now());
         }
     }
-    Shutdown();
-    return 0;
+    return Shutdown() ? 0 : 1;
 }
 
-void Engine::Shutdown() {
-    if (shutDown) return;
+bool Engine::Shutdown() {
+    if (shutDown) return outputsWritten;
     shutDown = true;
-    if (!options.captureFrame.empty() && frame > 0) {
-        if (!backend->CaptureFrame(options.captureFrame)) LogError("cannot write the frame capture " + options.captureFrame.string());
+    // Every output asked for is attempted, whichever failed before it.
+    auto failed = [this](const std::string& what) {
+        LogError(what);
+        outputsWritten = false;
+    };
+    if (!options.captureFrame.empty()) {
+        if (frame == 0)
+            failed("no frame was drawn for the frame capture " + options.captureFrame.string());
+        else if (!backend->CaptureFrame(options.captureFrame))
+            failed("cannot write the frame capture " + options.captureFrame.string());
     }
     if (!options.dumpScene.empty()) {
         if (!WriteSceneDump(*scene, backend->ScreenSize(), options.dumpScene))
-            LogError("cannot write the scene dump " + options.dumpScene.string());
+            failed("cannot write the scene dump " + options.dumpScene.string());
     }
     if (scene) scene->RunAppExit();
-    if (audio && !options.captureAudio.empty() && !audio->FinishCapture())
-        LogError("cannot write the audio capture " + options.captureAudio.string());
+    if (!options.captureAudio.empty() && (!audio || !audio->FinishCapture()))
+        failed("cannot write the audio capture " + options.captureAudio.string());
     if (settings && settings->HasUnsavedChanges() && !settings->Save())
         LogError("unsaved settings could not be written to " + settings->File().string());
+    return outputsWritten;
 }
 
 }  // namespace engine
