@@ -60,6 +60,7 @@ Result<void> Engine::Start() {
     audioConfig.headless = options.headless;
     audioConfig.openDevice = backend->AudioOutput();
     audioConfig.bufferFrames = options.audioBuffer;
+    audioConfig.timing = options.audioTiming;
     audioConfig.capturePath = options.captureAudio.string();
     audio = AudioEngine::Create(audioConfig);
     if (!audio) return Error{"the audio engine cannot be started"};
@@ -138,6 +139,16 @@ void Engine::RenderAudio(float dt) {
 }
 
 void Engine::Dispatch(const InputEvent& event) {
+    // Every sound a handler starts for this event carries the moment the event arrived.
+    struct EventTimeScope {
+        AudioEngine* audio;
+        EventTimeScope(AudioEngine* audio, std::chrono::steady_clock::time_point time) : audio(audio) {
+            if (audio && time != std::chrono::steady_clock::time_point{}) audio->SetEventTime(time);
+        }
+        ~EventTimeScope() {
+            if (audio) audio->SetEventTime(std::nullopt);
+        }
+    } scope(audio.get(), event.time);
     switch (event.type) {
         case InputEvent::Type::Quit: quitRequested = true; break;
         case InputEvent::Type::Resize: UpdateLayout(); break;
