@@ -26,6 +26,8 @@ const char* CommandLineHelp() {
            "  --capture-audio PATH   write everything mixed as WAV at exit\n"
            "  --dump-scene PATH      write the scene as JSON at exit\n"
            "  --audio-buffer N       audio device buffer in frames (default 128)\n"
+           "  --audio-timing MODE    stamped (default): a hit sounds one buffer after its input arrived;\n"
+           "                         next-block: at the start of the next buffer\n"
            "  --scene PATH           the scene file under the assets (default Scenes/Main.json)\n"
            "  --assets PATH          the asset folder\n"
            "  --services URL         the base address of every online service (http:// or https://)\n"
@@ -65,6 +67,10 @@ Result<CommandLine> ParseCommandLine(const std::vector<std::string>& args) {
                 v.find_first_of(" \t\r\n") != std::string::npos)
                 return Error{"--services needs a base address starting with http:// or https://"};
             o.servicesUrl = v;
+        } else if (a == "--audio-timing") {
+            if (!value(v) || (v != "stamped" && v != "next-block"))
+                return Error{"--audio-timing needs stamped or next-block"};
+            o.audioTiming = v == "stamped" ? AudioTiming::Stamped : AudioTiming::NextBlock;
         } else if (a == "--settings" || a == "--input" || a == "--capture-frame" || a == "--capture-audio" ||
                    a == "--dump-scene" || a == "--scene" || a == "--assets") {
             if (!value(v) || v.empty()) return Error{a + " needs a path"};
