@@ -7,6 +7,8 @@
 #include "kits/Jazzset.h"
 #include "kits/Metalset.h"
 #include "kits/Rockset.h"
+#include "services/Analytics.h"
+#include "services/AppConfigs.h"
 
 void RegisterAppComponents() {
     Globals::Register();
@@ -16,4 +18,6 @@ void RegisterAppComponents() {
     Jazzset::Register();
     Metalset::Register();
     PlatformHelper::Register();
+    Analytics::Register();
+    AppConfigs::Register();
 }
