@@ -3,6 +3,8 @@
 
 #include <cctype>
 
+#include "platform/base/Log.h"
+
 namespace engine {
 
 bool IsOpenableLink(std::string_view url) {
@@ -20,6 +22,12 @@ bool IsOpenableLink(std::string_view url) {
     };
     if (is("http") || is("https")) return rest.size() > 2 && rest.starts_with("//") && rest[2] != '/';
     if (is("mailto")) return !rest.empty();
+    return false;
+}
+
+bool MayOpenLink(std::string_view url) {
+    if (IsOpenableLink(url)) return true;
+    LogError("link not opened, only http, https and mailto links are: " + PrintableLink(url));
     return false;
 }
 
