@@ -1,5 +1,6 @@
 #include "core/AppComponents.h"
 
+#include "apptools/platformhelper/PlatformHelper.h"
 #include "core/AppController.h"
 #include "core/Globals.h"
 #include "core/Prefs.h"
@@ -14,4 +15,5 @@ void RegisterAppComponents() {
     Rockset::Register();
     Jazzset::Register();
     Metalset::Register();
+    PlatformHelper::Register();
 }

@@ -22,12 +22,14 @@ bool IsOpenableLink(std::string_view url) {
     };
     if (is("http") || is("https")) return rest.size() > 2 && rest.starts_with("//") && rest[2] != '/';
     if (is("mailto")) return !rest.empty();
+    // The Amazon Appstore opens an app's page only through its own scheme, and only that form of it.
+    if (is("amzn")) return rest.starts_with("//apps/android?") && rest.size() > 15;
     return false;
 }
 
 bool MayOpenLink(std::string_view url) {
     if (IsOpenableLink(url)) return true;
-    LogError("link not opened, only http, https and mailto links are: " + PrintableLink(url));
+    LogError("link not opened, only http, https, mailto and Amazon Appstore links are: " + PrintableLink(url));
     return false;
 }
 
