@@ -29,7 +29,8 @@ bool IsOpenableLink(std::string_view url) {
 
 bool MayOpenLink(std::string_view url) {
     if (IsOpenableLink(url)) return true;
-    LogError("link not opened, only http, https, mailto and Amazon Appstore links are: " + PrintableLink(url));
+    LogError("link not opened, only http, https, mailto and Amazon Appstore links are: " +
+             PrintableLink(url));
     return false;
 }
 
