@@ -115,8 +115,7 @@ void Engine::Step() {
 
 void Engine::AdvanceAnimators(float dt) {
     // The scene keeps its animators by type: no component is cast to find them.
-    static const ComponentType* animators = nullptr;
-    if (!animators) animators = ComponentRegistry::Global().Find(typeid(Animator));
+    const ComponentType* animators = RegisteredType<Animator>();
     if (!animators) return;
     // A copy: an animation may activate objects, and so create animators, as it advances.
     std::vector<Component*> current = scene->CreatedOfType(*animators);
