@@ -27,10 +27,11 @@ TEST_F(SceneDumpTest, EachComponentTypeAddsItsKeys) {
     Write("s.json", R"({"reference": [400, 200], "objects": [
       {"name": "Layer", "rect": "stretch", "components": [{"type": "Canvas", "sortOrder": 3}], "children": [
         {"name": "ok", "rect": {"anchor": [0, 0], "pivot": [0, 0], "position": [10, 20], "size": [100, 50]},
-         "components": [{"type": "TextLabel", "text": "OK", "color": [0, 0, 1, 1]}, {"type": "Image", "color": [1, 0, 0, 1]},
-                        {"type": "Button"}, {"type": "Recorder"}],
+         "components": [{"type": "TextLabel", "text": "OK", "color": [0, 0, 1, 1]},
+                        {"type": "Image", "color": [1, 0, 0, 1]}, {"type": "Button"}, {"type": "Recorder"}],
          "on": {"click": "Recorder.Clicked", "pointer-down": "Recorder.Down"}},
-        {"name": "caption", "active": false, "components": [{"type": "TextLabel", "text": "Hello", "color": [0, 1, 0, 1]}]}]}]})");
+        {"name": "caption", "active": false,
+         "components": [{"type": "TextLabel", "text": "Hello", "color": [0, 1, 0, 1]}]}]}]})");
     engine::Scene scene;
     auto loaded = scene.Load("s.json");
     ASSERT_TRUE(loaded) << loaded.ErrorText();
