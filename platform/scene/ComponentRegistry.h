@@ -123,44 +123,54 @@ public:
 
     template <class V>
     TypeBuilder& Field(std::string name, V T::*member) {
+        return FieldAt<V>(std::move(name), [member](T& component) -> V& { return component.*member; });
+    }
+
+    // A field kept somewhere other than a plain member (a kit's pads in a table): `access` returns the
+    // V that the field sets on a given component.
+    template <class V, class Access>
+    TypeBuilder& FieldAt(std::string name, Access access) {
         if (existed) return *this;
         FieldInfo info;
         info.name = std::move(name);
+        auto set = [access](auto assign) {
+            return [access, assign](Component& c, const FieldValue& v) {
+                assign(access(static_cast<T&>(c)), v);
+            };
+        };
         if constexpr (std::is_same_v<V, SceneObject*>) {
             info.kind = FieldKind::Object;
-            info.set = [member](Component& c, const FieldValue& v) { static_cast<T&>(c).*member = v.object; };
+            info.set = set([](V& to, const FieldValue& v) { to = v.object; });
         } else if constexpr (std::is_pointer_v<V> && std::is_base_of_v<Component, std::remove_pointer_t<V>>) {
             using C = std::remove_pointer_t<V>;
             info.kind = FieldKind::Component;
             info.componentType = typeid(C);
             info.findComponent = [](SceneObject& o) -> Component* { return o.GetComponent<C>(); };
-            info.set = [member](Component& c, const FieldValue& v) {
-                static_cast<T&>(c).*member = dynamic_cast<C*>(v.component);
-            };
+            info.set = set([](V& to, const FieldValue& v) { to = dynamic_cast<C*>(v.component); });
         } else if constexpr (std::is_same_v<V, engine::Sprite>) {
             info.kind = FieldKind::Sprite;
-            info.set = [member](Component& c, const FieldValue& v) { static_cast<T&>(c).*member = v.sprite; };
+            info.set = set([](V& to, const FieldValue& v) { to = v.sprite; });
         } else if constexpr (std::is_same_v<V, ClipRef>) {
             info.kind = FieldKind::Clip;
-            info.set = [member](Component& c, const FieldValue& v) { static_cast<T&>(c).*member = v.clip; };
+            info.set = set([](V& to, const FieldValue& v) { to = v.clip; });
         } else if constexpr (std::is_same_v<V, TemplateRef>) {
             info.kind = FieldKind::Template;
-            info.set = [member](Component& c, const FieldValue& v) { static_cast<T&>(c).*member = v.templ; };
+            info.set = set([](V& to, const FieldValue& v) { to = v.templ; });
         } else if constexpr (std::is_same_v<V, Color>) {
             info.kind = FieldKind::Color;
-            info.set = [member](Component& c, const FieldValue& v) { static_cast<T&>(c).*member = v.color; };
+            info.set = set([](V& to, const FieldValue& v) { to = v.color; });
         } else if constexpr (std::is_same_v<V, bool>) {
             info.kind = FieldKind::Bool;
-            info.set = [member](Component& c, const FieldValue& v) { static_cast<T&>(c).*member = v.b; };
+            info.set = set([](V& to, const FieldValue& v) { to = v.b; });
         } else if constexpr (std::is_integral_v<V>) {
             info.kind = FieldKind::Int;
-            info.set = [member](Component& c, const FieldValue& v) { static_cast<T&>(c).*member = V(v.i); };
+            info.set = set([](V& to, const FieldValue& v) { to = V(v.i); });
         } else if constexpr (std::is_floating_point_v<V>) {
             info.kind = FieldKind::Float;
-            info.set = [member](Component& c, const FieldValue& v) { static_cast<T&>(c).*member = V(v.f); };
+            info.set = set([](V& to, const FieldValue& v) { to = V(v.f); });
         } else if constexpr (std::is_same_v<V, std::string>) {
             info.kind = FieldKind::String;
-            info.set = [member](Component& c, const FieldValue& v) { static_cast<T&>(c).*member = v.s; };
+            info.set = set([](V& to, const FieldValue& v) { to = v.s; });
         } else {
             static_assert(sizeof(V) == 0, "no scene field kind for this member type");
         }
@@ -193,8 +203,14 @@ public:
     }
 
     TypeBuilder& Operation(std::string name, void (T::*op)()) {
+        return Operation(std::move(name), std::function<void(T&)>([op](T& component) { (component.*op)(); }));
+    }
+
+    // An operation that is not a member function of its own (a kit's pad handler, made from its table).
+    TypeBuilder& Operation(std::string name, std::function<void(T&)> op) {
         if (existed) return *this;
-        type.operations.push_back({std::move(name), [op](Component& c) { (static_cast<T&>(c).*op)(); }});
+        type.operations.push_back(
+            {std::move(name), [op = std::move(op)](Component& c) { op(static_cast<T&>(c)); }});
         return *this;
     }
 
