@@ -614,8 +614,9 @@ TEST_P(SettingsStoreUnusableFileTest, RunsOnDefaultsLogsOnceLeavesTheFileAndRetr
     ASSERT_TRUE(store);
     EXPECT_FALSE(store->InMemoryOnly());
     EXPECT_EQ(store->GetInt("counter"), 3);
-    if (before.starts_with("file SQLite format 3"))
+    if (before.starts_with("file SQLite format 3")) {
         EXPECT_EQ(store->GetInt("kept"), 1) << "the store's other values stay";
+    }
 }
 
 // A valid store with one value besides the counter the tests write.
