@@ -8,6 +8,7 @@
 #include "platform/mixer/AudioEngine.h"
 #include "platform/base/Log.h"
 #include "platform/base/Paths.h"
+#include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneLoader.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/time/RoutineScheduler.h"
@@ -59,6 +60,7 @@ Result<void> Engine::Start() {
     audioConfig.headless = options.headless;
     audioConfig.openDevice = backend->AudioOutput();
     audioConfig.bufferFrames = options.audioBuffer;
+    audioConfig.timing = options.audioTiming;
     audioConfig.capturePath = options.captureAudio.string();
     audio = AudioEngine::Create(audioConfig);
     if (!audio) return Error{"the audio engine cannot be started"};
@@ -115,8 +117,14 @@ void Engine::Step() {
 }
 
 void Engine::AdvanceAnimators(float dt) {
-    for (Component* c : scene->ActiveComponents())
-        if (auto* a = dynamic_cast<Animator*>(c); a && a->IsCreated()) a->Advance(dt);
+    // The scene keeps its animators by type: no component is cast to find them.
+    static const ComponentType* animators = nullptr;
+    if (!animators) animators = ComponentRegistry::Global().Find(typeid(Animator));
+    if (!animators) return;
+    // A copy: an animation may activate objects, and so create animators, as it advances.
+    std::vector<Component*> current = scene->CreatedOfType(*animators);
+    for (Component* c : current)
+        if (!c->Object().Destroyed() && c->Object().ActiveInHierarchy()) static_cast<Animator*>(c)->Advance(dt);
 }
 
 void Engine::RenderAudio(float dt) {
@@ -134,6 +142,16 @@ void Engine::RenderAudio(float dt) {
 }
 
 void Engine::Dispatch(const InputEvent& event, bool live) {
+    // Every sound a handler starts for this event carries the moment the event arrived.
+    struct EventTimeScope {
+        AudioEngine* audio;
+        EventTimeScope(AudioEngine* audio, std::chrono::steady_clock::time_point time) : audio(audio) {
+            if (audio && time != std::chrono::steady_clock::time_point{}) audio->SetEventTime(time);
+        }
+        ~EventTimeScope() {
+            if (audio) audio->SetEventTime(std::nullopt);
+        }
+    } scope(audio.get(), event.time);
     switch (event.type) {
         case InputEvent::Type::Quit: quitRequested = true; break;
         case InputEvent::Type::Resize: UpdateLayout(); break;

@@ -65,6 +65,12 @@ class HeadlessRun(unittest.TestCase):
         r = run("--bogus")
         self.assertEqual(r.returncode, 2)
         self.assertIn("--bogus", r.stderr)
+        r = run("--headless", "--audio-timing", "soon")
+        self.assertEqual(r.returncode, 2)
+        self.assertIn("--audio-timing needs stamped or next-block", r.stderr)
+        for mode in ("stamped", "next-block"):
+            r = run("--headless", "--quit-after", "1", "--settings", self.settings, "--audio-timing", mode)
+            self.assertEqual(r.returncode, 0, r.stderr)
         r = run("--headless", "--quit-after", "1", "--settings", self.settings, "--scene", "Scenes/Nope.json")
         self.assertNotEqual(r.returncode, 0)
         self.assertIn("Scenes/Nope.json", r.stderr)
