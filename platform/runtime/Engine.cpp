@@ -97,6 +97,8 @@ void Engine::Step() {
     scene->Context().deltaTime = deltaTime;
 
     input.BeginFrame();
+    // After BeginFrame, so that a touch ending here is still counted through this frame's steps.
+    pointers->DeliverDue();
     scene->CreatePending();
     scene->RunFirstFrameSteps();
     scene->RunFrameSteps();
@@ -110,6 +112,7 @@ void Engine::Step() {
     view.BuildDrawList(drawList);
     drawList.clearColor = scene->Loader().Settings().background;
     backend->Present(drawList);
+    pointers->FrameDrawn();
     ++frame;
 }
 
@@ -138,7 +141,7 @@ void Engine::RenderAudio(float dt) {
     if (frames > 0) audio->RenderFrames(frames);
 }
 
-void Engine::Dispatch(const InputEvent& event) {
+void Engine::Dispatch(const InputEvent& event, bool live) {
     // Every sound a handler starts for this event carries the moment the event arrived.
     struct EventTimeScope {
         AudioEngine* audio;
@@ -153,13 +156,13 @@ void Engine::Dispatch(const InputEvent& event) {
         case InputEvent::Type::Quit: quitRequested = true; break;
         case InputEvent::Type::Resize: UpdateLayout(); break;
         case InputEvent::Type::Wake: break;
-        default: pointers->Dispatch(event); break;
+        default: live ? pointers->DispatchLive(event) : pointers->Dispatch(event); break;
     }
 }
 
 void Engine::DispatchUntil(std::chrono::steady_clock::time_point deadline) {
     InputEvent event;
-    while (!quitRequested && backend->WaitEvent(deadline, event)) Dispatch(event);
+    while (!quitRequested && backend->WaitEvent(deadline, event)) Dispatch(event, true);
 }
 
 int Engine::Run() {
@@ -172,7 +175,7 @@ int Engine::Run() {
         for (const InputEvent& e : script.EventsFor(frame, backend->ScreenSize())) {
             InputEvent timed = e;
             timed.time = clock::now();
-            Dispatch(timed);
+            Dispatch(timed, true);
         }
         Step();
         if (quitRequested) break;

@@ -48,8 +48,10 @@ public:
     void Step();
     // Waits for input until the deadline, dispatching each event as it arrives.
     void DispatchUntil(std::chrono::steady_clock::time_point deadline);
-    // Delivers one input event at once.
-    void Dispatch(const InputEvent& event);
+    // Delivers one input event at once. A live event (from the device or the input script, between
+    // frames) is the user's own: the release of a press not drawn yet waits for the next drawn frame, so
+    // even the shortest tap shows what it struck.
+    void Dispatch(const InputEvent& event, bool live = false);
     // Exit steps, captures and the save of unsaved settings. Run calls it; safe to call twice. False
     // when a capture or dump asked for could not be written (each is logged; the others are still
     // written).

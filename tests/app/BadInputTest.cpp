@@ -23,19 +23,21 @@ protected:
         if (!previousRoot.empty()) engine::SetAssetRoot(previousRoot);
     }
 
-    // An asset folder like the packaged one without `missing`: links to the real files and scene.
+    // An asset folder like the packaged one without `missing`: its own copy of the tree, made of hard
+    // links to the real files where the file system allows (links to another folder would lead out of
+    // the asset folder, which the app refuses).
     void UseAssetsWithout(const std::string& missing) {
         const fs::path real = engine::AssetRoot();
         const fs::path copy = Scratch() / "assets";
-        fs::create_directories(copy / "Audio");
-        for (const char* folder : {"Art", "Animations", "Fonts", "Scenes"})
-            fs::create_directory_symlink(real / folder, copy / folder);
-        for (const auto& entry : fs::recursive_directory_iterator(real / "Audio")) {
+        for (const auto& entry : fs::recursive_directory_iterator(real)) {
             const fs::path relative = fs::relative(entry.path(), real);
-            if (entry.is_directory())
+            if (entry.is_directory()) {
                 fs::create_directories(copy / relative);
-            else if (relative.generic_string() != missing)
-                fs::create_symlink(entry.path(), copy / relative);
+            } else if (relative.generic_string() != missing) {
+                std::error_code linked;
+                fs::create_hard_link(entry.path(), copy / relative, linked);
+                if (linked) fs::copy_file(entry.path(), copy / relative);
+            }
         }
         previousRoot = real;
         engine::SetAssetRoot(copy);
