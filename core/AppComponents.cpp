@@ -1,5 +1,8 @@
 #include "core/AppComponents.h"
 
+#include "apptools/popup/Vantix.h"
+#include "apptools/popup/VantixNavigation.h"
+#include "apptools/popup/VantixStd.h"
 #include "core/AppController.h"
 #include "core/Globals.h"
 #include "core/Prefs.h"
@@ -14,4 +17,7 @@ void RegisterAppComponents() {
     Rockset::Register();
     Jazzset::Register();
     Metalset::Register();
+    Vantix::Register();
+    VantixStd::Register();
+    VantixNavigation::Register();
 }

@@ -33,6 +33,7 @@ void DumpObject(const SceneObject& o, json& out) {
             entry["color"] = ColorJson(image->color);
         } else if (auto* label = dynamic_cast<const TextLabel*>(c.get())) {
             entry["text"] = label->text;
+            entry["fontSize"] = label->fontSize * o.PixelScale();
             if (!entry.contains("color")) entry["color"] = ColorJson(label->color);
         } else if (auto* canvas = dynamic_cast<const Canvas*>(c.get())) {
             entry["sortOrder"] = canvas->sortOrder;
