@@ -5,10 +5,11 @@
 #include <fstream>
 
 #include "AppTestSupport.h"
+#include "apptools/popup/Vantix.h"
 #include "core/Globals.h"
-#include "platform/mixer/SamplePool.h"
 #include "platform/base/Log.h"
 #include "platform/base/Paths.h"
+#include "platform/mixer/SamplePool.h"
 
 using apptest::Stored;
 
@@ -52,7 +53,8 @@ TEST_F(BadInputTest, AMissingSampleIsLoggedWithItsPathAndTheOtherPadsPlay) {
     Step();
     EXPECT_TRUE(log.Contains("Audio/Jazz/jazz_ride.wav", engine::LogLevel::Error));
     // The ride's clip is named too, with its place in the scene.
-    EXPECT_TRUE(log.Contains("Jazzset.ride_clip: clip \"Audio/Jazz/jazz_ride.wav\" not found", engine::LogLevel::Error));
+    EXPECT_TRUE(log.Contains("Jazzset.ride_clip: clip \"Audio/Jazz/jazz_ride.wav\" not found",
+                             engine::LogLevel::Error));
     EXPECT_EQ(Stats().poolLoads, 38u);
     EXPECT_EQ(StateOf("Main/Jazzset"), "InScreen");
 
@@ -96,6 +98,11 @@ TEST_F(BadInputTest, ACorruptSettingsStoreIsMovedAsideAndTheAppStartsAsOnAFirstR
     EXPECT_TRUE(Globals::ShowEarphonesMsg);
     EXPECT_TRUE(Globals::LagOpt);
     EXPECT_EQ(StateOf("Main/Rockset"), "InScreen");
+    EXPECT_TRUE(Vantix::IsActive()) << "a first run recommends speakers or earphones";
+    // Its "OK", then the kit plays.
+    Key(engine::Key::Enter);
+    for (int i = 0; i < 15; ++i) Step();
+    EXPECT_FALSE(Vantix::IsActive());
     TouchDown(1, Centre("Main/Rockset/snare1"));
     EXPECT_EQ(Stats().poolPlaysAccepted, 1u);
 }
