@@ -1,5 +1,6 @@
 #include "core/AppComponents.h"
 
+#include "apptools/platformhelper/PlatformHelper.h"
 #include "apptools/popup/Vantix.h"
 #include "apptools/popup/VantixNavigation.h"
 #include "apptools/popup/VantixStd.h"
@@ -17,6 +18,7 @@ void RegisterAppComponents() {
     Rockset::Register();
     Jazzset::Register();
     Metalset::Register();
+    PlatformHelper::Register();
     Vantix::Register();
     VantixStd::Register();
     VantixNavigation::Register();

@@ -10,8 +10,8 @@
 #include "kits/Rockset.h"
 #include "platform/base/Log.h"
 #include "platform/runtime/App.h"
+#include "platform/runtime/LowLatencyPool.h"
 #include "platform/scene/ComponentRegistry.h"
-#include "platform/sceneaudio/LowLatencyPool.h"
 
 namespace {
 

@@ -11,11 +11,13 @@
 
 #include "platform/base/Result.h"
 #include "platform/scene/AssetRefs.h"
+#include "platform/scene/SceneContext.h"
 #include "platform/scene/SceneObject.h"
 
 namespace engine {
 
 class SceneLoader;
+struct ComponentType;
 
 class Scene {
 public:
@@ -43,6 +45,10 @@ public:
 
     SceneLoader& Loader() { return *loader; }
 
+    // What the scene's owner lends its components (the mixer, the frame time, the layout scale).
+    SceneContext& Context() { return context; }
+    const SceneContext& Context() const { return context; }
+
     // Lifecycle, called by the frame loop in this order each frame.
     void CreatePending();
     void RunFirstFrameSteps();
@@ -53,10 +59,16 @@ public:
 
     // Every live component on an active object, in hierarchy order.
     std::vector<Component*> ActiveComponents() const;
+    // The created components of one registered type that are not yet destroyed, active or not, in the
+    // order they were created. Kept up as components are created and destroyed, so that finding the
+    // few components of a type walks no hierarchy.
+    const std::vector<Component*>& CreatedOfType(const ComponentType& type) const;
 
     // Called for each object as it leaves the scene (destroyed or unloaded), before it is freed; the
     // event system uses it to forget pointers to the object.
-    void SetObjectRemovedListener(std::function<void(SceneObject&)> listener) { onRemoved = std::move(listener); }
+    void SetObjectRemovedListener(std::function<void(SceneObject&)> listener) {
+        onRemoved = std::move(listener);
+    }
 
     // Internal to SceneObject.
     void ScheduleDestroy(SceneObject& object, float delaySeconds);
@@ -78,6 +90,8 @@ private:
     std::vector<DelayedDestroy> delayed;
     std::vector<std::unique_ptr<SceneObject>> graveyard;
     std::function<void(SceneObject&)> onRemoved;
+    SceneContext context;
+    std::unordered_map<const ComponentType*, std::vector<Component*>> createdByType;
     long sequence = 0;
     bool startsPending = false;  // components may be waiting for their first-frame step
 };

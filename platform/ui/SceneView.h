@@ -16,20 +16,23 @@ class SceneObject;
 
 class SceneView {
 public:
-    using TextMeasurer = std::function<Vec2(std::string_view text, std::string_view font, float px, float wrapPx)>;
+    using TextMeasurer =
+        std::function<Vec2(std::string_view text, std::string_view font, float px, float wrapPx)>;
 
     void SetTextMeasurer(TextMeasurer measurer) { measure = std::move(measurer); }
 
-    // Computes every active object's screen rectangle and alpha and the drawing order.
+    // Computes every active object's screen rectangle and alpha and the drawing order, and tells the scene
+    // the scale it was laid out at.
     void Update(Scene& scene, Size screen, Vec2 referenceResolution);
 
     // Pixels per reference unit, as of the last update.
     float Scale() const { return scale; }
 
+    // Each component that draws (see Drawable) adds its commands, object by object in drawing order.
     void BuildDrawList(DrawList& list) const;
 
-    // The topmost object under the point that catches pointers (an image or label with raycastTarget),
-    // or null.
+    // The topmost object under the point that catches pointers (a component that draws and catches them,
+    // such as an image or label with raycastTarget), or null.
     SceneObject* HitTest(Vec2 point) const;
 
     // The objects in drawing order, back to front, as of the last update.
@@ -52,8 +55,8 @@ private:
         Vec2 Apply(Vec2 p) const { return {a * p.x + b.x, a * p.y + b.y}; }
     };
 
-    void LayOut(SceneObject& object, const RectF& parentRect, const Transform& parentTransform, float parentAlpha,
-                int layer, bool clipped, RectF clip);
+    void LayOut(SceneObject& object, const RectF& parentRect, const Transform& parentTransform,
+                float parentAlpha, int layer, bool clipped, RectF clip);
 
     TextMeasurer measure;
     float scale = 1;

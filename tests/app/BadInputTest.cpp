@@ -1,5 +1,5 @@
-// What the app does with bad input from outside: a sample file missing from the packaged assets and a
-// settings file that is not a settings store. Either way it starts and plays.
+// What the app does with bad input from outside: a sample file missing from the packaged assets, a
+// settings file that is not a settings store, and a settings path that cannot be used. It starts and plays.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -105,6 +105,33 @@ TEST_F(BadInputTest, ACorruptSettingsStoreIsMovedAsideAndTheAppStartsAsOnAFirstR
     EXPECT_FALSE(Vantix::IsActive());
     TouchDown(1, Centre("Main/Rockset/snare1"));
     EXPECT_EQ(Stats().poolPlaysAccepted, 1u);
+}
+
+// A settings path that cannot hold a store: the app starts on the first-run settings with one error that
+// names the file, plays, and leaves what is at the path alone.
+TEST_F(BadInputTest, AnUnusableSettingsFileIsLoggedOnceAndTheAppPlaysOnDefaults) {
+    fs::create_directories(SettingsFile() / "inside");
+    engine::LogCapture log;
+    StartApp();
+    Step();
+    std::size_t errors = 0;
+    for (const auto& line : log.Lines())
+        if (line.level == engine::LogLevel::Error &&
+            line.text.find(SettingsFile().string()) != std::string::npos)
+            ++errors;
+    EXPECT_EQ(errors, 1u);
+    EXPECT_EQ(Globals::drumset, Globals::DrumSet::ROCK);
+    EXPECT_EQ(StateOf("Main/Rockset"), "InScreen");
+    // The first-run recommendation's "OK" first: the kit is under its dimmer until then.
+    EXPECT_TRUE(Vantix::IsActive());
+    Key(engine::Key::Enter);
+    for (int i = 0; i < 15; ++i) Step();
+    TouchDown(1, Centre("Main/Rockset/snare1"));
+    EXPECT_EQ(Stats().poolPlaysAccepted, 1u);
+    TouchUp(1, Centre("Main/Rockset/snare1"));
+    Step();
+    app.reset();
+    EXPECT_TRUE(fs::is_directory(SettingsFile() / "inside"));
 }
 
 }  // namespace

@@ -141,7 +141,7 @@ void HeadlessBackend::PostEvent(const InputEvent& event) {
 
 bool HeadlessBackend::OpenUrl(std::string_view url) {
     if (!IsOpenableLink(url)) {
-        LogError("link not opened, only http, https and mailto links are: " + PrintableLink(url));
+        LogError("link not opened, only http, https, mailto and Amazon Appstore links are: " + PrintableLink(url));
         return false;
     }
     LogInfo("open link: " + std::string(url));

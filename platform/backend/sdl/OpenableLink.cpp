@@ -20,6 +20,8 @@ bool IsOpenableLink(std::string_view url) {
     };
     if (is("http") || is("https")) return rest.size() > 2 && rest.starts_with("//") && rest[2] != '/';
     if (is("mailto")) return !rest.empty();
+    // The Amazon Appstore opens an app's page only through its own scheme, and only that form of it.
+    if (is("amzn")) return rest.starts_with("//apps/android?") && rest.size() > 15;
     return false;
 }
 

@@ -1,5 +1,6 @@
-// Which links the app hands to the system: web pages and mail addresses only. Links come from scene
-// data and remote configuration, and a scheme such as file: or a custom handler could start programs.
+// Which links the app hands to the system: web pages, mail addresses and the Amazon Appstore's app
+// pages only. Links come from scene data and remote configuration, and a scheme such as file: or a
+// custom handler could start programs.
 #pragma once
 
 #include <string>
@@ -7,7 +8,8 @@
 
 namespace engine {
 
-// True for http:, https: and mailto: links without control characters or spaces. Any thread.
+// True for http:, https:, mailto: and amzn://apps/android? links without control characters or spaces.
+// Any thread.
 bool IsOpenableLink(std::string_view url);
 
 // The link as it may be written to the log: control characters become '?', so a link cannot forge lines.

@@ -87,7 +87,7 @@ void WindowBackend::PostEvent(const InputEvent& event) {
 
 bool WindowBackend::OpenUrl(std::string_view url) {
     if (!IsOpenableLink(url)) {
-        LogError("link not opened, only http, https and mailto links are: " + PrintableLink(url));
+        LogError("link not opened, only http, https, mailto and Amazon Appstore links are: " + PrintableLink(url));
         return false;
     }
     if (SDL_OpenURL(std::string(url).c_str()) != 0) {
