@@ -84,7 +84,7 @@ class Recommendation(unittest.TestCase):
         self.assertGreaterEqual(o[PORTRAIT + "/PanelBox/Buttons/Button1"]["rect"][3], shorter / 12)
         for label in ("Title", "Desc", "Buttons/Button1/Label"):
             entry = o[PORTRAIT + "/PanelBox/" + label]
-            self.assertGreaterEqual(entry["fontSize"], shorter / 40, label)
+            self.assertGreaterEqual(entry["fontPx"], shorter / 40, label)
             self.assertGreaterEqual(entry["rect"][3], shorter / 40, label)
 
     def test_a_landscape_screen_gets_the_landscape_template(self):
