@@ -3,9 +3,11 @@
 // to look at, and the dimmer checked to darken the kit around the panel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "apptools/popup/Vantix.h"
@@ -84,7 +86,29 @@ TEST_P(DialogPictures, OneTwoAndThreeButtonsOverTheDimmedKit) {
         auto shot = rendertest::CaptureFrame(backend, name);
         ASSERT_TRUE(shot);
         ASSERT_TRUE(backend.CaptureFrame(pictures / (name + ".png")));
-        std::ofstream(pictures / (name + ".json")) << engine::SceneDumpJson(app.GetScene(), screen);
+        const std::string dump = engine::SceneDumpJson(app.GetScene(), screen);
+        std::ofstream(pictures / (name + ".json")) << dump;
+        // On the dump's own figures: every shown button at least 1/12 of the shorter side high, every
+        // text of the dialog at least 1/40 of it.
+        const float shorter = static_cast<float>(std::min(screen.w, screen.h));
+        int shownButtons = 0, texts = 0;
+        const nlohmann::json parsed = nlohmann::json::parse(dump);
+        for (const auto& o : parsed["objects"]) {
+            const std::string path = o["path"];
+            if (!path.starts_with("Vantix/") || !o["active"].get<bool>()) continue;
+            if (path.ends_with("/Buttons/Button1") || path.ends_with("/Buttons/Button2") ||
+                path.ends_with("/Buttons/Button3")) {
+                ++shownButtons;
+                EXPECT_GE(o["rect"][3].get<float>(), shorter / 12) << path;
+            }
+            if (o.contains("fontPx")) {
+                ++texts;
+                EXPECT_GE(o["fontPx"].get<float>(), shorter / 40) << path;
+                EXPECT_GE(o["rect"][3].get<float>(), shorter / 40) << path;
+            }
+        }
+        EXPECT_EQ(shownButtons, buttons);
+        EXPECT_EQ(texts, 2 + buttons);
 
         engine::SceneObject& dialog = *app.GetScene().FindPath("Vantix")->Child(0);
         if (buttons == 3) {
