@@ -1,6 +1,9 @@
 #include "core/AppComponents.h"
 
 #include "apptools/platformhelper/PlatformHelper.h"
+#include "apptools/popup/Vantix.h"
+#include "apptools/popup/VantixNavigation.h"
+#include "apptools/popup/VantixStd.h"
 #include "core/AppController.h"
 #include "core/Globals.h"
 #include "core/Prefs.h"
@@ -16,4 +19,7 @@ void RegisterAppComponents() {
     Jazzset::Register();
     Metalset::Register();
     PlatformHelper::Register();
+    Vantix::Register();
+    VantixStd::Register();
+    VantixNavigation::Register();
 }

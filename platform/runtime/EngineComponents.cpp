@@ -7,6 +7,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/LayoutGroup.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextLabel.h"
 
@@ -18,6 +19,7 @@ void RegisterEngineComponents() {
     Canvas::Register();
     Button::Register();
     ScrollView::Register();
+    LayoutGroup::Register();
     EventSystem::Register();
     Animator::Register();
     AudioSource::Register();

@@ -6,6 +6,7 @@
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/Scene.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/LayoutGroup.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextLabel.h"
 
@@ -85,6 +86,7 @@ void SceneView::LayOut(SceneObject& object, const RectF& parentRect, const Trans
     Vec2 topLeft = own.Apply({rect.x, rect.y});
     object.screenRect = {topLeft.x, topLeft.y, rect.w * own.a, rect.h * own.a};
     object.alpha = parentAlpha * rt.animAlpha;
+    object.pixelScale = own.a;
 
     if (auto* canvas = object.GetComponent<Canvas>()) {
         layers.push_back({canvas->sortOrder, {}});
@@ -107,6 +109,7 @@ void SceneView::LayOut(SceneObject& object, const RectF& parentRect, const Trans
         childTransform.a = own.a * f;
         childTransform.b = own.Apply({rect.x, rect.y});
     }
+    if (auto* group = object.GetComponent<LayoutGroup>()) group->Arrange(object);
     for (int i = 0; i < object.ChildCount(); ++i)
         LayOut(*object.Child(i), childSpace, childTransform, object.alpha, layer, clipped, clip);
 }

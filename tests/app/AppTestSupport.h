@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/runtime/Engine.h"
-#include "platform/mixer/AudioEngine.h"
 #include "platform/base/Geometry.h"
+#include "platform/mixer/AudioEngine.h"
+#include "platform/runtime/Engine.h"
 #include "platform/settings/SettingsStore.h"
 
 namespace apptest {
@@ -31,6 +31,12 @@ struct Stored {
         return {std::move(key), Kind::Text, 0, std::move(v)};
     }
 };
+
+// The speakers/earphones recommendation acknowledged in an earlier run: the app starts without a dialog
+// over the kit, so pointers reach the pads.
+inline Stored RecommendationAcknowledged() {
+    return Stored::Int("ShowearphonesMSG", 0);
+}
 
 // Puts Globals back to their class initial values, as at the start of a process.
 void ResetGlobals();
