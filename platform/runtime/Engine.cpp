@@ -4,6 +4,8 @@
 #include <thread>
 
 #include "platform/anim/Animator.h"
+#include "platform/cloud/CloudServices.h"
+#include "platform/runtime/CloudConfiguration.h"
 #include "platform/runtime/SceneDump.h"
 #include "platform/mixer/AudioEngine.h"
 #include "platform/base/Log.h"
@@ -47,6 +49,8 @@ Engine::~Engine() {
     Shutdown();
     // The scene goes first: its components may still reach the engine's services while they are freed.
     scene.reset();
+    // The client's background routines run on the scheduler, so it goes before the scheduler does.
+    cloud.reset();
     routines.reset();
     if (CurrentEngine() == this) CurrentEngine() = nullptr;
 }
@@ -55,6 +59,7 @@ Result<void> Engine::Start() {
     auto settingsFile = options.settingsPath.empty() ? SettingsStore::DefaultFile() : options.settingsPath;
     // Never fails: a file that cannot be used is logged and the app plays on defaults.
     settings = SettingsStore::Open(settingsFile);
+    cloud = std::make_unique<CloudServices>(CloudSetupFor(options, settingsFile, *routines));
 
     AudioConfig audioConfig;
     audioConfig.headless = options.headless;

@@ -25,6 +25,7 @@ namespace engine {
 class AudioEngine;
 class SettingsStore;
 class RoutineScheduler;
+class CloudServices;
 
 class Engine {
 public:
@@ -68,6 +69,8 @@ public:
     AudioEngine* Audio() { return audio.get(); }
     SettingsStore* Settings() { return settings.get(); }
     RoutineScheduler& Routines() { return *routines; }
+    // The cloud services' client, made by Start.
+    CloudServices* Cloud() { return cloud.get(); }
     const EngineOptions& Options() const { return options; }
 
     float DeltaTime() const { return deltaTime; }
@@ -87,6 +90,7 @@ private:
     std::unique_ptr<AudioEngine> audio;
     std::unique_ptr<SettingsStore> settings;
     std::unique_ptr<RoutineScheduler> routines;
+    std::unique_ptr<CloudServices> cloud;
     std::unique_ptr<Scene> scene;
     InputState input;
     SceneView view;
