@@ -185,19 +185,6 @@ void Latency(benchmark::State& state) {
     }
 }
 
-// Seconds per block for `blocks` calls of `render`, the best of three runs (the least disturbed by
-// whatever else the machine does).
-template <typename F>
-double SecondsPerBlock(int blocks, F render) {
-    double best = 1e9;
-    for (int run = 0; run < 3; ++run) {
-        const auto start = Clock::now();
-        for (int b = 0; b < blocks; ++b) render();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count() / blocks);
-    }
-    return best;
-}
-
 double EngineMixNs(int voices) {
     AudioConfig config;
     config.headless = true;

@@ -4,6 +4,7 @@
 
 #include <SDL_mixer.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -27,6 +28,19 @@ const std::string& ClickClip();
 const std::string& LoopClip();
 // Ten seconds, so that voices started for the capacity measurement never end during it.
 const std::string& LongClip();
+
+// Seconds per block for `blocks` calls of `render`, the best of three runs (the least disturbed by
+// whatever else the machine does).
+template <typename F>
+double SecondsPerBlock(int blocks, F render) {
+    double best = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        const auto start = Clock::now();
+        for (int b = 0; b < blocks; ++b) render();
+        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count() / blocks);
+    }
+    return best;
+}
 
 // The value at or below which a share `p` of `v` lies; -1 for no values.
 double Percentile(std::vector<double> v, double p);
