@@ -2,18 +2,30 @@
 
 #include "apptools/platformhelper/PlatformHelper.h"
 #include "core/AppController.h"
+#include "core/GeneralAudio.h"
 #include "core/Globals.h"
 #include "core/Prefs.h"
 #include "kits/Jazzset.h"
 #include "kits/Metalset.h"
 #include "kits/Rockset.h"
+#include "menus/ButtonToggle.h"
+#include "menus/MainMenu.h"
+#include "menus/MenuButton.h"
+#include "menus/PowerIcon.h"
+#include "menus/Settings.h"
 
 void RegisterAppComponents() {
     Globals::Register();
     Prefs::Register();
     AppController::Register();
+    GeneralAudio::Register();
     Rockset::Register();
     Jazzset::Register();
     Metalset::Register();
     PlatformHelper::Register();
+    MainMenu::Register();
+    MenuButton::Register();
+    Settings::Register();
+    ButtonToggle::Register();
+    PowerIcon::Register();
 }

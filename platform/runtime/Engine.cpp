@@ -33,6 +33,9 @@ Engine::Engine(EngineOptions opts, std::unique_ptr<Backend> device)
     pointers = std::make_unique<PointerDispatcher>(*scene, view, input);
     scene->SetObjectRemovedListener([this](SceneObject& o) {
         pointers->Forget(o);
+        focus.Forget(o);
+        // A modal layer whose owner leaves the scene closes with it.
+        for (auto& c : o.Components()) modal.Close(c.get());
         // A routine started by a component ends with it.
         for (auto& c : o.Components()) routines->StopAll(c.get());
     });
@@ -95,6 +98,8 @@ void Engine::Step() {
     input.BeginFrame();
     scene->CreatePending();
     scene->RunFirstFrameSteps();
+    // Keys move the focus and press buttons before the steps, as pointer clicks arrive before them.
+    focus.Step(*scene, input, modal, backend->ScreenSize());
     scene->RunFrameSteps();
     routines->Tick(deltaTime);
     AdvanceAnimators(deltaTime);
@@ -103,6 +108,7 @@ void Engine::Step() {
     RenderAudio(deltaTime);
 
     UpdateLayout();
+    view.SetFocus(focus.Focused());
     view.BuildDrawList(drawList);
     drawList.clearColor = scene->Loader().Settings().background;
     backend->Present(drawList);
@@ -177,7 +183,7 @@ void Engine::Shutdown() {
         if (!backend->CaptureFrame(options.captureFrame)) LogError("cannot write the frame capture " + options.captureFrame.string());
     }
     if (!options.dumpScene.empty()) {
-        if (!WriteSceneDump(*scene, backend->ScreenSize(), options.dumpScene))
+        if (!WriteSceneDump(*scene, backend->ScreenSize(), options.dumpScene, focus.Focused()))
             LogError("cannot write the scene dump " + options.dumpScene.string());
     }
     if (scene) scene->RunAppExit();

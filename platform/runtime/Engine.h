@@ -17,6 +17,8 @@
 #include "platform/input/InputState.h"
 #include "platform/render/DrawList.h"
 #include "platform/scene/Scene.h"
+#include "platform/ui/FocusNavigator.h"
+#include "platform/ui/ModalLayers.h"
 #include "platform/ui/PointerDispatcher.h"
 #include "platform/ui/SceneView.h"
 
@@ -63,6 +65,8 @@ public:
     AudioEngine* Audio() { return audio.get(); }
     SettingsStore* Settings() { return settings.get(); }
     RoutineScheduler& Routines() { return *routines; }
+    FocusNavigator& Focus() { return focus; }
+    ModalLayers& Modal() { return modal; }
     const EngineOptions& Options() const { return options; }
 
     float DeltaTime() const { return deltaTime; }
@@ -87,6 +91,8 @@ private:
     SceneView view;
     std::unique_ptr<PointerDispatcher> pointers;
     InputScript script;
+    FocusNavigator focus;
+    ModalLayers modal;
     DrawList drawList;
 
     long frame = 0;

@@ -6,6 +6,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/EventSystem.h"
+#include "platform/ui/FocusGroup.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextLabel.h"
@@ -19,6 +20,7 @@ void RegisterEngineComponents() {
     Button::Register();
     ScrollView::Register();
     EventSystem::Register();
+    FocusGroup::Register();
     Animator::Register();
     AudioSource::Register();
     ReverbFilter::Register();

@@ -60,6 +60,8 @@ private:
     static constexpr size_t MaxIncludeDepth = 8;
     Result<void> ResolveFields(Build& build);
     Result<void> ResolveBindings(Build& build);
+    // Every object that a component of the scene finds by name is there, active, with its component.
+    Result<void> CheckNamedObjects(Build& build);
     Result<void> CheckTemplate(const TemplateRef& templ, const std::string& where);
 
     Scene& scene;

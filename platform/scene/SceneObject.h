@@ -87,6 +87,8 @@ public:
     const RectF& ScreenRect() const { return screenRect; }
     // The product of the animator alphas from the root down to here, as of the last layout pass.
     float Alpha() const { return alpha; }
+    // Screen pixels per reference unit of this object's lengths (font sizes), as of the last layout pass.
+    float PixelScale() const { return pixelScale; }
 
     void Bind(PointerEvent event, Binding binding) { bindings[event] = std::move(binding); }
     const Binding* BindingFor(PointerEvent event) const;
@@ -117,6 +119,7 @@ private:
     RectTransform rect;
     RectF screenRect;
     float alpha = 1;
+    float pixelScale = 1;
 };
 
 }  // namespace engine
