@@ -7,10 +7,10 @@
 #include "kits/Jazzset.h"
 #include "kits/Metalset.h"
 #include "kits/Rockset.h"
-#include "platform/runtime/App.h"
 #include "platform/base/Log.h"
+#include "platform/runtime/App.h"
+#include "platform/runtime/LowLatencyPool.h"
 #include "platform/scene/ComponentRegistry.h"
-#include "platform/sceneaudio/LowLatencyPool.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include "core/Globals.h"
 #include "platform/base/Log.h"
-#include "platform/runtime/App.h"
 #include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/Scene.h"
 #include "platform/sceneaudio/AudioSource.h"
 #include "platform/sceneaudio/ReverbFilter.h"
 
@@ -20,7 +20,7 @@ void GeneralAudio::PlayClick() {
 
 void GeneralAudio::OnFrame() {
     if (turnbackonreverb == kIdle) return;
-    turnbackonreverb -= engine::App::DeltaTime();
+    turnbackonreverb -= Object().OwnerScene().Context().deltaTime;
     if (turnbackonreverb < 0) {
         turnbackonreverb = kIdle;
         if (Globals::ReverbOn && audioreverbfilter) audioreverbfilter->SetEnabled(true);

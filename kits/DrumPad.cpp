@@ -2,9 +2,9 @@
 
 #include "core/Globals.h"
 #include "platform/runtime/App.h"
+#include "platform/runtime/LowLatencyPool.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/sceneaudio/AudioSource.h"
-#include "platform/sceneaudio/LowLatencyPool.h"
 #include "platform/ui/Image.h"
 
 void DrumPad::Play() const {

@@ -4,10 +4,10 @@
 
 #include "kits/KitSlides.h"
 #include "platform/anim/Animator.h"
+#include "platform/runtime/LowLatencyPool.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/sceneaudio/AudioSource.h"
-#include "platform/sceneaudio/LowLatencyPool.h"
 
 void Rockset::OnFirstFrame() {
     // Loaded in this order, each file into its own sample id; the ids are kept as the pool returns them.

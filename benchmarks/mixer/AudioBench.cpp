@@ -18,10 +18,10 @@
 
 #include "benchmarks/mixer/SdlCallbackTap.h"
 #include "platform/backend/sdl/SdlAudioDevice.h"
+#include "platform/base/Paths.h"
 #include "platform/mixer/AudioEngine.h"
 #include "platform/mixer/WavWriter.h"
-#include "platform/base/Paths.h"
-#include "tests/mixer/support/AllocationProbe.h"
+#include "tests/support/AllocationProbe.h"
 
 namespace engine::audiobench {
 namespace {

@@ -65,6 +65,7 @@ Result<void> Engine::Start() {
     audioConfig.capturePath = options.captureAudio.string();
     audio = AudioEngine::Create(audioConfig);
     if (!audio) return Error{"the audio engine cannot be started"};
+    scene->Context().mixer = audio.get();
     scene->Loader().SetClipLoader([this](std::string_view path) { return audio->LoadClip(path); });
 
     if (!options.inputScript.empty()) {
@@ -94,6 +95,7 @@ void Engine::Step() {
         deltaTime = std::clamp(std::chrono::duration<float>(now - lastFrameStart).count(), 0.f, 0.1f);
     }
     lastFrameStart = now;
+    scene->Context().deltaTime = deltaTime;
 
     input.BeginFrame();
     scene->CreatePending();

@@ -11,6 +11,7 @@
 
 #include "platform/base/Result.h"
 #include "platform/scene/AssetRefs.h"
+#include "platform/scene/SceneContext.h"
 #include "platform/scene/SceneObject.h"
 
 namespace engine {
@@ -42,6 +43,10 @@ public:
 
     SceneLoader& Loader() { return *loader; }
 
+    // What the scene's owner lends its components (the mixer, the frame time, the layout scale).
+    SceneContext& Context() { return context; }
+    const SceneContext& Context() const { return context; }
+
     // Lifecycle, called by the frame loop in this order each frame.
     void CreatePending();
     void RunFirstFrameSteps();
@@ -55,7 +60,9 @@ public:
 
     // Called for each object as it leaves the scene (destroyed or unloaded), before it is freed; the
     // event system uses it to forget pointers to the object.
-    void SetObjectRemovedListener(std::function<void(SceneObject&)> listener) { onRemoved = std::move(listener); }
+    void SetObjectRemovedListener(std::function<void(SceneObject&)> listener) {
+        onRemoved = std::move(listener);
+    }
 
     // Internal to SceneObject.
     void ScheduleDestroy(SceneObject& object, float delaySeconds);
@@ -77,6 +84,7 @@ private:
     std::vector<DelayedDestroy> delayed;
     std::vector<std::unique_ptr<SceneObject>> graveyard;
     std::function<void(SceneObject&)> onRemoved;
+    SceneContext context;
     long sequence = 0;
     bool startsPending = false;  // components may be waiting for their first-frame step
 };

@@ -1,16 +1,16 @@
 #include "platform/sceneaudio/AudioSource.h"
 
-#include "platform/runtime/Engine.h"
 #include "platform/mixer/AudioEngine.h"
 #include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/Scene.h"
 
 namespace engine {
 
 void AudioSource::PlayOneShot(const ClipRef& oneShotClip, float volumeScale) {
     if (!oneShotClip) return;
-    Engine* e = Engine::Current();
-    if (!e || !e->Audio()) return;
-    e->Audio()->PlayOneShot(oneShotClip, volumeScale * volume);
+    AudioEngine* mixer = Object().OwnerScene().Context().mixer;
+    if (!mixer) return;
+    mixer->PlayOneShot(oneShotClip, volumeScale * volume);
 }
 
 void AudioSource::Register() {

@@ -1,20 +1,24 @@
 #include "platform/sceneaudio/ReverbFilter.h"
 
-#include "platform/runtime/Engine.h"
 #include "platform/mixer/AudioEngine.h"
 #include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/Scene.h"
 
 namespace engine {
 
 void ReverbFilter::SetEnabled(bool on) {
     enabled = on;
-    if (Engine* e = Engine::Current(); e && e->Audio()) e->Audio()->SetReverbEnabled(on);
+    if (AudioEngine* mixer = Object().OwnerScene().Context().mixer) mixer->SetReverbEnabled(on);
 }
 
-void ReverbFilter::OnCreate() { SetEnabled(enabled); }
+void ReverbFilter::OnCreate() {
+    SetEnabled(enabled);
+}
 
 void ReverbFilter::Register() {
-    ComponentRegistry::Global().Register<ReverbFilter>("ReverbFilter").Field("enabled", &ReverbFilter::enabled);
+    ComponentRegistry::Global()
+        .Register<ReverbFilter>("ReverbFilter")
+        .Field("enabled", &ReverbFilter::enabled);
 }
 
 }  // namespace engine

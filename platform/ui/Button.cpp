@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
-#include "platform/runtime/App.h"
 #include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/Scene.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/Image.h"
 
@@ -23,14 +23,22 @@ ColorBlock ReadColorBlock(const nlohmann::json& v) {
     if (!v.is_object()) throw std::runtime_error("colors must be an object of state colours");
     ColorBlock block;
     for (auto& [key, value] : v.items()) {
-        if (key == "normal") block.normalColor = ReadColor(value, "normal");
-        else if (key == "highlighted") block.highlightedColor = ReadColor(value, "highlighted");
-        else if (key == "pressed") block.pressedColor = ReadColor(value, "pressed");
-        else if (key == "selected") block.selectedColor = ReadColor(value, "selected");
-        else if (key == "disabled") block.disabledColor = ReadColor(value, "disabled");
-        else if (key == "colorMultiplier" && value.is_number()) block.colorMultiplier = value.get<float>();
-        else if (key == "fadeDuration" && value.is_number()) block.fadeDuration = value.get<float>();
-        else throw std::runtime_error("colors has no entry \"" + key + "\"");
+        if (key == "normal")
+            block.normalColor = ReadColor(value, "normal");
+        else if (key == "highlighted")
+            block.highlightedColor = ReadColor(value, "highlighted");
+        else if (key == "pressed")
+            block.pressedColor = ReadColor(value, "pressed");
+        else if (key == "selected")
+            block.selectedColor = ReadColor(value, "selected");
+        else if (key == "disabled")
+            block.disabledColor = ReadColor(value, "disabled");
+        else if (key == "colorMultiplier" && value.is_number())
+            block.colorMultiplier = value.get<float>();
+        else if (key == "fadeDuration" && value.is_number())
+            block.fadeDuration = value.get<float>();
+        else
+            throw std::runtime_error("colors has no entry \"" + key + "\"");
     }
     return block;
 }
@@ -82,11 +90,21 @@ Button::State Button::CurrentState() const {
 Color Button::TargetTint() const {
     Color c;
     switch (CurrentState()) {
-        case State::Normal: c = colors.normalColor; break;
-        case State::Highlighted: c = colors.highlightedColor; break;
-        case State::Pressed: c = colors.pressedColor; break;
-        case State::Selected: c = colors.selectedColor; break;
-        case State::Disabled: c = colors.disabledColor; break;
+        case State::Normal:
+            c = colors.normalColor;
+            break;
+        case State::Highlighted:
+            c = colors.highlightedColor;
+            break;
+        case State::Pressed:
+            c = colors.pressedColor;
+            break;
+        case State::Selected:
+            c = colors.selectedColor;
+            break;
+        case State::Disabled:
+            c = colors.disabledColor;
+            break;
     }
     return {c.r * colors.colorMultiplier, c.g * colors.colorMultiplier, c.b * colors.colorMultiplier,
             c.a * colors.colorMultiplier};
@@ -112,7 +130,7 @@ void Button::OnCreate() {
 
 void Button::OnFrame() {
     if (!fading) return;
-    fadeElapsed += App::DeltaTime();
+    fadeElapsed += Object().OwnerScene().Context().deltaTime;
     float t = colors.fadeDuration > 0 ? std::min(1.f, fadeElapsed / colors.fadeDuration) : 1.f;
     current = {fadeFrom.r + (fadeTo.r - fadeFrom.r) * t, fadeFrom.g + (fadeTo.g - fadeFrom.g) * t,
                fadeFrom.b + (fadeTo.b - fadeFrom.b) * t, fadeFrom.a + (fadeTo.a - fadeFrom.a) * t};

@@ -20,8 +20,10 @@ RectF AnchoredRect(const RectTransform& r, const RectF& parent) {
     float py = minY + (maxY - minY) * r.pivot.y + r.position.y;
     if (r.keepAspect.x > 0 && r.keepAspect.y > 0 && w > 0 && h > 0) {
         float ratio = r.keepAspect.x / r.keepAspect.y;
-        if (w / h > ratio) w = h * ratio;
-        else h = w / ratio;
+        if (w / h > ratio)
+            w = h * ratio;
+        else
+            h = w / ratio;
     }
     return {px - w * r.pivot.x, py - h * r.pivot.y, std::max(0.f, w), std::max(0.f, h)};
 }
@@ -31,6 +33,7 @@ RectF AnchoredRect(const RectTransform& r, const RectF& parent) {
 void SceneView::Update(Scene& scene, Size screen, Vec2 reference) {
     float w = static_cast<float>(std::max(1, screen.w)), h = static_cast<float>(std::max(1, screen.h));
     scale = std::sqrt((w / reference.x) * (h / reference.y));
+    scene.Context().pixelsPerUnit = scale;
     layers.clear();
     layers.push_back({0, {}});
     viewports.clear();
@@ -42,11 +45,12 @@ void SceneView::Update(Scene& scene, Size screen, Vec2 reference) {
     top.screenRect = {0, 0, w, h};
     top.alpha = 1;
     for (int i = 0; i < top.ChildCount(); ++i) LayOut(*top.Child(i), canvasRect, root, 1, 0, false, {});
-    std::stable_sort(layers.begin(), layers.end(), [](const Layer& a, const Layer& b) { return a.sortOrder < b.sortOrder; });
+    std::stable_sort(layers.begin(), layers.end(),
+                     [](const Layer& a, const Layer& b) { return a.sortOrder < b.sortOrder; });
 }
 
-void SceneView::LayOut(SceneObject& object, const RectF& parentRect, const Transform& parentTransform, float parentAlpha,
-                       int layer, bool clipped, RectF clip) {
+void SceneView::LayOut(SceneObject& object, const RectF& parentRect, const Transform& parentTransform,
+                       float parentAlpha, int layer, bool clipped, RectF clip) {
     if (!object.ActiveSelf() || object.Destroyed()) return;
     RectTransform& rt = object.Rect();
     RectF rect = AnchoredRect(rt, parentRect);

@@ -16,11 +16,13 @@ class SceneObject;
 
 class SceneView {
 public:
-    using TextMeasurer = std::function<Vec2(std::string_view text, std::string_view font, float px, float wrapPx)>;
+    using TextMeasurer =
+        std::function<Vec2(std::string_view text, std::string_view font, float px, float wrapPx)>;
 
     void SetTextMeasurer(TextMeasurer measurer) { measure = std::move(measurer); }
 
-    // Computes every active object's screen rectangle and alpha and the drawing order.
+    // Computes every active object's screen rectangle and alpha and the drawing order, and tells the scene
+    // the scale it was laid out at.
     void Update(Scene& scene, Size screen, Vec2 referenceResolution);
 
     // Pixels per reference unit, as of the last update.
@@ -56,8 +58,8 @@ private:
     };
 
     void AddFocusFrame(DrawList& list, const RectF& rect, float alpha, const Item& item) const;
-    void LayOut(SceneObject& object, const RectF& parentRect, const Transform& parentTransform, float parentAlpha,
-                int layer, bool clipped, RectF clip);
+    void LayOut(SceneObject& object, const RectF& parentRect, const Transform& parentTransform,
+                float parentAlpha, int layer, bool clipped, RectF clip);
 
     TextMeasurer measure;
     float scale = 1;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/runtime/App.h"
 #include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/Scene.h"
 #include "platform/scene/SceneObject.h"
 
 namespace engine {
@@ -22,7 +22,7 @@ Vec2 ScrollView::Range() const {
         w = std::max(w, r.x + r.w - c.x);
         h = std::max(h, r.y + r.h - c.y);
     }
-    float unitsPerPixel = 1 / std::max(1e-6f, App::PixelsPerUnit());
+    float unitsPerPixel = 1 / std::max(1e-6f, Object().OwnerScene().Context().pixelsPerUnit);
     return {std::max(0.f, (w - v.w) * unitsPerPixel), std::max(0.f, (h - v.h) * unitsPerPixel)};
 }
 
@@ -37,7 +37,7 @@ void ScrollView::Clamp() {
 
 void ScrollView::DragBy(Vec2 pixels) {
     if (!content) return;
-    float unitsPerPixel = 1 / std::max(1e-6f, App::PixelsPerUnit());
+    float unitsPerPixel = 1 / std::max(1e-6f, Object().OwnerScene().Context().pixelsPerUnit);
     if (horizontal) content->Rect().position.x += pixels.x * unitsPerPixel;
     if (vertical) content->Rect().position.y += pixels.y * unitsPerPixel;
     Clamp();

@@ -2,11 +2,11 @@
 // reported, and the one-shot voice limit steals the oldest voice with a fade.
 #include <gtest/gtest.h>
 
+#include "platform/base/Log.h"
 #include "platform/mixer/AudioEngine.h"
 #include "platform/mixer/WavDecoder.h"
-#include "platform/base/Log.h"
-#include "tests/mixer/support/TestAudio.h"
-#include "tests/mixer/support/WavFixture.h"
+#include "tests/support/TestAudio.h"
+#include "tests/support/WavFixture.h"
 
 namespace engine::audiotest {
 namespace {

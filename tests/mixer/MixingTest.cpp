@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "platform/mixer/AudioEngine.h"
-#include "tests/mixer/support/TestAudio.h"
-#include "tests/mixer/support/WavFixture.h"
+#include "tests/support/TestAudio.h"
+#include "tests/support/WavFixture.h"
 
 namespace engine::audiotest {
 namespace {
@@ -71,7 +71,8 @@ TEST_F(MixingTest, OverlappingVoicesSum) {
 TEST_F(MixingTest, LoudHitsTogetherAreLimitedUnderFullScaleNotClippedFlat) {
     // Three full-scale hits at once sum to three times full scale.
     std::vector<float> loud(ClipFrames);
-    for (size_t i = 0; i < ClipFrames; ++i) loud[i] = (i % 2 ? -0.95f : 0.95f) * (1.0f - i / float(ClipFrames));
+    for (size_t i = 0; i < ClipFrames; ++i)
+        loud[i] = (i % 2 ? -0.95f : 0.95f) * (1.0f - i / float(ClipFrames));
     WriteFloatClip("mix/loud.wav", loud);
     auto hit = audio->LoadClip("mix/loud.wav");
     ASSERT_NE(hit, nullptr);

@@ -11,12 +11,12 @@
 #include <thread>
 
 #include "platform/backend/sdl/SdlAudioDevice.h"
-#include "platform/mixer/AudioEngine.h"
 #include "platform/base/Log.h"
 #include "platform/base/Paths.h"
-#include "tests/mixer/support/AllocationProbe.h"
-#include "tests/mixer/support/TestAudio.h"
-#include "tests/mixer/support/WavFixture.h"
+#include "platform/mixer/AudioEngine.h"
+#include "tests/support/AllocationProbe.h"
+#include "tests/support/TestAudio.h"
+#include "tests/support/WavFixture.h"
 
 namespace engine::audiotest {
 namespace {

@@ -6,8 +6,8 @@
 #include <numbers>
 
 #include "platform/mixer/AudioEngine.h"
-#include "tests/mixer/support/TestAudio.h"
-#include "tests/mixer/support/WavFixture.h"
+#include "tests/support/TestAudio.h"
+#include "tests/support/WavFixture.h"
 
 namespace engine::audiotest {
 namespace {

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "platform/mixer/AudioEngine.h"
 #include "platform/base/Log.h"
-#include "tests/mixer/support/TestAudio.h"
-#include "tests/mixer/support/WavFixture.h"
+#include "platform/mixer/AudioEngine.h"
+#include "tests/support/TestAudio.h"
+#include "tests/support/WavFixture.h"
 
 namespace engine::audiotest {
 namespace {

@@ -7,11 +7,11 @@
 #include <limits>
 #include <numbers>
 
+#include "platform/base/Log.h"
 #include "platform/mixer/AudioEngine.h"
 #include "platform/mixer/WavDecoder.h"
-#include "platform/base/Log.h"
-#include "tests/mixer/support/TestAudio.h"
-#include "tests/mixer/support/WavFixture.h"
+#include "tests/support/TestAudio.h"
+#include "tests/support/WavFixture.h"
 
 namespace engine::audiotest {
 namespace {

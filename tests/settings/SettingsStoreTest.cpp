@@ -2,18 +2,21 @@
 // failed writes are reported, files that are not stores are moved aside, and a killed saver leaves the
 // last committed value in a consistent file.
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <signal.h>
-#include <sys/fsuid.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <limits>
 #include <random>
 #include <sstream>
@@ -32,6 +35,18 @@ namespace fs = std::filesystem;
 fs::path ScratchRoot() {
     const char* scratch = std::getenv("PULVANO_TEST_TMP");
     return fs::path(scratch && *scratch ? scratch : fs::temp_directory_path().string()) / "settings";
+}
+
+// The seed of a test's random choices: PULVANO_TEST_SEED when set, otherwise a fresh one. Printed, so that
+// a failing run can be repeated.
+unsigned TestSeed() {
+    unsigned seed;
+    if (const char* given = std::getenv("PULVANO_TEST_SEED"); given && *given)
+        seed = static_cast<unsigned>(std::strtoul(given, nullptr, 10));
+    else
+        seed = std::random_device()();
+    std::cout << "random seed " << seed << "\n";
+    return seed;
 }
 
 std::string ReadBytes(const fs::path& path) {
@@ -306,28 +321,44 @@ TEST_F(SettingsStoreTest, WritesOverTheLimitsAreRefusedAndChangeNothing) {
     EXPECT_FALSE(store->HasKey(tooLongKey));
 }
 
-// Permission checks for file access follow the filesystem user and group of the calling thread; taking
-// others than root's makes file modes bind, as they do for a user's own app. Restored when this goes out
-// of scope.
-class ScopedFilesystemUser {
+// A process with the right to override file modes (root, usually) writes to read-only files at will.
+// Dropping that one capability from the calling thread's effective set makes the modes bind for the owner
+// as they do for a user's own app, while searching and reading folders stays allowed, so it works
+// wherever the scratch folder lives. Without the capability there is nothing to drop. Restored when this
+// goes out of scope.
+class ScopedFileModesBind {
 public:
-    ScopedFilesystemUser(uid_t user, gid_t group) {
-        if (geteuid() != 0) return;
-        previousGroup = setfsgid(group);
-        previousUser = setfsuid(user);
-        active = static_cast<uid_t>(setfsuid(static_cast<uid_t>(-1))) == user &&
-                 static_cast<gid_t>(setfsgid(static_cast<gid_t>(-1))) == group;
+    ScopedFileModesBind() {
+        if (!Read(caps)) return;
+        constexpr std::uint32_t bit = 1u << CAP_DAC_OVERRIDE;
+        if (!(caps[0].effective & bit)) {
+            works = true;
+            return;
+        }
+        __user_cap_data_struct dropped[2] = {caps[0], caps[1]};
+        dropped[0].effective &= ~bit;
+        __user_cap_data_struct now[2];
+        works = Write(dropped) && Read(now) && !(now[0].effective & bit);
+        restore = true;
     }
-    ~ScopedFilesystemUser() {
-        if (previousUser >= 0) setfsuid(static_cast<uid_t>(previousUser));
-        if (previousGroup >= 0) setfsgid(static_cast<gid_t>(previousGroup));
+    ~ScopedFileModesBind() {
+        if (restore) Write(caps);
     }
-    bool Works() const { return active || geteuid() != 0; }
+    bool Works() const { return works; }
 
 private:
-    int previousUser = -1;
-    int previousGroup = -1;
-    bool active = false;
+    static bool Read(__user_cap_data_struct (&data)[2]) {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        return syscall(SYS_capget, &header, data) == 0;
+    }
+    static bool Write(const __user_cap_data_struct (&data)[2]) {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        return syscall(SYS_capset, &header, data) == 0;
+    }
+
+    __user_cap_data_struct caps[2]{};
+    bool works = false;
+    bool restore = false;
 };
 
 // Files bigger than the limit cannot be written past it, as on a full disk; SIGXFSZ is ignored so the
@@ -372,8 +403,8 @@ TEST_P(SettingsStoreSaveFailureTest, FailedSaveIsReportedKeepsTheValuesAndRetrie
             fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                         fs::perms::group_exec | fs::perms::others_read |
                                         fs::perms::others_exec);
-            ScopedFilesystemUser nobody(65534, 65534);
-            ASSERT_TRUE(nobody.Works()) << "cannot take another filesystem user";
+            ScopedFileModesBind modesBind;
+            ASSERT_TRUE(modesBind.Works()) << "cannot give up overriding file modes";
             store = OpenStore();
             ASSERT_TRUE(store);
             EXPECT_EQ(store->GetInt("counter"), 1);
@@ -524,10 +555,10 @@ TEST_F(SettingsStoreTest, UnusablePathIsReportedAndLeftAlone) {
 // it is killed at a random moment. The file must be consistent and hold the last reported value, or the
 // one after it when the kill came after the commit but before the report.
 TEST_F(SettingsStoreTest, KilledWhileSavingKeepsTheLastCommittedValue) {
-    std::random_device seedSource;
-    const unsigned seed = seedSource();
+    const unsigned seed = TestSeed();
     std::mt19937 random(seed);
-    SCOPED_TRACE("seed " + std::to_string(seed));
+    SCOPED_TRACE("seed " + std::to_string(seed) + " (PULVANO_TEST_SEED=" + std::to_string(seed) +
+                 " repeats it)");
 
     for (int round = 0; round < 5; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));

@@ -1,5 +1,5 @@
 // WAV files made in code for the tests.
-#include "tests/mixer/support/WavFixture.h"
+#include "tests/support/WavFixture.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
-#include "platform/sceneaudio/LowLatencyPool.h"
+#include "platform/runtime/LowLatencyPool.h"
 
-#include "platform/runtime/Engine.h"
+#include "platform/base/Log.h"
 #include "platform/mixer/AudioEngine.h"
 #include "platform/mixer/SamplePool.h"
-#include "platform/base/Log.h"
+#include "platform/runtime/Engine.h"
 
 namespace engine::LowLatencyPool {
 namespace {
@@ -28,7 +28,8 @@ bool MakePool(int maxStreams) {
     return audio->MakePool(maxStreams) != nullptr;
 }
 
-std::int32_t Load(std::string_view path, bool usePersistentDataPath, std::function<void(std::int32_t)> onLoaded) {
+std::int32_t Load(std::string_view path, bool usePersistentDataPath,
+                  std::function<void(std::int32_t)> onLoaded) {
     SamplePool* pool = Pool();
     if (!pool) {
         LogError("sample pool: no pool to load \"" + std::string(path) + "\" into");
@@ -37,7 +38,8 @@ std::int32_t Load(std::string_view path, bool usePersistentDataPath, std::functi
     return pool->Load(path, usePersistentDataPath, std::move(onLoaded));
 }
 
-std::int32_t Play(std::int32_t sampleId, float leftVolume, float rightVolume, int priority, int loop, float rate) {
+std::int32_t Play(std::int32_t sampleId, float leftVolume, float rightVolume, int priority, int loop,
+                  float rate) {
     SamplePool* pool = Pool();
     return pool ? pool->Play(sampleId, leftVolume, rightVolume, priority, loop, rate) : 0;
 }

@@ -1,5 +1,5 @@
 // Counting hooks for heap and lock calls made inside marked stretches of a thread.
-#include "tests/mixer/support/AllocationProbe.h"
+#include "tests/support/AllocationProbe.h"
 
 #include <dlfcn.h>
 #include <pthread.h>

@@ -1,10 +1,10 @@
 // Shared helpers for the audio tests.
-#include "tests/mixer/support/TestAudio.h"
+#include "tests/support/TestAudio.h"
 
 #include <cmath>
 
 #include "platform/base/Paths.h"
-#include "tests/mixer/support/WavFixture.h"
+#include "tests/support/WavFixture.h"
 
 namespace engine::audiotest {
 
