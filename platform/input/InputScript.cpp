@@ -26,14 +26,20 @@ bool Number(std::string_view word, T& out) {
     return ec == std::errc() && end == word.data() + word.size();
 }
 
-bool Fraction(std::string_view word, float& out) { return Number(word, out) && out >= 0 && out <= 1; }
+bool Fraction(std::string_view word, float& out) {
+    return Number(word, out) && out >= 0 && out <= 1;
+}
 
 }  // namespace
 
 bool ParseKeyName(std::string_view name, Key& key) {
+    // A game controller's D-pad and A and B buttons arrive as the same keys as the arrows, Enter and
+    // Escape; the script names them too, so that controller input can be written as it happens.
     static const std::pair<const char*, Key> names[] = {
-        {"Escape", Key::Escape}, {"Back", Key::Escape}, {"Enter", Key::Enter}, {"Space", Key::Space},
-        {"Left", Key::Left},     {"Right", Key::Right}, {"Up", Key::Up},       {"Down", Key::Down}};
+        {"Escape", Key::Escape}, {"Back", Key::Escape},     {"Enter", Key::Enter}, {"Space", Key::Space},
+        {"Left", Key::Left},     {"Right", Key::Right},     {"Up", Key::Up},       {"Down", Key::Down},
+        {"DpadLeft", Key::Left}, {"DpadRight", Key::Right}, {"DpadUp", Key::Up},   {"DpadDown", Key::Down},
+        {"ButtonA", Key::Enter}, {"ButtonB", Key::Escape}};
     for (auto& [n, k] : names) {
         if (name == n) {
             key = k;
@@ -59,7 +65,8 @@ Result<InputScript> InputScript::Parse(std::string_view text) {
             continue;
         }
         auto fail = [&](const std::string& why) {
-            return Error{"input script line " + std::to_string(lineNumber) + ": " + why + ": \"" + std::string(line) + "\""};
+            return Error{"input script line " + std::to_string(lineNumber) + ": " + why + ": \"" +
+                         std::string(line) + "\""};
         };
         ScriptedEvent e;
         if (!Number(w[0], e.frame) || e.frame < 0) return fail("the frame must be a whole number from 0");
@@ -77,14 +84,16 @@ Result<InputScript> InputScript::Parse(std::string_view text) {
             if (w.size() != 5) return fail("expected FRAME " + std::string(n) + " ID X Y");
             e.event.type = t;
             if (!Number(w[2], e.event.pointerId)) return fail("the touch id must be a whole number");
-            if (!Fraction(w[3], e.event.x) || !Fraction(w[4], e.event.y)) return fail("X and Y must be from 0 to 1");
+            if (!Fraction(w[3], e.event.x) || !Fraction(w[4], e.event.y))
+                return fail("X and Y must be from 0 to 1");
         }
         for (auto& [n, t] : mouseKinds) {
             if (kind != n) continue;
             known = true;
             if (w.size() != 4) return fail("expected FRAME " + std::string(n) + " X Y");
             e.event.type = t;
-            if (!Fraction(w[2], e.event.x) || !Fraction(w[3], e.event.y)) return fail("X and Y must be from 0 to 1");
+            if (!Fraction(w[2], e.event.x) || !Fraction(w[3], e.event.y))
+                return fail("X and Y must be from 0 to 1");
         }
         if (kind == "key-down") {
             known = true;
