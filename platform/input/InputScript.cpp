@@ -30,6 +30,11 @@ bool Fraction(std::string_view word, float& out) {
     return Number(word, out) && out >= 0 && out <= 1;
 }
 
+struct ByFrame {
+    bool operator()(const ScriptedEvent& e, long frame) const { return e.frame < frame; }
+    bool operator()(long frame, const ScriptedEvent& e) const { return frame < e.frame; }
+};
+
 }  // namespace
 
 bool ParseKeyName(std::string_view name, Key& key) {
@@ -111,10 +116,24 @@ Result<InputScript> InputScript::Parse(std::string_view text) {
 }
 
 Result<InputScript> InputScript::Load(const std::filesystem::path& file) {
+    // A folder would read as an empty script, a pipe or a device would block or never end.
+    std::error_code error;
+    const auto status = std::filesystem::status(file, error);
+    if (error) return Error{file.string() + ": cannot be read: " + error.message()};
+    if (std::filesystem::is_directory(status))
+        return Error{file.string() + ": is a folder, not an input script"};
+    if (!std::filesystem::is_regular_file(status))
+        return Error{file.string() + ": is not a regular file (a pipe or a device?), not an input script"};
+    const auto size = std::filesystem::file_size(file, error);
+    if (error) return Error{file.string() + ": cannot be read: " + error.message()};
+    if (size > maxFileBytes)
+        return Error{file.string() + ": is " + std::to_string(size) + " bytes, over the limit of " +
+                     std::to_string(maxFileBytes) + " for an input script"};
     std::ifstream in(file, std::ios::binary);
     if (!in) return Error{file.string() + ": cannot be read"};
     std::stringstream text;
     text << in.rdbuf();
+    if (in.bad()) return Error{file.string() + ": cannot be read"};
     auto parsed = Parse(text.str());
     if (!parsed) return Error{file.string() + ": " + parsed.ErrorText()};
     return parsed;
@@ -122,9 +141,10 @@ Result<InputScript> InputScript::Load(const std::filesystem::path& file) {
 
 std::vector<InputEvent> InputScript::EventsFor(long frame, Size screen) const {
     std::vector<InputEvent> out;
-    for (auto& e : events) {
-        if (e.frame != frame) continue;
-        InputEvent ev = e.event;
+    // Events are ordered by frame: a frame's events are found by search, not by reading the whole script.
+    auto [first, last] = std::equal_range(events.begin(), events.end(), frame, ByFrame{});
+    for (auto it = first; it != last; ++it) {
+        InputEvent ev = it->event;
         if (ev.type != InputEvent::Type::KeyDown) {
             ev.x *= static_cast<float>(screen.w);
             ev.y *= static_cast<float>(screen.h);

@@ -29,6 +29,10 @@ struct AudioCommand {
     uint64_t step = 0;  // source frames per output frame, 32.32 fixed point
     float left = 0.0f;
     float right = 0.0f;
+    // Plays only: when the input event that caused the play arrived (steady clock, nanoseconds), for a
+    // start placed at that moment plus the fixed delay. Without it the sound starts with the next block.
+    bool timed = false;
+    int64_t eventTimeNs = 0;
 };
 
 enum class AudioEventType : uint8_t {

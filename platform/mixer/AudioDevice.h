@@ -3,6 +3,7 @@
 // backend it picked (the SDL device for a window); NullAudioDevice stands in when there is no device.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,6 +34,9 @@ public:
     // Starts calling the renderer. Main thread. Destroying the device stops the calls and waits for the
     // one in progress.
     virtual void Start() = 0;
+    // The clock that the device's calls are timed on: the steady clock (the clock of input event times)
+    // for every real device; a device that simulates time in a test returns its own. Audio thread.
+    virtual std::chrono::steady_clock::time_point Now() const { return std::chrono::steady_clock::now(); }
 };
 
 // Opens an output, paused until Start. Returns nullptr with `error` set when no device can be opened.

@@ -7,18 +7,22 @@
 #include <cmath>
 #include <thread>
 
+#include "platform/base/Log.h"
+#include "platform/base/Paths.h"
 #include "platform/mixer/MixKernels.h"
 #include "platform/mixer/Mixer.h"
 #include "platform/mixer/NullAudioDevice.h"
 #include "platform/mixer/WavDecoder.h"
 #include "platform/mixer/WavWriter.h"
-#include "platform/base/Log.h"
-#include "platform/base/Paths.h"
 
 namespace engine {
 namespace {
 
 constexpr size_t CommandCapacity = 4096;
+
+int64_t Nanoseconds(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+}
 
 }  // namespace
 
@@ -61,12 +65,17 @@ AudioEngine::AudioEngine(const AudioConfig& requested) : config(requested) {
     limits.fadeVoices = std::max(64, config.maxOneShotVoices / 2 + 16);
     limits.maxBlockFrames = 1024;
     const int voiceCount = limits.oneShotVoices + limits.poolSlots + limits.fadeVoices;
+    timing = device && config.timing == AudioTiming::Stamped ? AudioTiming::Stamped : AudioTiming::NextBlock;
+    Mixer::Timing placement;
+    placement.stamped = timing == AudioTiming::Stamped;
+    placement.delayFrames = bufferFrames;
+    placement.blockFrames = bufferFrames;
     // Every tracked command ends as exactly one event, and the main thread never lets more of them be
     // outstanding than the event queue holds, so the audio thread can always report a voice's end.
     commands = std::make_unique<SpscQueue<AudioCommand>>(CommandCapacity);
     events = std::make_unique<SpscQueue<AudioEvent>>(CommandCapacity + 2 * static_cast<size_t>(voiceCount));
     eventCapacity = events->Capacity();
-    mixer = std::make_unique<Mixer>(sampleRate, limits, *commands, *events);
+    mixer = std::make_unique<Mixer>(sampleRate, limits, *commands, *events, placement);
 
     if (!config.capturePath.empty()) {
         std::string error;
@@ -101,12 +110,20 @@ AudioEngine::~AudioEngine() {
 void AudioEngine::RenderAudio(float* stereo, int frames) {
     RenderObserver* watcher = observer.load(std::memory_order_acquire);
     if (watcher) watcher->OnRenderBegin();
-    mixer->Render(stereo, frames);
+    if (device)
+        mixer->Render(stereo, frames, Nanoseconds(device->Now()));
+    else
+        mixer->Render(stereo, frames);
     if (collecting.load(std::memory_order_relaxed)) {
         const size_t count = static_cast<size_t>(frames) * 2;
         if (!captureRing->PushAll(stereo, count)) captureLost.fetch_add(frames, std::memory_order_relaxed);
     }
     if (watcher) watcher->OnRenderEnd(stereo, frames);
+    if (device) {
+        const int64_t due = mixer->NextBlockDueNs();
+        if (due != 0 && Nanoseconds(device->Now()) > due)
+            lateCallbacks.fetch_add(1, std::memory_order_relaxed);
+    }
     blocksRendered.fetch_add(1, std::memory_order_release);
 }
 
@@ -146,6 +163,12 @@ uint64_t AudioEngine::StepFor(const AudioClip& clip) const {
         std::llround(static_cast<double>(clip.SampleRate()) / sampleRate * UnitStep));
 }
 
+void AudioEngine::Stamp(AudioCommand& command) const {
+    if (!eventTime) return;
+    command.timed = true;
+    command.eventTimeNs = Nanoseconds(*eventTime);
+}
+
 void AudioEngine::PlayOneShot(const std::shared_ptr<const AudioClip>& clip, float volumeScale) {
     if (!clip) {
         LogError("Audio: a one-shot was played without a clip");
@@ -171,6 +194,7 @@ void AudioEngine::PlayOneShot(const std::shared_ptr<const AudioClip>& clip, floa
     command.channels = static_cast<uint8_t>(clip->Channels());
     command.step = StepFor(*clip);
     command.left = command.right = volume;
+    Stamp(command);
     if (!Send(command, true)) {
         holds[token].reset();
         freeHolds.push_back(token);
@@ -339,6 +363,10 @@ AudioStats AudioEngine::Stats() const {
     s.oneShotsStolen = mixer->OneShotsStolen();
     s.voicesCut = mixer->VoicesCut();
     s.captureFramesLost = captureLost.load(std::memory_order_relaxed);
+    s.callbacks = device ? blocksRendered.load(std::memory_order_relaxed) : 0;
+    s.lateCallbacks = lateCallbacks.load(std::memory_order_relaxed);
+    s.lateStarts = mixer->LateStarts();
+    s.clockRestarts = mixer->ClockRestarts();
     return s;
 }
 

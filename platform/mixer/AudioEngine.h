@@ -9,10 +9,12 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -21,6 +23,7 @@
 #include "platform/mixer/AudioClip.h"
 #include "platform/mixer/AudioCommands.h"
 #include "platform/mixer/AudioDevice.h"
+#include "platform/mixer/AudioTiming.h"
 #include "platform/mixer/SamplePool.h"
 #include "platform/mixer/SpscQueue.h"
 
@@ -42,6 +45,9 @@ struct AudioConfig {
     bool keepMixed = false;
     // One-shot voices that can sound at once; the oldest is stolen (with a short fade) beyond that.
     int maxOneShotVoices = 128;
+    // Where the sounds of input events start on a device. Headless rendering has no device clock: its
+    // sounds always start with the next block, in step with the frames.
+    AudioTiming timing = AudioTiming::Stamped;
 };
 
 // The arguments of a pool play as the caller gave them, and the stream id it got back (0: refused).
@@ -67,6 +73,10 @@ struct AudioStats {
     uint64_t commandsDropped = 0;    // commands lost to a full queue
     uint64_t captureFramesLost = 0;  // frames the capture could not keep because the main thread lagged
     uint64_t framesCaptured = 0;     // frames taken into Captured() or the capture file
+    uint64_t callbacks = 0;          // blocks the device asked for
+    uint64_t lateCallbacks = 0;      // blocks that were finished after the device clock said they were due
+    uint64_t lateStarts = 0;         // time-stamped plays that came too late for their place
+    uint64_t clockRestarts = 0;      // times the device clock started afresh after the stream jumped
     bool anyPoolPlay = false;
     PoolPlayRecord lastPoolPlay;
 };
@@ -96,6 +106,8 @@ public:
     int SampleRate() const { return sampleRate; }
     int BufferFrames() const { return bufferFrames; }
     bool Headless() const { return config.headless; }
+    // Stamped only with a device and when the configuration asks for it.
+    AudioTiming Timing() const { return timing; }
     // False when headless or when no device could be opened.
     bool HasOutput() const { return hasOutput; }
 
@@ -106,8 +118,16 @@ public:
     // Drops decoded clips that only the cache still holds.
     void PurgeUnusedClips();
 
+    // The arrival time of the input event being handled: every play (one-shot or pool) started while it
+    // is set carries it, and with stamped timing starts one device block after that moment. Empty (plays
+    // from routines, per-frame steps, tests) starts with the next block. The engine sets it around each
+    // event it dispatches.
+    void SetEventTime(std::optional<std::chrono::steady_clock::time_point> time) { eventTime = time; }
+    std::optional<std::chrono::steady_clock::time_point> EventTime() const { return eventTime; }
+
     // Plays the clip once on the engine mixer bus (through the reverb) at `volumeScale` (0..16),
-    // overlapping whatever is playing. It is heard from the start of the next buffer the device asks for.
+    // overlapping whatever is playing. It is heard from the next buffer the device asks for: at its
+    // start, or, for a time-stamped play, where the event's time falls.
     void PlayOneShot(const std::shared_ptr<const AudioClip>& clip, float volumeScale = 1.0f);
 
     // The reverb on the engine mixer bus; off at the start. Switching crossfades over 5 ms; once off and
@@ -167,11 +187,14 @@ private:
     void FreeReleasedPoolData();
     void DrainCapture();
     uint64_t StepFor(const AudioClip& clip) const;
+    // Marks a play command with the current event time, if any.
+    void Stamp(AudioCommand& command) const;
 
     AudioConfig config;
     int sampleRate = 48000;
     int bufferFrames = 128;
     bool hasOutput = false;
+    AudioTiming timing = AudioTiming::NextBlock;
 
     // The queues are shared with the audio thread: each side uses only its own end.
     std::unique_ptr<SpscQueue<AudioCommand>> commands;
@@ -186,6 +209,7 @@ private:
     // Written by the audio thread, read by the main thread.
     std::atomic<uint64_t> captureLost{0};
     std::atomic<uint64_t> blocksRendered{0};
+    std::atomic<uint64_t> lateCallbacks{0};
 
     // Main thread only.
     std::unordered_map<std::string, std::shared_ptr<const AudioClip>> clipCache;
@@ -208,6 +232,7 @@ private:
     std::vector<float> captured;
     std::vector<float> drainBuffer;
     std::vector<float> headlessBuffer;
+    std::optional<std::chrono::steady_clock::time_point> eventTime;
     AudioStats stats;
     bool warnedRenderWithDevice = false;
     uint64_t lastLoggedCaptureLoss = 0;

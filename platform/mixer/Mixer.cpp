@@ -2,6 +2,7 @@
 #include "platform/mixer/Mixer.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/mixer/DenormalGuard.h"
 #include "platform/mixer/MixKernels.h"
@@ -9,7 +10,7 @@
 namespace engine {
 
 Mixer::Mixer(int sampleRate, const Limits& limits, SpscQueue<AudioCommand>& commands,
-             SpscQueue<AudioEvent>& events)
+             SpscQueue<AudioEvent>& events, const Timing& timing)
     : commands(commands),
       events(events),
       oneShotCount(std::max(1, limits.oneShotVoices)),
@@ -20,8 +21,10 @@ Mixer::Mixer(int sampleRate, const Limits& limits, SpscQueue<AudioCommand>& comm
       // not as a click. Volume changes take 2 ms.
       fadeFrames(std::max(1, sampleRate * 3 / 2000)),
       rampFrames(std::max(1, sampleRate / 500)),
+      timing(timing),
       reverb(sampleRate),
-      limiter(sampleRate) {
+      limiter(sampleRate),
+      clock(sampleRate, timing.blockFrames) {
     const int fadeCount = std::max(1, limits.fadeVoices);
     const int total = fadeBase + fadeCount;
     voices.resize(total);
@@ -43,7 +46,24 @@ void Mixer::DrainCommands() {
 }
 
 void Mixer::Render(float* out, int frames) {
+    clockRunning = false;
+    Mix(out, frames);
+}
+
+void Mixer::Render(float* out, int frames, int64_t callbackTimeNs) {
+    clock.Observe(callbackTimeNs, blockStart);
+    clockRunning = true;
+    Mix(out, frames);
+    clockRestarts.store(clock.Restarts(), std::memory_order_relaxed);
+}
+
+int64_t Mixer::NextBlockDueNs() const {
+    return clockRunning ? clock.TimeAt(blockStart) : 0;
+}
+
+void Mixer::Mix(float* out, int frames) {
     DenormalGuard denormals;
+    blockLength = frames;
     DrainCommands();
     int done = 0;
     while (done < frames) {
@@ -71,8 +91,24 @@ void Mixer::Render(float* out, int frames) {
         for (int i = 0; i < 2 * n; ++i) block[i] = std::clamp(block[i], -1.0f, 1.0f);
         done += n;
     }
+    blockStart += frames;
     CheckRelease();
     activeVoices.store(activeCount, std::memory_order_relaxed);
+}
+
+int32_t Mixer::StartDelay(const AudioCommand& command) {
+    if (!timing.stamped || !command.timed || !clockRunning || !clock.Valid()) return 0;
+    const double target = clock.FrameAt(command.eventTimeNs) + timing.delayFrames;
+    const int64_t offset = static_cast<int64_t>(std::floor(target + 0.5)) - blockStart;
+    if (offset < 0) {
+        // Its place has passed (the event waited too long on its way here): as soon as possible.
+        lateStarts.fetch_add(1, std::memory_order_relaxed);
+        return 0;
+    }
+    // A place up to one fixed delay beyond this block is what a callback that woke late leaves; one
+    // further out means the event's time does not belong to this clock, and it plays at once.
+    if (offset >= static_cast<int64_t>(blockLength) + timing.delayFrames) return 0;
+    return static_cast<int32_t>(offset);
 }
 
 void Mixer::Apply(const AudioCommand& command) {
@@ -159,12 +195,17 @@ void Mixer::StartVoice(int index, const AudioCommand& command, bool pool) {
     v.id = command.id;
     v.slot = command.slot;
     v.order = nextOrder++;
+    v.delay = StartDelay(command);
     Activate(index);
 }
 
 bool Mixer::MixVoice(Voice& v, float* out, int frames) {
     const uint64_t end = static_cast<uint64_t>(v.frames) << 32;
     int done = 0;
+    if (v.delay > 0) {
+        done = std::min<int>(v.delay, frames);
+        v.delay -= done;
+    }
     while (done < frames) {
         float* o = out + 2 * static_cast<size_t>(done);
         int chunk = frames - done;

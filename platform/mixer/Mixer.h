@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/mixer/AudioCommands.h"
+#include "platform/mixer/DeviceClock.h"
 #include "platform/mixer/PeakLimiter.h"
 #include "platform/mixer/Reverb.h"
 #include "platform/mixer/SpscQueue.h"
@@ -24,15 +25,27 @@ public:
         int maxBlockFrames = 1024;  // largest block mixed at once; longer requests are split
     };
 
+    // Where a play starts inside the block that first hears of it.
+    struct Timing {
+        // Plays that carry their event time start at the frame where that time plus `delayFrames`
+        // falls on the device clock; off, or for plays without a time, they start with the block.
+        bool stamped = false;
+        int delayFrames = 128;  // the fixed delay: one device block
+        int blockFrames = 128;  // the device's usual block, for the clock's filter
+    };
+
     // Main thread, before any Render.
     Mixer(int sampleRate, const Limits& limits, SpscQueue<AudioCommand>& commands,
-          SpscQueue<AudioEvent>& events);
+          SpscQueue<AudioEvent>& events, const Timing& timing);
     Mixer(const Mixer&) = delete;
     Mixer& operator=(const Mixer&) = delete;
 
     // Audio thread (or the main thread in headless mode, where it is the only thread that mixes):
-    // applies every queued command, then writes `frames` interleaved stereo frames to `out`.
+    // applies every queued command, then writes `frames` interleaved stereo frames to `out`. A device
+    // passes the steady-clock time (nanoseconds) at which it asked for the block; headless rendering
+    // passes none, and every sound starts with the block.
     void Render(float* out, int frames);
+    void Render(float* out, int frames, int64_t callbackTimeNs);
 
     // Audio thread, as Render: applies the queued commands without mixing. Headless mode uses this to
     // make room in a full command queue.
@@ -45,6 +58,14 @@ public:
     uint64_t OneShotsStolen() const { return oneShotsStolen.load(std::memory_order_relaxed); }
     // Voices that had to stop without a fade because every fade voice was busy.
     uint64_t VoicesCut() const { return voicesCut.load(std::memory_order_relaxed); }
+
+    // Audio thread, after Render: the steady-clock time at which the next block is due by the device
+    // clock (0 before the first timed block). A block that ends later than this was late.
+    int64_t NextBlockDueNs() const;
+    // Any thread: timed plays that reached the mixer after their place had passed and started with the
+    // block instead, and the times the device clock started afresh after a jump.
+    uint64_t LateStarts() const { return lateStarts.load(std::memory_order_relaxed); }
+    uint64_t ClockRestarts() const { return clockRestarts.load(std::memory_order_relaxed); }
 
     int FadeFrames() const { return fadeFrames; }
     int VolumeRampFrames() const { return rampFrames; }
@@ -68,9 +89,12 @@ private:
         uint32_t id = 0;       // hold token (one-shot) or stream id (pool)
         int32_t slot = 0;      // pool slot, for the StreamEnded event
         uint64_t order = 0;    // start order, for stealing the oldest one-shot
+        int32_t delay = 0;     // silent frames before the first sample: a time-stamped start
     };
 
+    void Mix(float* out, int frames);
     void Apply(const AudioCommand& command);
+    int32_t StartDelay(const AudioCommand& command);
     void StartVoice(int index, const AudioCommand& command, bool pool);
     bool MixVoice(Voice& voice, float* out, int frames);
     // Stops a voice with a short fade, freeing its index at once: the sound moves to a fade voice. A
@@ -91,6 +115,7 @@ private:
     int maxBlock;
     int fadeFrames;
     int rampFrames;
+    Timing timing;
 
     // Read and written only on the audio thread.
     std::vector<Voice> voices;
@@ -109,12 +134,18 @@ private:
     uint32_t pendingRelease = 0;
     uint32_t lastAcknowledged = 0;
     uint64_t lostEvents = 0;
+    DeviceClock clock;
+    int64_t blockStart = 0;  // the output frame that the block being rendered starts at
+    int blockLength = 0;
+    bool clockRunning = false;  // the current block came with a callback time
 
     // Written by the audio thread, read by any thread.
     std::atomic<int> activeVoices{0};
     std::atomic<uint32_t> releasedGeneration{0};
     std::atomic<uint64_t> oneShotsStolen{0};
     std::atomic<uint64_t> voicesCut{0};
+    std::atomic<uint64_t> lateStarts{0};
+    std::atomic<uint64_t> clockRestarts{0};
 };
 
 }  // namespace engine

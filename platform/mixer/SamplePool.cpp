@@ -5,9 +5,9 @@
 #include <cmath>
 #include <filesystem>
 
-#include "platform/mixer/AudioEngine.h"
 #include "platform/base/Log.h"
 #include "platform/base/Paths.h"
+#include "platform/mixer/AudioEngine.h"
 
 namespace engine {
 namespace {
@@ -99,6 +99,7 @@ int32_t SamplePool::Play(int32_t sampleId, float leftVolume, float rightVolume, 
     command.step = static_cast<uint64_t>(std::llround(static_cast<double>(engine.StepFor(clip)) * speed));
     command.left = left;
     command.right = right;
+    engine.Stamp(command);
     if (!engine.Send(command, true)) {
         engine.stats.poolPlaysRefused++;
         return 0;

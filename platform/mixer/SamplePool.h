@@ -1,5 +1,5 @@
 // The low-latency sample pool: samples decoded once at load, played as streams that bypass the reverb
-// and start at the next buffer the device asks for. When every stream is busy, the lowest-priority
+// and start in the next buffer the device asks for (where the event's time falls, when it has one). When every stream is busy, the lowest-priority
 // stream (the oldest among equals) makes way for a new play of equal or higher priority, fading out in
 // 1.5 ms; otherwise the play is refused.
 //

@@ -26,6 +26,8 @@ const char* CommandLineHelp() {
            "  --capture-audio PATH   write everything mixed as WAV at exit\n"
            "  --dump-scene PATH      write the scene as JSON at exit\n"
            "  --audio-buffer N       audio device buffer in frames (default 128)\n"
+           "  --audio-timing MODE    stamped (default): a hit sounds one buffer after its input arrived;\n"
+           "                         next-block: at the start of the next buffer\n"
            "  --scene PATH           the scene file under the assets (default Scenes/Main.json)\n"
            "  --assets PATH          the asset folder\n"
            "  --help                 this text\n";
@@ -59,6 +61,10 @@ Result<CommandLine> ParseCommandLine(const std::vector<std::string>& args) {
                 return Error{"--screen needs WIDTHxHEIGHT in pixels, such as 1280x720"};
         } else if (a == "--audio-buffer") {
             if (!value(v) || !Whole(v, o.audioBuffer, 16) || o.audioBuffer > 8192) return Error{"--audio-buffer needs a number of frames from 16 to 8192"};
+        } else if (a == "--audio-timing") {
+            if (!value(v) || (v != "stamped" && v != "next-block"))
+                return Error{"--audio-timing needs stamped or next-block"};
+            o.audioTiming = v == "stamped" ? AudioTiming::Stamped : AudioTiming::NextBlock;
         } else if (a == "--settings" || a == "--input" || a == "--capture-frame" || a == "--capture-audio" ||
                    a == "--dump-scene" || a == "--scene" || a == "--assets") {
             if (!value(v) || v.empty()) return Error{a + " needs a path"};

@@ -8,6 +8,7 @@
 #include "platform/mixer/AudioEngine.h"
 #include "platform/base/Log.h"
 #include "platform/base/Paths.h"
+#include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneLoader.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/time/RoutineScheduler.h"
@@ -55,13 +56,14 @@ Engine::~Engine() {
 
 Result<void> Engine::Start() {
     auto settingsFile = options.settingsPath.empty() ? SettingsStore::DefaultFile() : options.settingsPath;
+    // Never fails: a file that cannot be used is logged and the app plays on defaults.
     settings = SettingsStore::Open(settingsFile);
-    if (!settings) return Error{"settings store " + settingsFile.string() + " cannot be opened"};
 
     AudioConfig audioConfig;
     audioConfig.headless = options.headless;
     audioConfig.openDevice = backend->AudioOutput();
     audioConfig.bufferFrames = options.audioBuffer;
+    audioConfig.timing = options.audioTiming;
     audioConfig.capturePath = options.captureAudio.string();
     audio = AudioEngine::Create(audioConfig);
     if (!audio) return Error{"the audio engine cannot be started"};
@@ -118,8 +120,14 @@ void Engine::Step() {
 }
 
 void Engine::AdvanceAnimators(float dt) {
-    for (Component* c : scene->ActiveComponents())
-        if (auto* a = dynamic_cast<Animator*>(c); a && a->IsCreated()) a->Advance(dt);
+    // The scene keeps its animators by type: no component is cast to find them.
+    static const ComponentType* animators = nullptr;
+    if (!animators) animators = ComponentRegistry::Global().Find(typeid(Animator));
+    if (!animators) return;
+    // A copy: an animation may activate objects, and so create animators, as it advances.
+    std::vector<Component*> current = scene->CreatedOfType(*animators);
+    for (Component* c : current)
+        if (!c->Object().Destroyed() && c->Object().ActiveInHierarchy()) static_cast<Animator*>(c)->Advance(dt);
 }
 
 void Engine::RenderAudio(float dt) {
@@ -137,6 +145,16 @@ void Engine::RenderAudio(float dt) {
 }
 
 void Engine::Dispatch(const InputEvent& event) {
+    // Every sound a handler starts for this event carries the moment the event arrived.
+    struct EventTimeScope {
+        AudioEngine* audio;
+        EventTimeScope(AudioEngine* audio, std::chrono::steady_clock::time_point time) : audio(audio) {
+            if (audio && time != std::chrono::steady_clock::time_point{}) audio->SetEventTime(time);
+        }
+        ~EventTimeScope() {
+            if (audio) audio->SetEventTime(std::nullopt);
+        }
+    } scope(audio.get(), event.time);
     switch (event.type) {
         case InputEvent::Type::Quit: quitRequested = true; break;
         case InputEvent::Type::Resize: UpdateLayout(); break;
@@ -174,25 +192,33 @@ int Engine::Run() {
             DispatchUntil(clock::now());
         }
     }
-    Shutdown();
-    return 0;
+    return Shutdown() ? 0 : 1;
 }
 
-void Engine::Shutdown() {
-    if (shutDown) return;
+bool Engine::Shutdown() {
+    if (shutDown) return outputsWritten;
     shutDown = true;
-    if (!options.captureFrame.empty() && frame > 0) {
-        if (!backend->CaptureFrame(options.captureFrame)) LogError("cannot write the frame capture " + options.captureFrame.string());
+    // Every output asked for is attempted, whichever failed before it.
+    auto failed = [this](const std::string& what) {
+        LogError(what);
+        outputsWritten = false;
+    };
+    if (!options.captureFrame.empty()) {
+        if (frame == 0)
+            failed("no frame was drawn for the frame capture " + options.captureFrame.string());
+        else if (!backend->CaptureFrame(options.captureFrame))
+            failed("cannot write the frame capture " + options.captureFrame.string());
     }
     if (!options.dumpScene.empty()) {
         if (!WriteSceneDump(*scene, backend->ScreenSize(), options.dumpScene, focus.Focused()))
-            LogError("cannot write the scene dump " + options.dumpScene.string());
+            failed("cannot write the scene dump " + options.dumpScene.string());
     }
     if (scene) scene->RunAppExit();
-    if (audio && !options.captureAudio.empty() && !audio->FinishCapture())
-        LogError("cannot write the audio capture " + options.captureAudio.string());
+    if (!options.captureAudio.empty() && (!audio || !audio->FinishCapture()))
+        failed("cannot write the audio capture " + options.captureAudio.string());
     if (settings && settings->HasUnsavedChanges() && !settings->Save())
         LogError("unsaved settings could not be written to " + settings->File().string());
+    return outputsWritten;
 }
 
 }  // namespace engine

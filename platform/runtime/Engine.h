@@ -43,7 +43,8 @@ public:
     // Loads another scene (objects kept across loads stay).
     [[nodiscard]] Result<void> LoadScene(const std::string& file);
 
-    // Runs frames until the app quits or the frame limit is reached, then shuts down. Returns 0.
+    // Runs frames until the app quits or the frame limit is reached, then shuts down. Returns 0, or 1
+    // when a capture or dump asked for could not be written.
     int Run();
     // One frame, as Run steps it; tests call this directly.
     void Step();
@@ -51,8 +52,10 @@ public:
     void DispatchUntil(std::chrono::steady_clock::time_point deadline);
     // Delivers one input event at once.
     void Dispatch(const InputEvent& event);
-    // Exit steps, captures and the save of unsaved settings. Run calls it; safe to call twice.
-    void Shutdown();
+    // Exit steps, captures and the save of unsaved settings. Run calls it; safe to call twice. False
+    // when a capture or dump asked for could not be written (each is logged; the others are still
+    // written).
+    bool Shutdown();
 
     void Quit() { quitRequested = true; }
     bool QuitRequested() const { return quitRequested; }
@@ -100,6 +103,7 @@ private:
     double audioFramesOwed = 0;
     bool quitRequested = false;
     bool shutDown = false;
+    bool outputsWritten = true;
     std::chrono::steady_clock::time_point lastFrameStart{};
 };
 

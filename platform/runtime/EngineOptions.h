@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/base/Geometry.h"
+#include "platform/mixer/AudioTiming.h"
 
 namespace engine {
 
@@ -24,6 +25,9 @@ struct EngineOptions {
     std::filesystem::path dumpScene;
     std::filesystem::path inputScript;
     int audioBuffer = 128;
+    // Where the sound of a hit starts on the audio device; headless runs always start it with the next
+    // block, in step with the frames.
+    AudioTiming audioTiming = AudioTiming::Stamped;
     std::string scene = "Scenes/Main.json";
 };
 

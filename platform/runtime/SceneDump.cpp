@@ -3,19 +3,14 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "platform/anim/Animator.h"
 #include "platform/scene/Clickable.h"
+#include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/Scene.h"
-#include "platform/ui/Canvas.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/TextLabel.h"
 
 namespace engine {
 namespace {
 
 using nlohmann::json;
-
-json ColorJson(Color c) { return json::array({c.r, c.g, c.b, c.a}); }
 
 void DumpObject(const SceneObject& o, const SceneObject* focused, json& out) {
     json entry;
@@ -28,21 +23,11 @@ void DumpObject(const SceneObject& o, const SceneObject* focused, json& out) {
     for (auto& c : o.Components()) {
         const std::string& type = c->TypeName();
         if (!type.empty()) components.push_back(type);
-        if (auto* image = dynamic_cast<const Image*>(c.get())) {
-            if (!image->sprite.Empty()) entry["sprite"] = image->sprite.path;
-            entry["color"] = ColorJson(image->color);
-        } else if (auto* label = dynamic_cast<const TextLabel*>(c.get())) {
-            entry["text"] = label->text;
-            entry["fontPx"] = label->fontSize * o.PixelScale();
-            if (!entry.contains("color")) entry["color"] = ColorJson(label->color);
-        } else if (auto* canvas = dynamic_cast<const Canvas*>(c.get())) {
-            entry["sortOrder"] = canvas->sortOrder;
-        } else if (auto* animator = dynamic_cast<const Animator*>(c.get())) {
-            entry["animator"] = animator->CurrentState();
-        }
+        if (const Dumpable* dumpable = DumpableOf(*c)) dumpable->Dump(entry);
         if (auto* clickable = dynamic_cast<const Clickable*>(c.get())) {
             // A button with several click bindings lists the first; the dump maps one operation per event.
-            if (!clickable->ClickBindings().empty()) bindings["click"] = clickable->ClickBindings().front().label;
+            if (!clickable->ClickBindings().empty())
+                bindings["click"] = clickable->ClickBindings().front().label;
         }
     }
     for (auto& [event, binding] : o.Bindings()) bindings[PointerEventName(event)] = binding.label;

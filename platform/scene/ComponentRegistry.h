@@ -14,11 +14,27 @@
 #include "platform/base/Geometry.h"
 #include "platform/scene/AssetRefs.h"
 #include "platform/scene/Component.h"
+#include "platform/scene/Drawable.h"
+#include "platform/scene/Dumpable.h"
+#include "platform/scene/PointerTarget.h"
 #include "platform/scene/SceneObject.h"
 
 namespace engine {
 
-enum class FieldKind { Object, Component, Sprite, Clip, Template, Color, Int, Float, Bool, String, Asset, Json };
+enum class FieldKind {
+    Object,
+    Component,
+    Sprite,
+    Clip,
+    Template,
+    Color,
+    Int,
+    Float,
+    Bool,
+    String,
+    Asset,
+    Json
+};
 const char* FieldKindName(FieldKind kind);
 
 // A field's value as the loader resolved it; only the member that matches the field's kind is used.
@@ -68,10 +84,22 @@ struct ComponentType {
     std::vector<NamedObjectNeed> namedObjects;
     // First-frame steps run in ascending order of this number, then in creation order.
     int firstFrameOrder = 0;
+    // The sides of the type besides its lifecycle steps, taken from the interfaces it implements when it
+    // is registered: the renderer, the scene dump and the pointer dispatcher use these, so a new type
+    // needs no edit in them. Null where the type does not implement the interface.
+    const Drawable* (*drawable)(const Component&) = nullptr;
+    const Dumpable* (*dumpable)(const Component&) = nullptr;
+    PointerTarget* (*pointerTarget)(Component&) = nullptr;
 
     const FieldInfo* FindField(std::string_view fieldName) const;
     const OperationInfo* FindOperation(std::string_view operationName) const;
 };
+
+// A component's drawing, dump and pointer sides as its registered type declares them; null where the
+// type has none (or was never registered).
+const Drawable* DrawableOf(const Component& component);
+const Dumpable* DumpableOf(const Component& component);
+PointerTarget* PointerTargetOf(Component& component);
 
 template <class T>
 class TypeBuilder;
@@ -198,7 +226,15 @@ TypeBuilder<T> ComponentRegistry::Register(std::string name) {
     static_assert(std::is_base_of_v<Component, T>);
     bool existed = false;
     ComponentType* type = Add(std::move(name), typeid(T), existed);
-    if (!existed) type->create = [] { return std::make_unique<T>(); };
+    if (!existed) {
+        type->create = [] { return std::make_unique<T>(); };
+        if constexpr (std::is_base_of_v<Drawable, T>)
+            type->drawable = [](const Component& c) -> const Drawable* { return &static_cast<const T&>(c); };
+        if constexpr (std::is_base_of_v<Dumpable, T>)
+            type->dumpable = [](const Component& c) -> const Dumpable* { return &static_cast<const T&>(c); };
+        if constexpr (std::is_base_of_v<PointerTarget, T>)
+            type->pointerTarget = [](Component& c) -> PointerTarget* { return &static_cast<T&>(c); };
+    }
     return TypeBuilder<T>(*type, existed);
 }
 

@@ -1,7 +1,7 @@
 // Turns input events into pointer events on scene objects. Each pointer (the mouse, every touch) has
 // the chain of objects it is over, from the hit object up to the root, and the object it pressed:
 //   - down: enter along the chain (for a touch that just began), then down to the nearest object in the
-//     chain with a down binding or a button;
+//     chain with a down binding or a component that takes presses (a button; see PointerTarget);
 //   - move: exit for the objects it left, enter for those it reached; a press on scroll content drags it;
 //   - up: up to the pressed object (and to the object under the pointer, if another), a click when it
 //     is released over the button it pressed; a touch then exits everything it was over.
@@ -22,8 +22,7 @@ class Scene;
 class SceneObject;
 class SceneView;
 class InputState;
-class Button;
-class ScrollView;
+class PointerTarget;
 enum class PointerEvent;
 
 class PointerDispatcher {
@@ -42,10 +41,11 @@ public:
 
 private:
     struct Pointer {
-        std::vector<SceneObject*> chain;  // hit object first, then its ancestors
-        SceneObject* pressed = nullptr;   // the object that took the down
-        Button* pressedButton = nullptr;
-        ScrollView* dragging = nullptr;
+        std::vector<SceneObject*> chain;         // hit object first, then its ancestors
+        SceneObject* pressed = nullptr;          // the object that took the down
+        PointerTarget* pressedTarget = nullptr;  // on `pressed`: the target that took the press (a button)
+        SceneObject* dragged = nullptr;          // the object whose target the press may drag (a scroll view)
+        PointerTarget* dragging = nullptr;
         Vec2 pressPosition, lastPosition;
         bool dragStarted = false;
     };

@@ -28,10 +28,11 @@ public:
     // Pixels per reference unit, as of the last update.
     float Scale() const { return scale; }
 
+    // Each component that draws (see Drawable) adds its commands, object by object in drawing order.
     void BuildDrawList(DrawList& list) const;
 
-    // The topmost object under the point that catches pointers (an image or label with raycastTarget),
-    // or null.
+    // The topmost object under the point that catches pointers (a component that draws and catches them,
+    // such as an image or label with raycastTarget), or null.
     SceneObject* HitTest(Vec2 point) const;
 
     // The object drawn with a focus frame around it (keyboard and remote navigation), or null.

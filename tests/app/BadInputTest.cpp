@@ -1,14 +1,14 @@
-// What the app does with bad input from outside: a sample file missing from the packaged assets and a
-// settings file that is not a settings store. Either way it starts and plays.
+// What the app does with bad input from outside: a sample file missing from the packaged assets, a
+// settings file that is not a settings store, and a settings path that cannot be used. It starts and plays.
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "AppTestSupport.h"
 #include "core/Globals.h"
-#include "platform/mixer/SamplePool.h"
 #include "platform/base/Log.h"
 #include "platform/base/Paths.h"
+#include "platform/mixer/SamplePool.h"
 
 using apptest::Stored;
 
@@ -52,7 +52,8 @@ TEST_F(BadInputTest, AMissingSampleIsLoggedWithItsPathAndTheOtherPadsPlay) {
     Step();
     EXPECT_TRUE(log.Contains("Audio/Jazz/jazz_ride.wav", engine::LogLevel::Error));
     // The ride's clip is named too, with its place in the scene.
-    EXPECT_TRUE(log.Contains("Jazzset.ride_clip: clip \"Audio/Jazz/jazz_ride.wav\" not found", engine::LogLevel::Error));
+    EXPECT_TRUE(log.Contains("Jazzset.ride_clip: clip \"Audio/Jazz/jazz_ride.wav\" not found",
+                             engine::LogLevel::Error));
     EXPECT_EQ(Stats().poolLoads, 38u);
     EXPECT_EQ(StateOf("Main/Jazzset"), "InScreen");
 
@@ -98,6 +99,29 @@ TEST_F(BadInputTest, ACorruptSettingsStoreIsMovedAsideAndTheAppStartsAsOnAFirstR
     EXPECT_EQ(StateOf("Main/Rockset"), "InScreen");
     TouchDown(1, Centre("Main/Rockset/snare1"));
     EXPECT_EQ(Stats().poolPlaysAccepted, 1u);
+}
+
+// A settings path that cannot hold a store: the app starts on the first-run settings with one error that
+// names the file, plays, and leaves what is at the path alone.
+TEST_F(BadInputTest, AnUnusableSettingsFileIsLoggedOnceAndTheAppPlaysOnDefaults) {
+    fs::create_directories(SettingsFile() / "inside");
+    engine::LogCapture log;
+    StartApp();
+    Step();
+    std::size_t errors = 0;
+    for (const auto& line : log.Lines())
+        if (line.level == engine::LogLevel::Error &&
+            line.text.find(SettingsFile().string()) != std::string::npos)
+            ++errors;
+    EXPECT_EQ(errors, 1u);
+    EXPECT_EQ(Globals::drumset, Globals::DrumSet::ROCK);
+    EXPECT_EQ(StateOf("Main/Rockset"), "InScreen");
+    TouchDown(1, Centre("Main/Rockset/snare1"));
+    EXPECT_EQ(Stats().poolPlaysAccepted, 1u);
+    TouchUp(1, Centre("Main/Rockset/snare1"));
+    Step();
+    app.reset();
+    EXPECT_TRUE(fs::is_directory(SettingsFile() / "inside"));
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 // The timed input format of automation runs: what parses, and the line number of what does not.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
 
 #include <string>
 
@@ -59,6 +63,29 @@ TEST(InputScriptTest, AMalformedLineIsReportedWithItsNumber) {
     for (auto& [text, expected] : bad) {
         auto script = engine::InputScript::Parse(text);
         ASSERT_FALSE(script) << text;
+        EXPECT_NE(script.ErrorText().find(expected), std::string::npos) << script.ErrorText();
+    }
+}
+
+// A script path that names no regular file is an error naming it, never an empty script or a read that
+// blocks (a pipe) or never ends (a device).
+TEST(InputScriptTest, AFolderAPipeOrADeviceIsNotAScript) {
+    namespace fs = std::filesystem;
+    const char* tmp = std::getenv("PULVANO_TEST_TMP");
+    const fs::path folder = fs::path(tmp && *tmp ? tmp : fs::temp_directory_path().string()) / "input-script";
+    fs::remove_all(folder);
+    fs::create_directories(folder / "a folder");
+    ASSERT_EQ(mkfifo((folder / "pipe").c_str(), 0600), 0);
+    const std::pair<fs::path, const char*> bad[] = {
+        {folder / "a folder", "is a folder"},
+        {folder / "pipe", "not a regular file"},
+        {"/dev/zero", "not a regular file"},
+        {folder / "missing.txt", "cannot be read"},
+    };
+    for (auto& [path, expected] : bad) {
+        auto script = engine::InputScript::Load(path);
+        ASSERT_FALSE(script) << path;
+        EXPECT_NE(script.ErrorText().find(path.string()), std::string::npos) << script.ErrorText();
         EXPECT_NE(script.ErrorText().find(expected), std::string::npos) << script.ErrorText();
     }
 }

@@ -1,0 +1,85 @@
+// The device clock: a second-order filter (a delay-locked loop) through callback times and frames.
+#include "platform/mixer/DeviceClock.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+namespace {
+
+constexpr double Pi = 3.14159265358979323846;
+// A late callback says less about the device than an early one: it mostly tells how late the thread
+// woke up.
+constexpr double LateWeight = 1.0 / 8.0;
+
+// The loop's bandwidth: wide for the first callbacks, so the line settles within a few dozen blocks,
+// then narrow, so that the odd late wake-up barely moves it.
+double BandwidthHz(uint64_t observed) {
+    if (observed < 32) return 10.0;
+    if (observed < 256) return 3.0;
+    return 1.0;
+}
+
+}  // namespace
+
+DeviceClock::DeviceClock(int sampleRate, int blockFrames)
+    : nominalNsPerFrame(1e9 / std::max(1, sampleRate)),
+      blockFrames(std::max(1, blockFrames)),
+      // Four blocks, and never less than 5 ms: a callback that far off the line has not merely woken
+      // late; the stream itself has moved (an underrun, a stall, a suspended system).
+      jumpLimitNs(std::max(4.0 * std::max(1, blockFrames) * 1e9 / std::max(1, sampleRate), 5e6)),
+      nsPerFrame(nominalNsPerFrame) {}
+
+void DeviceClock::Restart(int64_t timeNs, int64_t frame) {
+    valid = true;
+    anchorTime = static_cast<double>(timeNs);
+    anchorFrame = frame;
+    observed = 0;
+    candidate = false;
+}
+
+void DeviceClock::Observe(int64_t timeNs, int64_t frame) {
+    if (!valid) {
+        Restart(timeNs, frame);
+        return;
+    }
+    const double predicted = anchorTime + static_cast<double>(frame - anchorFrame) * nsPerFrame;
+    const double error = static_cast<double>(timeNs) - predicted;
+    if (std::abs(error) > jumpLimitNs) {
+        if (candidate) {
+            const double fromCandidate =
+                static_cast<double>(candidateTime) + static_cast<double>(frame - candidateFrame) * nsPerFrame;
+            if (std::abs(static_cast<double>(timeNs) - fromCandidate) <= jumpLimitNs / 2) {
+                restarts++;
+                Restart(timeNs, frame);
+                return;
+            }
+        }
+        candidate = true;
+        candidateTime = timeNs;
+        candidateFrame = frame;
+        return;
+    }
+    candidate = false;
+    const double weighted = error > 0 ? error * LateWeight : error;
+    // The loop's gains for its bandwidth at this block length (kept below the point where it would ring).
+    const double omega = std::min(2.0 * Pi * BandwidthHz(observed) * blockFrames * nsPerFrame * 1e-9, 0.3);
+    const double b = std::sqrt(2.0) * omega;
+    const double c = omega * omega;
+    anchorTime = predicted + b * weighted;
+    anchorFrame = frame;
+    nsPerFrame =
+        std::clamp(nsPerFrame + c * weighted / blockFrames, 0.5 * nominalNsPerFrame, 2.0 * nominalNsPerFrame);
+    observed++;
+}
+
+double DeviceClock::FrameAt(int64_t timeNs) const {
+    return static_cast<double>(anchorFrame) + (static_cast<double>(timeNs) - anchorTime) / nsPerFrame;
+}
+
+int64_t DeviceClock::TimeAt(int64_t frame) const {
+    return static_cast<int64_t>(
+        std::llround(anchorTime + static_cast<double>(frame - anchorFrame) * nsPerFrame));
+}
+
+}  // namespace engine
