@@ -99,4 +99,17 @@ TEST_F(FocusNavigationTest, NothingMovesWhileAModalLayerIsOpen) {
     EXPECT_EQ(Focused(), "Controls/PowerButton");
 }
 
+TEST_F(FocusNavigationTest, ALayerWhoseOwnerLeavesTheSceneCloses) {
+    Press(engine::Key::Down);
+    engine::SceneObject* owner = Object("PlatformHelper");
+    App().Modal().Open(owner->Components().front().get());
+    Step();
+    ASSERT_EQ(Focused(), "(none)");
+    owner->Destroy();
+    Step();
+    EXPECT_FALSE(App().Modal().AnyOpen());
+    Step();
+    EXPECT_EQ(Focused(), "Controls/MenuButton");
+}
+
 }  // namespace

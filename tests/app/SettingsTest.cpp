@@ -209,7 +209,11 @@ TEST_F(SettingsTest, AMissingNamedObjectStopsTheLoadWithItsName) {
         std::string quoted = std::string("\"") + name + "\"";
         auto at = menus.find(quoted);
         ASSERT_NE(at, std::string::npos);
-        menus.replace(at, quoted.size(), "\"renamed\"");
+        // Renamed, or there but inactive: either way the panel could not find it.
+        if (std::string(name) == "settingslagopt_text")
+            menus.replace(at, quoted.size(), quoted + ", \"active\": false");
+        else
+            menus.replace(at, quoted.size(), "\"renamed\"");
         // The part's objects written in place, beside the kits and a platform helper.
         auto objects = nlohmann::json::parse(menus)["objects"];
         objects.insert(objects.begin(),
