@@ -36,6 +36,9 @@ Engine::Engine(EngineOptions opts, std::unique_ptr<Backend> device)
     pointers = std::make_unique<PointerDispatcher>(*scene, view, input);
     scene->SetObjectRemovedListener([this](SceneObject& o) {
         pointers->Forget(o);
+        focus.Forget(o);
+        // A modal layer whose owner leaves the scene closes with it.
+        for (auto& c : o.Components()) modal.Close(c.get());
         // A routine started by a component ends with it.
         for (auto& c : o.Components()) routines->StopAll(c.get());
     });
@@ -106,6 +109,8 @@ void Engine::Step() {
     pointers->DeliverDue();
     scene->CreatePending();
     scene->RunFirstFrameSteps();
+    // Keys move the focus and press buttons before the steps, as pointer clicks arrive before them.
+    focus.Step(*scene, input, modal, backend->ScreenSize());
     scene->RunFrameSteps();
     routines->Tick(deltaTime);
     AdvanceAnimators(deltaTime);
@@ -114,6 +119,7 @@ void Engine::Step() {
     RenderAudio(deltaTime);
 
     UpdateLayout();
+    view.SetFocus(focus.Focused());
     view.BuildDrawList(drawList);
     drawList.clearColor = scene->Loader().Settings().background;
     backend->Present(drawList);
@@ -212,7 +218,7 @@ bool Engine::Shutdown() {
             failed("cannot write the frame capture " + options.captureFrame.string());
     }
     if (!options.dumpScene.empty()) {
-        if (!WriteSceneDump(*scene, backend->ScreenSize(), options.dumpScene))
+        if (!WriteSceneDump(*scene, backend->ScreenSize(), options.dumpScene, focus.Focused()))
             failed("cannot write the scene dump " + options.dumpScene.string());
     }
     if (scene) scene->RunAppExit();

@@ -17,6 +17,8 @@
 #include "platform/input/InputState.h"
 #include "platform/render/DrawList.h"
 #include "platform/scene/Scene.h"
+#include "platform/ui/FocusNavigator.h"
+#include "platform/ui/ModalLayers.h"
 #include "platform/ui/PointerDispatcher.h"
 #include "platform/ui/SceneView.h"
 
@@ -69,8 +71,13 @@ public:
     AudioEngine* Audio() { return audio.get(); }
     SettingsStore* Settings() { return settings.get(); }
     RoutineScheduler& Routines() { return *routines; }
+<<<<<<< HEAD
     // The cloud services' client, made by Start.
     CloudServices* Cloud() { return cloud.get(); }
+=======
+    FocusNavigator& Focus() { return focus; }
+    ModalLayers& Modal() { return modal; }
+>>>>>>> issue-9
     const EngineOptions& Options() const { return options; }
 
     float DeltaTime() const { return deltaTime; }
@@ -96,6 +103,8 @@ private:
     SceneView view;
     std::unique_ptr<PointerDispatcher> pointers;
     InputScript script;
+    FocusNavigator focus;
+    ModalLayers modal;
     DrawList drawList;
 
     long frame = 0;

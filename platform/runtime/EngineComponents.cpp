@@ -6,6 +6,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/EventSystem.h"
+#include "platform/ui/FocusGroup.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/LayoutGroup.h"
 #include "platform/ui/ScrollView.h"
@@ -21,6 +22,7 @@ void RegisterEngineComponents() {
     ScrollView::Register();
     LayoutGroup::Register();
     EventSystem::Register();
+    FocusGroup::Register();
     Animator::Register();
     AudioSource::Register();
     ReverbFilter::Register();
