@@ -66,12 +66,22 @@ struct OperationInfo {
     std::function<void(Component&)> invoke;
 };
 
+// An object that a component finds by name at run time (among the active objects) rather than through a
+// reference field: the loader checks that the scene has it, active and carrying the component, so a
+// renamed or missing object stops the load instead of failing when the component looks for it.
+struct NamedObjectNeed {
+    std::string objectName;
+    std::type_index componentType = typeid(void);
+    std::string componentName;  // for messages
+};
+
 struct ComponentType {
     std::string name;
     std::type_index type = typeid(void);
     std::function<std::unique_ptr<Component>()> create;
     std::vector<FieldInfo> fields;
     std::vector<OperationInfo> operations;
+    std::vector<NamedObjectNeed> namedObjects;
     // First-frame steps run in ascending order of this number, then in creation order.
     int firstFrameOrder = 0;
     // The sides of the type besides its lifecycle steps, taken from the interfaces it implements when it
@@ -208,6 +218,14 @@ public:
             if (v.json) read(static_cast<T&>(c), *v.json);
         };
         type.fields.push_back(std::move(info));
+        return *this;
+    }
+
+    // The scene must hold an active object named `objectName` carrying a C (see NamedObjectNeed).
+    template <class C>
+    TypeBuilder& NeedsObjectNamed(std::string objectName, std::string componentName) {
+        if (existed) return *this;
+        type.namedObjects.push_back({std::move(objectName), typeid(C), std::move(componentName)});
         return *this;
     }
 
