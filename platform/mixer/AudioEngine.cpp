@@ -111,6 +111,10 @@ AudioEngine::~AudioEngine() {
 void AudioEngine::RenderAudio(float* stereo, int frames) {
     RenderObserver* watcher = observer.load(std::memory_order_acquire);
     if (watcher) watcher->OnRenderBegin();
+    if (device && !audioThreadKnown.load(std::memory_order_relaxed) && device->WantsRealtimeThread()) {
+        audioThread = CurrentThreadHandle();
+        audioThreadKnown.store(true, std::memory_order_release);
+    }
     if (device)
         mixer->Render(stereo, frames, Nanoseconds(device->Now()));
     else
@@ -318,7 +322,25 @@ void AudioEngine::DrainCapture() {
     }
 }
 
+void AudioEngine::SettleAudioThreadPriority() {
+    if (priorityRequested || !audioThreadKnown.load(std::memory_order_acquire)) return;
+    priorityRequested = true;
+    // The device may have made its thread real-time already (SDL asks for it); otherwise ask here, from
+    // the main thread, so that the audio thread never makes the call itself.
+    audioThreadPriority = DescribeThreadPriority(audioThread);
+    if (!audioThreadPriority.realtime) audioThreadPriority = RequestRealtimePriority(audioThread);
+    if (audioThreadPriority.realtime)
+        LogInfo("Audio: the audio thread runs at real-time priority (" + audioThreadPriority.description +
+                ")");
+    else
+        LogInfo(
+            "Audio: real-time priority for the audio thread was refused (" +
+            (audioThreadPriority.refusal.empty() ? std::string("not granted") : audioThreadPriority.refusal) +
+            "); it runs at " + audioThreadPriority.description);
+}
+
 void AudioEngine::Update() {
+    SettleAudioThreadPriority();
     CollectEvents();
     FreeReleasedPoolData();
     DrainCapture();
@@ -373,6 +395,7 @@ AudioStats AudioEngine::Stats() const {
     s.lateCallbacks = lateCallbacks.load(std::memory_order_relaxed);
     s.lateStarts = mixer->LateStarts();
     s.clockRestarts = mixer->ClockRestarts();
+    s.realtimeAudioThread = audioThreadPriority.realtime;
     return s;
 }
 

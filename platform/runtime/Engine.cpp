@@ -4,6 +4,8 @@
 #include <thread>
 
 #include "platform/anim/Animator.h"
+#include "platform/cloud/CloudServices.h"
+#include "platform/runtime/CloudConfiguration.h"
 #include "platform/runtime/SceneDump.h"
 #include "platform/mixer/AudioEngine.h"
 #include "platform/base/Log.h"
@@ -35,6 +37,9 @@ Engine::Engine(EngineOptions opts, std::unique_ptr<Backend> device)
     pointers = std::make_unique<PointerDispatcher>(*scene, view, input);
     scene->SetObjectRemovedListener([this](SceneObject& o) {
         pointers->Forget(o);
+        focus.Forget(o);
+        // A modal layer whose owner leaves the scene closes with it.
+        for (auto& c : o.Components()) modal.Close(c.get());
         // A routine started by a component ends with it.
         for (auto& c : o.Components()) routines->StopAll(c.get());
     });
@@ -48,6 +53,8 @@ Engine::~Engine() {
     Shutdown();
     // The scene goes first: its components may still reach the engine's services while they are freed.
     scene.reset();
+    // The client's background routines run on the scheduler, so it goes before the scheduler does.
+    cloud.reset();
     routines.reset();
     if (CurrentEngine() == this) CurrentEngine() = nullptr;
 }
@@ -56,6 +63,7 @@ Result<void> Engine::Start() {
     auto settingsFile = options.settingsPath.empty() ? SettingsStore::DefaultFile() : options.settingsPath;
     // Never fails: a file that cannot be used is logged and the app plays on defaults.
     settings = SettingsStore::Open(settingsFile);
+    cloud = std::make_unique<CloudServices>(CloudSetupFor(options, settingsFile, *routines));
 
     AudioConfig audioConfig;
     audioConfig.headless = options.headless;
@@ -102,6 +110,8 @@ void Engine::Step() {
     pointers->DeliverDue();
     scene->CreatePending();
     scene->RunFirstFrameSteps();
+    // Keys move the focus and press buttons before the steps, as pointer clicks arrive before them.
+    focus.Step(*scene, input, modal, backend->ScreenSize());
     scene->RunFrameSteps();
     routines->Tick(deltaTime);
     AdvanceAnimators(deltaTime);
@@ -110,6 +120,7 @@ void Engine::Step() {
     RenderAudio(deltaTime);
 
     UpdateLayout();
+    view.SetFocus(focus.Focused());
     view.BuildDrawList(drawList);
     drawList.clearColor = scene->Loader().Settings().background;
     // A window is drawn only when the frame would look different from the last one drawn; headless
@@ -247,7 +258,7 @@ bool Engine::Shutdown() {
             failed("cannot write the frame capture " + options.captureFrame.string());
     }
     if (!options.dumpScene.empty()) {
-        if (!WriteSceneDump(*scene, backend->ScreenSize(), options.dumpScene))
+        if (!WriteSceneDump(*scene, backend->ScreenSize(), options.dumpScene, focus.Focused()))
             failed("cannot write the scene dump " + options.dumpScene.string());
     }
     if (scene) scene->RunAppExit();

@@ -18,6 +18,8 @@
 #include "platform/input/InputState.h"
 #include "platform/render/DrawList.h"
 #include "platform/scene/Scene.h"
+#include "platform/ui/FocusNavigator.h"
+#include "platform/ui/ModalLayers.h"
 #include "platform/ui/PointerDispatcher.h"
 #include "platform/ui/SceneView.h"
 
@@ -26,6 +28,7 @@ namespace engine {
 class AudioEngine;
 class SettingsStore;
 class RoutineScheduler;
+class CloudServices;
 
 class Engine {
 public:
@@ -69,6 +72,10 @@ public:
     AudioEngine* Audio() { return audio.get(); }
     SettingsStore* Settings() { return settings.get(); }
     RoutineScheduler& Routines() { return *routines; }
+    // The cloud services' client, made by Start.
+    CloudServices* Cloud() { return cloud.get(); }
+    FocusNavigator& Focus() { return focus; }
+    ModalLayers& Modal() { return modal; }
     const EngineOptions& Options() const { return options; }
 
     float DeltaTime() const { return deltaTime; }
@@ -91,11 +98,14 @@ private:
     std::unique_ptr<AudioEngine> audio;
     std::unique_ptr<SettingsStore> settings;
     std::unique_ptr<RoutineScheduler> routines;
+    std::unique_ptr<CloudServices> cloud;
     std::unique_ptr<Scene> scene;
     InputState input;
     SceneView view;
     std::unique_ptr<PointerDispatcher> pointers;
     InputScript script;
+    FocusNavigator focus;
+    ModalLayers modal;
     DrawList drawList;
 
     long frame = 0;

@@ -167,6 +167,7 @@ Result<std::vector<std::unique_ptr<SceneObject>>> SceneLoader::BuildScene(const 
     if (!added) return Error{added.ErrorText()};
     if (auto r = ResolveFields(build); !r) return Error{r.ErrorText()};
     if (auto r = ResolveBindings(build); !r) return Error{r.ErrorText()};
+    if (auto r = CheckNamedObjects(build); !r) return Error{r.ErrorText()};
 
     settings = parsed;
     std::vector<std::unique_ptr<SceneObject>> out;
@@ -315,6 +316,43 @@ Result<void> SceneLoader::BuildInclude(Build& build, const json& entry, const st
     build.including.pop_back();
     build.file = outer;
     return r;
+}
+
+Result<void> SceneLoader::CheckNamedObjects(Build& build) {
+    // As Scene::Find looks at run time: the first object of that name, depth first, among active ones.
+    std::function<SceneObject*(SceneObject&, const std::string&)> findActive =
+        [&](SceneObject& o, const std::string& name) -> SceneObject* {
+        for (auto& child : o.children) {
+            if (!child->activeSelf) continue;
+            if (child->Name() == name) return child.get();
+            if (SceneObject* found = findActive(*child, name)) return found;
+        }
+        return nullptr;
+    };
+    std::function<Result<void>(SceneObject&)> visit = [&](SceneObject& o) -> Result<void> {
+        for (auto& c : o.Components()) {
+            const ComponentType* type = ComponentRegistry::Global().FindFor(*c);
+            if (!type) continue;
+            for (const NamedObjectNeed& need : type->namedObjects) {
+                SceneObject* found = findActive(*build.root, need.objectName);
+                if (!found)
+                    return Fail(build.file, o.Path(),
+                                type->name + " needs an active object named \"" + need.objectName + "\"; there is none");
+                bool carries = false;
+                for (auto& other : found->Components()) {
+                    const Component& component = *other;
+                    carries = carries || std::type_index(typeid(component)) == need.componentType;
+                }
+                if (!carries)
+                    return Fail(build.file, o.Path(),
+                                type->name + " needs \"" + need.objectName + "\" to carry a " + need.componentName);
+            }
+        }
+        for (auto& child : o.children)
+            if (auto r = visit(*child); !r) return r;
+        return {};
+    };
+    return visit(*build.root);
 }
 
 Result<void> SceneLoader::CheckTemplate(const TemplateRef& templ, const std::string& where) {

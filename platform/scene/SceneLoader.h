@@ -65,6 +65,8 @@ private:
     static constexpr int MaxObjectDepth = 64;
     Result<void> ResolveFields(Build& build);
     Result<void> ResolveBindings(Build& build);
+    // Every object that a component of the scene finds by name is there, active, with its component.
+    Result<void> CheckNamedObjects(Build& build);
     Result<void> CheckTemplate(const TemplateRef& templ, const std::string& where);
 
     Scene& scene;

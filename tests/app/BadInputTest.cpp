@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "AppTestSupport.h"
+#include "apptools/popup/Vantix.h"
 #include "core/Globals.h"
 #include "platform/base/Log.h"
 #include "platform/base/Paths.h"
@@ -48,7 +49,7 @@ protected:
 
 TEST_F(BadInputTest, AMissingSampleIsLoggedWithItsPathAndTheOtherPadsPlay) {
     UseAssetsWithout("Audio/Jazz/jazz_ride.wav");
-    Store({Stored::Text("drumset", "JAZZ")});
+    Store({Stored::Text("drumset", "JAZZ"), apptest::RecommendationAcknowledged()});
     engine::LogCapture log;
     StartApp();
     Step();
@@ -99,6 +100,11 @@ TEST_F(BadInputTest, ACorruptSettingsStoreIsMovedAsideAndTheAppStartsAsOnAFirstR
     EXPECT_TRUE(Globals::ShowEarphonesMsg);
     EXPECT_TRUE(Globals::LagOpt);
     EXPECT_EQ(StateOf("Main/Rockset"), "InScreen");
+    EXPECT_TRUE(Vantix::IsActive()) << "a first run recommends speakers or earphones";
+    // Its "OK", then the kit plays.
+    Key(engine::Key::Enter);
+    for (int i = 0; i < 15; ++i) Step();
+    EXPECT_FALSE(Vantix::IsActive());
     TouchDown(1, Centre("Main/Rockset/snare1"));
     EXPECT_EQ(Stats().poolPlaysAccepted, 1u);
 }
@@ -118,6 +124,10 @@ TEST_F(BadInputTest, AnUnusableSettingsFileIsLoggedOnceAndTheAppPlaysOnDefaults)
     EXPECT_EQ(errors, 1u);
     EXPECT_EQ(Globals::drumset, Globals::DrumSet::ROCK);
     EXPECT_EQ(StateOf("Main/Rockset"), "InScreen");
+    // The first-run recommendation's "OK" first: the kit is under its dimmer until then.
+    EXPECT_TRUE(Vantix::IsActive());
+    Key(engine::Key::Enter);
+    for (int i = 0; i < 15; ++i) Step();
     TouchDown(1, Centre("Main/Rockset/snare1"));
     EXPECT_EQ(Stats().poolPlaysAccepted, 1u);
     TouchUp(1, Centre("Main/Rockset/snare1"));

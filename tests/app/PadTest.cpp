@@ -41,6 +41,7 @@ class PadTest : public apptest::AppTest, public ::testing::WithParamInterface<Pa
 protected:
     void SetUp() override {
         AppTest::SetUp();
+        Store({apptest::RecommendationAcknowledged()});
         StartApp();
         Step();
     }
@@ -143,6 +144,7 @@ INSTANTIATE_TEST_SUITE_P(Pointers, PadTest, ::testing::ValuesIn(kPadCases),
 class PadSoundTest : public apptest::AppTest {};
 
 TEST_F(PadSoundTest, AClickOnTheSecondSnareIsHeardAsItsOwnClip) {
+    Store({apptest::RecommendationAcknowledged()});
     StartApp();
     Step();
     for (int i = 0; i < 3; ++i) Step();  // nothing sounds yet
@@ -174,6 +176,7 @@ class PadTapTest : public apptest::AppTest, public ::testing::WithParamInterface
 
 TEST_P(PadTapTest, ATapShorterThanAFrameShowsTheStruckPictureInOneDrawnFrame) {
     const bool mouse = GetParam();
+    Store({apptest::RecommendationAcknowledged()});
     StartApp();
     Step();
     const engine::Vec2 at = Centre(kRock + "tom1");
