@@ -1,0 +1,5 @@
+#include "apptools/tvcontrols/AndroidControllers.h"
+
+#include "platform/scene/ComponentRegistry.h"
+
+void AndroidControllers::Register() { engine::ComponentRegistry::Global().Register<AndroidControllers>("AndroidControllers"); }
