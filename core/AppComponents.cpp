@@ -1,6 +1,9 @@
 #include "core/AppComponents.h"
 
+#include "apptools/KestrowAppTools.h"
 #include "apptools/platformhelper/PlatformHelper.h"
+#include "apptools/privacytos/PrivacyTOSComponents.h"
+#include "apptools/tvcontrols/TVControls.h"
 #include "core/AppController.h"
 #include "core/Globals.h"
 #include "core/Prefs.h"
@@ -16,4 +19,7 @@ void RegisterAppComponents() {
     Jazzset::Register();
     Metalset::Register();
     PlatformHelper::Register();
+    KestrowAppTools::Register();
+    RegisterPrivacyTOSComponents();
+    RegisterTVControls();
 }

@@ -35,21 +35,37 @@ void PrivacyTOS::ShowPrivacyTOSPanel(bool isConsent, const std::string& _title, 
     Instance->_ShowPrivacyTOSPanel(isConsent, _title, _desc);
 }
 
-void PrivacyTOS::ClosePrivacyTOSPanel() { Instance->_ClosePrivacyTOSPanel(); }
+void PrivacyTOS::ClosePrivacyTOSPanel() {
+    Instance->_ClosePrivacyTOSPanel();
+}
 
-void PrivacyTOS::ShowPrivacyTOSViewer(const std::string& url) { Instance->_ShowPrivacyTOSViewer(url); }
+void PrivacyTOS::ShowPrivacyTOSViewer(const std::string& url) {
+    Instance->_ShowPrivacyTOSViewer(url);
+}
 
-void PrivacyTOS::AcceptPrivacyTOS() { Instance->_AcceptPrivacyTOS(); }
+void PrivacyTOS::AcceptPrivacyTOS() {
+    Instance->_AcceptPrivacyTOS();
+}
 
-bool PrivacyTOS::WasConsentAccpeted() { return Instance->_WasConsentAccpeted(); }
+bool PrivacyTOS::WasConsentAccpeted() {
+    return Instance->_WasConsentAccpeted();
+}
 
-bool PrivacyTOS::IsActive() { return Instance->_IsActive(); }
+bool PrivacyTOS::IsActive() {
+    return Instance->_IsActive();
+}
 
-bool PrivacyTOS::IsPrivacyTOSViewerActive() { return Instance->_IsPrivacyTOSViewerActive(); }
+bool PrivacyTOS::IsPrivacyTOSViewerActive() {
+    return Instance->_IsPrivacyTOSViewerActive();
+}
 
-bool PrivacyTOS::IsShowPrivacyChecked() { return Instance->showPrivacy; }
+bool PrivacyTOS::IsShowPrivacyChecked() {
+    return Instance->showPrivacy;
+}
 
-bool PrivacyTOS::IsTOSChecked() { return Instance->showTOS; }
+bool PrivacyTOS::IsTOSChecked() {
+    return Instance->showTOS;
+}
 
 void PrivacyTOS::SetInit() {
     // A destroyed controller clears its own registration (OnDestroy), so a null Instance covers both.
@@ -90,9 +106,13 @@ void PrivacyTOS::_ShowPrivacyTOSViewer(const std::string& url) {
     ViewerCanvas()->GetComponent<PrivacyTOSVIewer>()->Show(url);
 }
 
-bool PrivacyTOS::_IsActive() const { return privacyTOSPanel->ActiveSelf(); }
+bool PrivacyTOS::_IsActive() const {
+    return privacyTOSPanel->ActiveSelf();
+}
 
-bool PrivacyTOS::_IsPrivacyTOSViewerActive() const { return ViewerCanvas()->ActiveSelf(); }
+bool PrivacyTOS::_IsPrivacyTOSViewerActive() const {
+    return ViewerCanvas()->ActiveSelf();
+}
 
 bool PrivacyTOS::_WasConsentAccpeted() const {
     return engine::UserSettings::GetInt(prefsConsentSavedVar, 0) == 1;

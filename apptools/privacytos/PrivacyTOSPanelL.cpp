@@ -7,17 +7,27 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/TextLabel.h"
 
-void PrivacyTOSPanelL::SetComponents(bool isConsent) { FillPrivacyTOSPanel(*this, isConsent); }
+void PrivacyTOSPanelL::SetComponents(bool isConsent) {
+    FillPrivacyTOSPanel(*this, isConsent);
+}
 
-void PrivacyTOSPanelL::_Show(bool isConsent) { SetComponents(isConsent); }
+void PrivacyTOSPanelL::_Show(bool isConsent) {
+    SetComponents(isConsent);
+}
 
 // The address comes from this layout's controller, the viewer is opened through the registered one; the
 // scene makes them the same.
-void PrivacyTOSPanelL::ShowPrivacyViewer() { PrivacyTOS::ShowPrivacyTOSViewer(privacyTOS->rtfPrivacyLink); }
+void PrivacyTOSPanelL::ShowPrivacyViewer() {
+    PrivacyTOS::ShowPrivacyTOSViewer(privacyTOS->rtfPrivacyLink);
+}
 
-void PrivacyTOSPanelL::ShowTOS() { PrivacyTOS::ShowPrivacyTOSViewer(privacyTOS->rtfTOSlink); }
+void PrivacyTOSPanelL::ShowTOS() {
+    PrivacyTOS::ShowPrivacyTOSViewer(privacyTOS->rtfTOSlink);
+}
 
-void PrivacyTOSPanelL::_Close() { PrivacyTOS::ClosePrivacyTOSPanel(); }
+void PrivacyTOSPanelL::_Close() {
+    PrivacyTOS::ClosePrivacyTOSPanel();
+}
 
 void PrivacyTOSPanelL::AcceptTOSPrivacy() {
     PrivacyTOS::AcceptPrivacyTOS();

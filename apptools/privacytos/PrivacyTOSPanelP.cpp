@@ -4,17 +4,27 @@
 #include "apptools/privacytos/PrivacyTOSPanelFill.h"
 #include "platform/scene/ComponentRegistry.h"
 
-void PrivacyTOSPanelP::SetComponents(bool isConsent) { FillPrivacyTOSPanel(*this, isConsent); }
+void PrivacyTOSPanelP::SetComponents(bool isConsent) {
+    FillPrivacyTOSPanel(*this, isConsent);
+}
 
-void PrivacyTOSPanelP::Show(bool isConsent) { SetComponents(isConsent); }
+void PrivacyTOSPanelP::Show(bool isConsent) {
+    SetComponents(isConsent);
+}
 
 // The address comes from this layout's controller, the viewer is opened through the registered one; the
 // scene makes them the same.
-void PrivacyTOSPanelP::ShowPrivacyText() { PrivacyTOS::ShowPrivacyTOSViewer(privacyTOS->rtfPrivacyLink); }
+void PrivacyTOSPanelP::ShowPrivacyText() {
+    PrivacyTOS::ShowPrivacyTOSViewer(privacyTOS->rtfPrivacyLink);
+}
 
-void PrivacyTOSPanelP::ShowTOSText() { PrivacyTOS::ShowPrivacyTOSViewer(privacyTOS->rtfTOSlink); }
+void PrivacyTOSPanelP::ShowTOSText() {
+    PrivacyTOS::ShowPrivacyTOSViewer(privacyTOS->rtfTOSlink);
+}
 
-void PrivacyTOSPanelP::Close() { PrivacyTOS::ClosePrivacyTOSPanel(); }
+void PrivacyTOSPanelP::Close() {
+    PrivacyTOS::ClosePrivacyTOSPanel();
+}
 
 void PrivacyTOSPanelP::Accept() {
     PrivacyTOS::AcceptPrivacyTOS();

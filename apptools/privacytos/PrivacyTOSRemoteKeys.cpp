@@ -21,8 +21,8 @@ bool PrivacyTOSRemoteKeys::TakesKeys() const {
 
 void PrivacyTOSRemoteKeys::OnFrame() {
     if (tookKeys && TakesKeys()) {
-        using engine::Input::KeyWentDown;
         using engine::Key;
+        using engine::Input::KeyWentDown;
         if (privacyTOS->_IsPrivacyTOSViewerActive()) {
             auto* viewer = privacyTOS->canvasPrivacyTOSViewerL->GetComponent<PrivacyTOSVIewer>();
             if (KeyWentDown(Key::Down)) viewer->scrollRect->WheelBy({0, -kNotchesPerKey});

@@ -47,7 +47,7 @@ void PrivacyTOSVIewer::SetComponenets(const std::string& url) {
 
 engine::Routine PrivacyTOSVIewer::downloadJson(std::string url) {
     const std::uint64_t opening = showing;
-    engine::WebRequest request = engine::WebRequest::Get(DocumentAddress(url));
+    engine::WebRequest request = engine::WebRequest::Get(url);
     co_await request.Send();
     if (opening == showing) {
         switch (request.Result()) {
@@ -95,9 +95,13 @@ void PrivacyTOSVIewer::_Close() {
     ++showing;
 }
 
-void PrivacyTOSVIewer::HideCloseButton() { panelClose->SetActive(false); }
+void PrivacyTOSVIewer::HideCloseButton() {
+    panelClose->SetActive(false);
+}
 
-void PrivacyTOSVIewer::CenterPressed(std::int32_t, const std::string&) { _Close(); }
+void PrivacyTOSVIewer::CenterPressed(std::int32_t, const std::string&) {
+    _Close();
+}
 
 void PrivacyTOSVIewer::Register() {
     engine::ComponentRegistry::Global()

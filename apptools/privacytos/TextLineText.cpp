@@ -3,8 +3,12 @@
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/ui/TextLabel.h"
 
-void TextLineText::SetText(const std::string& t) { text->text = t; }
+void TextLineText::SetText(const std::string& t) {
+    text->text = t;
+}
 
 void TextLineText::Register() {
-    engine::ComponentRegistry::Global().Register<TextLineText>("TextLineText").Field("text", &TextLineText::text);
+    engine::ComponentRegistry::Global()
+        .Register<TextLineText>("TextLineText")
+        .Field("text", &TextLineText::text);
 }

@@ -2,4 +2,6 @@
 
 #include "platform/scene/ComponentRegistry.h"
 
-void AndroidControllers::Register() { engine::ComponentRegistry::Global().Register<AndroidControllers>("AndroidControllers"); }
+void AndroidControllers::Register() {
+    engine::ComponentRegistry::Global().Register<AndroidControllers>("AndroidControllers");
+}

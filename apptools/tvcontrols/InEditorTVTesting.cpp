@@ -2,4 +2,6 @@
 
 #include "platform/scene/ComponentRegistry.h"
 
-void InEditorTVTesting::Register() { engine::ComponentRegistry::Global().Register<InEditorTVTesting>("InEditorTVTesting"); }
+void InEditorTVTesting::Register() {
+    engine::ComponentRegistry::Global().Register<InEditorTVTesting>("InEditorTVTesting");
+}

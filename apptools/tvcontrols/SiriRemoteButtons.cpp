@@ -2,4 +2,6 @@
 
 #include "platform/scene/ComponentRegistry.h"
 
-void SiriRemoteButtons::Register() { engine::ComponentRegistry::Global().Register<SiriRemoteButtons>("SiriRemoteButtons"); }
+void SiriRemoteButtons::Register() {
+    engine::ComponentRegistry::Global().Register<SiriRemoteButtons>("SiriRemoteButtons");
+}

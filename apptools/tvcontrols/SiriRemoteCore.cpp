@@ -2,4 +2,6 @@
 
 #include "platform/scene/ComponentRegistry.h"
 
-void SiriRemoteCore::Register() { engine::ComponentRegistry::Global().Register<SiriRemoteCore>("SiriRemoteCore"); }
+void SiriRemoteCore::Register() {
+    engine::ComponentRegistry::Global().Register<SiriRemoteCore>("SiriRemoteCore");
+}

@@ -2,4 +2,6 @@
 
 #include "platform/scene/ComponentRegistry.h"
 
-void SiriRemoteSwipe::Register() { engine::ComponentRegistry::Global().Register<SiriRemoteSwipe>("SiriRemoteSwipe"); }
+void SiriRemoteSwipe::Register() {
+    engine::ComponentRegistry::Global().Register<SiriRemoteSwipe>("SiriRemoteSwipe");
+}

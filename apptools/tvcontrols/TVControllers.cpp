@@ -2,4 +2,6 @@
 
 #include "platform/scene/ComponentRegistry.h"
 
-void TVControllers::Register() { engine::ComponentRegistry::Global().Register<TVControllers>("TVControllers"); }
+void TVControllers::Register() {
+    engine::ComponentRegistry::Global().Register<TVControllers>("TVControllers");
+}

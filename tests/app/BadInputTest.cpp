@@ -28,7 +28,7 @@ protected:
         const fs::path real = engine::AssetRoot();
         const fs::path copy = Scratch() / "assets";
         fs::create_directories(copy / "Audio");
-        for (const char* folder : {"Art", "Animations", "Fonts", "Scenes"})
+        for (const char* folder : {"Art", "Animations", "Fonts", "Scenes", "Templates"})
             fs::create_directory_symlink(real / folder, copy / folder);
         for (const auto& entry : fs::recursive_directory_iterator(real / "Audio")) {
             const fs::path relative = fs::relative(entry.path(), real);

@@ -3,10 +3,10 @@
 // panel with their callbacks in order, and the landscape layout's remote navigation.
 #include <gtest/gtest.h>
 
-#include "PrivacyTOSTestSupport.h"
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "PrivacyTOSTestSupport.h"
 #include "apptools/privacytos/PrivacyTOSPanelL.h"
 #include "apptools/privacytos/PrivacyTOSPanelP.h"
 #include "platform/base/Paths.h"
@@ -362,7 +362,8 @@ TEST_F(PrivacyTOSTest, TheControllerIsSetUpWhateverTheBootstrapsSwitchesHold) {
     std::ifstream in(engine::ResolveAsset("Scenes/PrivacyTOS.json"));
     nlohmann::json part = nlohmann::json::parse(in);
     for (auto& component : part["objects"][0]["components"])
-        if (component["type"] == "KestrowAppTools") component["enableTVControls"] = component["enablePrivacyTOS"] = false;
+        if (component["type"] == "KestrowAppTools")
+            component["enableTVControls"] = component["enablePrivacyTOS"] = false;
     const auto scene = Scratch() / "toolkit only.json";
     std::ofstream(scene) << nlohmann::json{{"reference", {1920, 1080}}, {"objects", part["objects"]}}.dump();
     StartApp(scene.string());

@@ -62,7 +62,9 @@ engine::Color PrivacyTest::ColorOf(const std::string& path) {
 
 void PrivacyTest::RecordCallbacks() {
     auto note = [this](const char* name) {
-        return [this, name] { calls.push_back(std::string(name) + (PrivacyTOS::IsActive() ? " (shown)" : " (hidden)")); };
+        return [this, name] {
+            calls.push_back(std::string(name) + (PrivacyTOS::IsActive() ? " (shown)" : " (hidden)"));
+        };
     };
     PrivacyTOS::onAcceptedConsent.push_back(note("accepted"));
     PrivacyTOS::onDeclinedConsent.push_back(note("declined"));
