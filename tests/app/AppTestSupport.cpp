@@ -5,8 +5,8 @@
 #include "core/AppComponents.h"
 #include "core/Globals.h"
 #include "platform/anim/Animator.h"
-#include "platform/runtime/EngineComponents.h"
 #include "platform/backend/sdl/SdlBackends.h"
+#include "platform/runtime/EngineComponents.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/ui/Image.h"
 

@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/runtime/Engine.h"
-#include "platform/mixer/AudioEngine.h"
 #include "platform/base/Geometry.h"
+#include "platform/mixer/AudioEngine.h"
+#include "platform/runtime/Engine.h"
 #include "platform/settings/SettingsStore.h"
 
 namespace apptest {
