@@ -373,4 +373,53 @@ TEST_F(PrivacyTOSTest, TheControllerIsSetUpWhateverTheBootstrapsSwitchesHold) {
     EXPECT_TRUE(PrivacyTOS::IsActive());
 }
 
+TEST_F(PrivacyTOSTest, RemoteKeysDriveTheShownLandscapePanel) {
+    Start();
+    RecordCallbacks();
+    PrivacyTOS::ShowPrivacyTOSPanel(false, "Privacy", "");
+    Key(engine::Key::Enter);  // the press that came with the opening is not taken again here
+    Step();
+    EXPECT_FALSE(PrivacyTOS::IsPrivacyTOSViewerActive());
+    auto press = [this](engine::Key key) {
+        Key(key);
+        Step();
+    };
+    press(engine::Key::Down);
+    press(engine::Key::Down);
+    press(engine::Key::Up);
+    EXPECT_EQ(Landscape().SelectedRow(), 2);
+    press(engine::Key::Enter);
+    ASSERT_TRUE(PrivacyTOS::IsPrivacyTOSViewerActive()) << "Enter on row 2 opens the terms";
+    // In the open document the arrows scroll and Enter closes it; the rows stay where they were.
+    press(engine::Key::Down);
+    EXPECT_EQ(Landscape().SelectedRow(), 2);
+    press(engine::Key::Enter);
+    EXPECT_FALSE(PrivacyTOS::IsPrivacyTOSViewerActive());
+    EXPECT_TRUE(PrivacyTOS::IsActive());
+    press(engine::Key::Down);
+    press(engine::Key::Enter);
+    EXPECT_FALSE(PrivacyTOS::IsActive());
+    EXPECT_EQ(calls, (std::vector<std::string>{"accepted (shown)", "closed (shown)"}));
+
+    // Escape stays the application controller's: it quits, the panel takes no part.
+    PrivacyTOS::ShowPrivacyTOSPanel(false, "Privacy", "");
+    Step();
+    press(engine::Key::Escape);
+    EXPECT_TRUE(App().QuitRequested());
+    EXPECT_TRUE(PrivacyTOS::IsActive());
+}
+
+TEST_F(PrivacyTOSTest, RemoteKeysLeaveThePortraitPanelAlone) {
+    Start({450, 800});
+    PrivacyTOS::ShowPrivacyTOSPanel(false, "Privacy", "");
+    Step();
+    for (engine::Key key : {engine::Key::Down, engine::Key::Enter, engine::Key::Up, engine::Key::Enter}) {
+        Key(key);
+        Step();
+    }
+    EXPECT_TRUE(PrivacyTOS::IsActive());
+    EXPECT_FALSE(PrivacyTOS::IsPrivacyTOSViewerActive());
+    EXPECT_EQ(Object(kLandscape)->GetComponent<PrivacyTOSPanelL>()->SelectedRow(), 1);
+}
+
 }  // namespace

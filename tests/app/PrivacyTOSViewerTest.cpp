@@ -15,6 +15,7 @@
 #include "apptools/privacytos/PrivacyTOSVIewer.h"
 #include "platform/backend/sdl/HeadlessBackend.h"
 #include "platform/base/Log.h"
+#include "platform/runtime/SceneDump.h"
 #include "platform/time/RoutineScheduler.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextLabel.h"
@@ -228,6 +229,9 @@ TEST_F(ViewerTest, HostileDocumentsAreShownAsPlainText) {
         static_cast<engine::HeadlessBackend&>(App().GetBackend()).WaitForFrame();
     }
     EXPECT_FALSE(log.Contains("cannot be drawn"));
+    const std::string dump = engine::SceneDumpJson(App().GetScene(), App().ScreenSize());
+    EXPECT_NE(dump.find("bad: \xEF\xBF\xBD"), std::string::npos)
+        << "the dump shows U+FFFD for ill-formed UTF-8";
     EXPECT_FALSE(log.Contains("127.0.0.1:1")) << "nothing in the text is fetched";
 }
 
