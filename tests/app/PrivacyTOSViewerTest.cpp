@@ -213,7 +213,7 @@ TEST_F(ViewerTest, HostileDocumentsAreShownAsPlainText) {
         "English, Ελληνικά, Русский, עברית, العربية, हिन्दी, ไทย, 日本語, 中文, 한국어, ქართული, "
         "🥁🎶 ";
     const std::string broken = "bad: \xff\xfe \xc3 \xe2\x82 \xed\xa0\x80 \xf4\x90\x80\x80 end\n";
-    while (body.size() < 3 * 1024 * 1024) body += scripts + broken + std::string(300, 'w') + "\n";
+    while (body.size() < 5 * 1024 * 1024) body += scripts + broken + std::string(300, 'w') + "\n";
     server->Put("hostile.txt", body);
     Start();
     engine::LogCapture log;

@@ -45,6 +45,8 @@ void TextLayout::BreakParagraph(std::string_view p, int wrapWidth) {
     std::size_t start = 0;  // first byte of the line being filled
     std::size_t end = 0;    // end of the words accepted on it; equal to start while it holds none
     std::size_t pos = 0;
+    // The width of the words accepted on the line, and how many were added to it by estimate.
+    int lineWidth = 0, estimated = 0;
     while (true) {
         std::size_t wordStart = pos;
         while (wordStart < p.size() && IsSpace(p[wordStart])) ++wordStart;
@@ -52,7 +54,36 @@ void TextLayout::BreakParagraph(std::string_view p, int wrapWidth) {
         std::size_t wordEnd = wordStart;
         while (wordEnd < p.size() && !IsSpace(p[wordEnd])) ++wordEnd;
 
-        if (Fits(p, start, wordEnd, wrapWidth)) {
+        // Measuring the whole line again for every word costs the square of its length. A word is
+        // first added by the width of its own spaces and letters; only when that estimate comes within
+        // its possible error (a pixel of rounding a word) of the wrap width is the line measured exactly,
+        // so lines break exactly where measuring each whole line would break them.
+        bool fits;
+        if (end > start && wordEnd - end <= kLongRunBytes) {
+            const int estimate = lineWidth + Measure(p.substr(end, wordEnd - end));
+            const int error = estimated + 2;
+            if (estimate + error <= wrapWidth) {
+                fits = true;
+                lineWidth = estimate;
+                ++estimated;
+            } else if (estimate - error > wrapWidth) {
+                fits = false;
+            } else {
+                fits = Fits(p, start, wordEnd, wrapWidth);
+                if (fits) {
+                    lineWidth = Measure(p.substr(start, wordEnd - start));
+                    estimated = 0;
+                }
+            }
+        } else {
+            fits = Fits(p, start, wordEnd, wrapWidth);
+            if (fits) {
+                lineWidth = Measure(p.substr(start, wordEnd - start));
+                estimated = 0;
+            }
+        }
+
+        if (fits) {
             end = pos = wordEnd;
         } else if (end == start) {
             // The word alone is wider than a line: it is cut between characters, as much per line as fits.
