@@ -66,7 +66,9 @@ public:
         using std::runtime_error::runtime_error;
     };
     // The stored text under the key is not base64 (a plain text, or a string array entry read by
-    // ShowArrayType or a numeric or bool array getter). Thrown by every getter that decodes a record.
+    // ShowArrayType or a numeric or bool array getter), or a string array's header before its "|" is
+    // not. Thrown by every getter that decodes a record: the array getters, the single vector,
+    // quaternion and colour getters, the default getters when the key exists, and ShowArrayType.
     class FormatError : public RecordError {
     public:
         using RecordError::RecordError;
@@ -197,7 +199,8 @@ private:
     static engine::Vec2 GetVector2(std::string_view key);
 
     // Sets the offsets to 0 and idx to 1, just past the type byte; every record build or parse calls it
-    // before the first length byte or 4-byte value is moved.
+    // before the first length byte or 4-byte value is moved. byteBlock is a fixed array, so it always
+    // exists and needs no creating.
     static void Initialize();
     static bool SaveBytes(std::string_view key, const std::vector<std::uint8_t>& bytes);
     // Put a value's little-endian form in byteBlock and copy it to bytes at idx.
