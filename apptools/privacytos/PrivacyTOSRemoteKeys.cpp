@@ -1,5 +1,6 @@
 #include "apptools/privacytos/PrivacyTOSRemoteKeys.h"
 
+#include "apptools/popup/Vantix.h"
 #include "apptools/privacytos/PrivacyTOS.h"
 #include "apptools/privacytos/PrivacyTOSVIewer.h"
 #include "platform/runtime/App.h"
@@ -15,8 +16,14 @@ constexpr float kNotchesPerKey = 2;
 }  // namespace
 
 bool PrivacyTOSRemoteKeys::TakesKeys() const {
+    // A popup over the panel, closing ones included, has the keys until it is gone.
     return privacyTOS->_IsActive() && privacyTOS->canvasPrivacyTOSL->ActiveSelf() &&
-           engine::App::ScreenWidth() > engine::App::ScreenHeight();
+           engine::App::ScreenWidth() > engine::App::ScreenHeight() && !Vantix::IsActive();
+}
+
+bool PrivacyTOSRemoteKeys::Shown() const {
+    return privacyTOS->_IsActive() || privacyTOS->canvasPrivacyTOSViewerL->ActiveSelf() ||
+           privacyTOS->canvasPrivacyTOSViewerP->ActiveSelf();
 }
 
 void PrivacyTOSRemoteKeys::OnFrame() {
@@ -35,6 +42,12 @@ void PrivacyTOSRemoteKeys::OnFrame() {
         }
     }
     tookKeys = TakesKeys();
+    // While the panel or a document is shown, the panels under it (the settings) do not move their
+    // focus with the same keys.
+    if (Shown())
+        engine::App::OpenModalLayer(this);
+    else
+        engine::App::CloseModalLayer(this);
 }
 
 void PrivacyTOSRemoteKeys::Register() {

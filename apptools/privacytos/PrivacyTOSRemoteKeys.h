@@ -10,7 +10,8 @@ class PrivacyTOS;
 
 // The keys act only while the landscape layout is shown (the portrait layout has no remote navigation)
 // and no popup dialog is open over it, and only when that was so before the frame began: the press that
-// opened the panel, or closed a popup over it, is not also taken here.
+// opened the panel, or closed a popup over it, is not also taken here. While the panel or a document is
+// shown, in either layout, it holds a modal layer, so the focus of the panels below stands still.
 class PrivacyTOSRemoteKeys : public engine::Component {
 public:
     PrivacyTOS* privacyTOS = nullptr;
@@ -21,6 +22,7 @@ public:
 
 private:
     bool TakesKeys() const;
+    bool Shown() const;
 
     bool tookKeys = false;  // as of the end of the previous frame
 };

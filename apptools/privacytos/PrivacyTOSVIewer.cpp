@@ -5,6 +5,7 @@
 #include "apptools/privacytos/TextLineText.h"
 #include "platform/base/Log.h"
 #include "platform/base/LogQuote.h"
+#include "platform/cloud/CloudServices.h"
 #include "platform/runtime/App.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/Scene.h"
@@ -23,6 +24,14 @@ bool ScreenIsLandscape() {
 // size, cut toward zero), twice on a portrait or square one.
 float ScaledFontSize(float templateSize) {
     return ScreenIsLandscape() ? std::trunc(templateSize * 1.5f) : templateSize * 2;
+}
+
+// An address that names its scheme is used as it is; a path is taken relative to the base address of the
+// app's services (their configuration, or --services for the run), which serve the policy documents.
+std::string DocumentAddress(const std::string& url) {
+    if (url.find("://") != std::string::npos) return url;
+    const engine::CloudServices& services = engine::CloudServices::Current();
+    return services.BaseAddress().empty() ? url : services.Address(url);
 }
 
 }  // namespace
@@ -47,7 +56,8 @@ void PrivacyTOSVIewer::SetComponenets(const std::string& url) {
 
 engine::Routine PrivacyTOSVIewer::downloadJson(std::string url) {
     const std::uint64_t opening = showing;
-    engine::WebRequest request = engine::WebRequest::Get(url);
+    engine::WebRequest request =
+        engine::WebRequest::Get(DocumentAddress(url), engine::CloudServices::Current().Transport());
     co_await request.Send();
     if (opening == showing) {
         switch (request.Result()) {

@@ -44,8 +44,12 @@ void PolicyServer::Put(const std::string& name, const std::string& body) {
     std::ofstream(data / "policies" / name, std::ios::binary | std::ios::trunc) << body;
 }
 
+std::string PolicyServer::Base() const {
+    return "http://127.0.0.1:" + std::to_string(port);
+}
+
 std::string PolicyServer::Url(const std::string& name) const {
-    return "http://127.0.0.1:" + std::to_string(port) + "/policies/" + name;
+    return Base() + "/policies/" + name;
 }
 
 CannedServer::CannedServer(int status, std::string body) {

@@ -26,6 +26,8 @@ public:
     void Put(const std::string& name, const std::string& body);
     // The address of a document under policies/.
     std::string Url(const std::string& name) const;
+    // The server's base address, as --services names it.
+    std::string Base() const;
 
 private:
     std::filesystem::path data;

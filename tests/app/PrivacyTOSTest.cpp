@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "PrivacyTOSTestSupport.h"
+#include "apptools/popup/Vantix.h"
 #include "apptools/privacytos/PrivacyTOSPanelL.h"
 #include "apptools/privacytos/PrivacyTOSPanelP.h"
 #include "platform/base/Paths.h"
@@ -42,6 +43,65 @@ TEST_F(PrivacyTOSTest, SetUpRegistersTheControllerOrdersTheCanvasesAndHidesThePa
     EXPECT_EQ(Object(kViewerL)->GetComponent<engine::Canvas>()->sortOrder, order + 1);
     EXPECT_EQ(Object(kViewerP)->GetComponent<engine::Canvas>()->sortOrder, order + 1);
     EXPECT_FALSE(PrivacyTOS::IsPrivacyTOSViewerActive());
+}
+
+TEST_F(PrivacyTOSTest, TheSettingsPrivacyButtonShowsInformationWithoutAClick) {
+    Start();
+    ASSERT_FALSE(Tos().description.empty()) << "the scene holds a description the button must blank";
+    OpenSettings();
+    const auto before = Clicks();
+    Click("Settings/Panel/PrivacyButton");
+    EXPECT_EQ(Clicks(), before) << "the privacy button plays no click";
+    EXPECT_TRUE(PrivacyTOS::IsActive());
+    EXPECT_TRUE(ActiveSelf(kLandscape + "/panelMain/closeButton"))
+        << "information, not a request for consent";
+    EXPECT_FALSE(ActiveSelf(kLandscape + "/panelMain/acceptButton"));
+    EXPECT_EQ(TextOf(kLandscape + "/panelMain/title"), "Privacy");
+    EXPECT_EQ(TextOf(kLandscape + "/panelMain/description"), "");
+    // The panel's close button takes it away again; the settings stay where they were.
+    Click(kLandscape + "/panelMain/closeButton/button");
+    EXPECT_FALSE(PrivacyTOS::IsActive());
+    EXPECT_TRUE(OnScreen("Settings/Panel/PrivacyButton"));
+}
+
+TEST_F(PrivacyTOSTest, APopupOverThePanelTakesTheKeysUntilItIsGone) {
+    Start();
+    PrivacyTOS::ShowPrivacyTOSPanel(false, "Privacy", "");
+    Step();
+    Vantix::Show("Hello", "A popup over the panel");
+    Step();
+    Key(engine::Key::Down);
+    Step();
+    EXPECT_EQ(Landscape().SelectedRow(), 1) << "the popup has the keys";
+    Key(engine::Key::Enter);  // presses the popup's OK
+    Wait(0.5f);
+    ASSERT_FALSE(Vantix::IsActive());
+    EXPECT_FALSE(PrivacyTOS::IsPrivacyTOSViewerActive()) << "the Enter that closed the popup opens nothing";
+    Key(engine::Key::Down);
+    Step();
+    EXPECT_EQ(Landscape().SelectedRow(), 2);
+}
+
+TEST_F(PrivacyTOSTest, TheSettingsFocusStandsStillWhileThePanelIsShown) {
+    Start();
+    OpenSettings();
+    Key(engine::Key::Down);  // the settings take the keys and show their focus
+    Step();
+    engine::SceneObject* focused = App().Focus().Focused();
+    ASSERT_NE(focused, nullptr);
+    PrivacyTOS::ShowPrivacyTOSPanel(false, "Privacy", "");
+    Step();
+    for (engine::Key key : {engine::Key::Down, engine::Key::Down, engine::Key::Up}) {
+        Key(key);
+        Step();
+    }
+    EXPECT_EQ(Landscape().SelectedRow(), 2);
+    EXPECT_EQ(App().Focus().Focused(), nullptr) << "no settings focus is shown over the panel";
+    PrivacyTOS::ClosePrivacyTOSPanel();
+    Step();
+    Key(engine::Key::Down);
+    Step();
+    EXPECT_NE(App().Focus().Focused(), nullptr) << "the settings take the keys back";
 }
 
 TEST_F(PrivacyTOSTest, AShowFillsTheLayoutThatSuitsTheScreen) {

@@ -16,18 +16,20 @@ void ClearCallbackLists() {
 }  // namespace
 
 void PrivacyTest::SetUp() {
-    AppTest::SetUp();
+    MenuTest::SetUp();
     ClearCallbackLists();
     PrivacyTOSTestAccess::ResetMode();
 }
 
 void PrivacyTest::TearDown() {
-    AppTest::TearDown();
+    MenuTest::TearDown();
     ClearCallbackLists();
     EXPECT_EQ(PrivacyTOS::Instance, nullptr) << "a destroyed controller leaves no registration behind";
 }
 
 void PrivacyTest::Start(engine::Size screen) {
+    // The speakers-or-earphones recommendation, acknowledged in an earlier run, stays out of the way.
+    Store({Stored::Int("ShowearphonesMSG", 0)});
     StartApp("Scenes/Main.json", screen);
     Step();
     ASSERT_NE(PrivacyTOS::Instance, nullptr);
@@ -46,12 +48,6 @@ void PrivacyTest::Resize(engine::Size screen) {
 bool PrivacyTest::ActiveSelf(const std::string& path) {
     engine::SceneObject* o = Object(path);
     return o && o->ActiveSelf();
-}
-
-std::string PrivacyTest::TextOf(const std::string& path) {
-    engine::SceneObject* o = Object(path);
-    auto* label = o ? o->GetComponent<engine::TextLabel>() : nullptr;
-    return label ? label->text : "(no label)";
 }
 
 engine::Color PrivacyTest::ColorOf(const std::string& path) {

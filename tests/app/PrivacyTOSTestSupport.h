@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "AppTestSupport.h"
+#include "MenuTestSupport.h"
 #include "apptools/privacytos/PrivacyTOS.h"
 #include "platform/base/Geometry.h"
 
@@ -29,7 +29,7 @@ inline const std::string kPortrait = kPanel + "/canvasPrivacyTOSP";
 inline const std::string kViewerL = kToolkit + "/canvasPrivacyTOSViewerL";
 inline const std::string kViewerP = kToolkit + "/canvasPrivacyTOSViewerP";
 
-class PrivacyTest : public AppTest {
+class PrivacyTest : public MenuTest {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -41,7 +41,6 @@ protected:
 
     PrivacyTOS& Tos() { return *PrivacyTOS::Instance; }
     bool ActiveSelf(const std::string& path);
-    std::string TextOf(const std::string& path);
     engine::Color ColorOf(const std::string& path);
     // Each callback list entry appends its list's name to `calls`, noting whether the panel was active.
     void RecordCallbacks();

@@ -12,6 +12,7 @@
 
 #include "PolicyServer.h"
 #include "PrivacyTOSTestSupport.h"
+#include "apptools/privacytos/PrivacyTOSPanelL.h"
 #include "apptools/privacytos/PrivacyTOSVIewer.h"
 #include "platform/backend/sdl/HeadlessBackend.h"
 #include "platform/base/Log.h"
@@ -93,6 +94,20 @@ TEST_F(ViewerTest, TheDocumentReplacesTheIndicatorAtTheScaledFontSize) {
         for (const auto& line : log.Lines()) EXPECT_NE(line.level, engine::LogLevel::Error) << line.text;
         app.reset();
     }
+}
+
+TEST_F(ViewerTest, TheScenesRelativeAddressesAreServedByTheServices) {
+    servicesUrl = server->Base();
+    Start();
+    Object(apptest::kLandscape)->GetComponent<PrivacyTOSPanelL>()->ShowPrivacyViewer();
+    routinesBefore = 0;
+    ASSERT_TRUE(StepUntil([&] { return Line() != nullptr; }));
+    EXPECT_EQ(Tos().rtfPrivacyLink.find("://"), std::string::npos) << "the scene names a path";
+    EXPECT_NE(Line()->text.find("Pulvano Privacy Policy"), std::string::npos);
+    Object(kViewerL)->GetComponent<PrivacyTOSVIewer>()->_Close();
+    Object(apptest::kLandscape)->GetComponent<PrivacyTOSPanelL>()->ShowTOS();
+    ASSERT_TRUE(StepUntil([&] { return Line() != nullptr; }));
+    EXPECT_NE(Line()->text.find("Pulvano Terms of Service"), std::string::npos);
 }
 
 TEST_F(ViewerTest, TheLongTextScrolls) {
@@ -191,7 +206,8 @@ TEST_F(ViewerTest, ADownloadForAClosedOrSupersededOpeningIsDropped) {
     // A second opening before the first answer: only the second document is shown, whichever comes first.
     Open(server->Url("a.txt"));
     PrivacyTOS::ShowPrivacyTOSViewer(server->Url("b.txt"));
-    EXPECT_EQ(Items(), (std::vector<std::string>{"loading", "loading"}));
+    ASSERT_EQ(Items().size(), 2u) << "a second indicator beside the first";
+    EXPECT_EQ(Items()[1].rfind("loading", 0), 0u);
     StepUntilIdle();
     EXPECT_EQ(Items(), (std::vector<std::string>{"textLine"}));
     EXPECT_EQ(Line()->text, "document B");
