@@ -40,7 +40,9 @@ std::string SceneDumpJson(const Scene& scene, Size screen, const SceneObject* fo
     const SceneObject& root = scene.Root();
     for (int i = 0; i < root.ChildCount(); ++i) DumpObject(*root.Child(i), focused, objects);
     doc["objects"] = std::move(objects);
-    return doc.dump(1);
+    // Label texts may hold anything a document or a setting brought in; ill-formed UTF-8 is written as
+    // U+FFFD instead of failing the whole dump.
+    return doc.dump(1, ' ', false, json::error_handler_t::replace);
 }
 
 bool WriteSceneDump(const Scene& scene, Size screen, const std::filesystem::path& file,
