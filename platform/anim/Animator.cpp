@@ -6,9 +6,11 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/base/AssetFile.h"
 #include "platform/base/Log.h"
 #include "platform/base/Paths.h"
 #include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/JsonNumbers.h"
 #include "platform/scene/SceneObject.h"
 
 namespace engine {
@@ -18,8 +20,8 @@ using nlohmann::json;
 
 Ease ParseEase(const std::string& name) {
     static const std::pair<const char*, Ease> names[] = {
-        {"linear", Ease::Linear},       {"in-quad", Ease::InQuad},   {"out-quad", Ease::OutQuad},
-        {"in-out-quad", Ease::InOutQuad}, {"in-cubic", Ease::InCubic}, {"out-cubic", Ease::OutCubic},
+        {"linear", Ease::Linear},           {"in-quad", Ease::InQuad},   {"out-quad", Ease::OutQuad},
+        {"in-out-quad", Ease::InOutQuad},   {"in-cubic", Ease::InCubic}, {"out-cubic", Ease::OutCubic},
         {"in-out-cubic", Ease::InOutCubic}, {"out-back", Ease::OutBack}};
     for (auto& [n, e] : names)
         if (name == n) return e;
@@ -33,19 +35,20 @@ AnimTrack ParseTrack(const json& v, int values, const std::string& what) {
     AnimTrack track;
     float last = -1;
     for (auto& k : v) {
-        if (!k.is_array() || k.size() != static_cast<size_t>(values + 1) || !k[0].is_number())
-            throw std::runtime_error(what + " keys must be [time" + (values == 2 ? ", x, y]" : ", value]"));
         AnimTrack::Key key;
-        key.time = k[0].get<float>();
+        if (!k.is_array() || k.size() != static_cast<size_t>(values + 1) || !JsonFloat(k[0], key.time))
+            throw std::runtime_error(what + " keys must be [time" + (values == 2 ? ", x, y]" : ", value]"));
         if (key.time < last) throw std::runtime_error(what + " key times must not go backwards");
         last = key.time;
         bool allNull = true, allNumbers = true;
+        float read[2] = {0, 0};
         for (int i = 1; i <= values; ++i) {
             allNull = allNull && k[i].is_null();
-            allNumbers = allNumbers && k[i].is_number();
+            allNumbers = allNumbers && JsonFloat(k[i], read[i - 1]);
         }
-        if (!allNull && !allNumbers) throw std::runtime_error(what + " key values must be numbers or null");
-        if (allNumbers) key.value = Vec2{k[1].get<float>(), values == 2 ? k[2].get<float>() : 0.f};
+        if (!allNull && !allNumbers)
+            throw std::runtime_error(what + " key values must be finite numbers or null");
+        if (allNumbers) key.value = Vec2{read[0], read[1]};
         track.keys.push_back(key);
     }
     return track;
@@ -56,13 +59,20 @@ AnimTrack ParseTrack(const json& v, int values, const std::string& what) {
 float ApplyEase(Ease ease, float t) {
     t = std::clamp(t, 0.f, 1.f);
     switch (ease) {
-        case Ease::Linear: return t;
-        case Ease::InQuad: return t * t;
-        case Ease::OutQuad: return 1 - (1 - t) * (1 - t);
-        case Ease::InOutQuad: return t < 0.5f ? 2 * t * t : 1 - 2 * (1 - t) * (1 - t);
-        case Ease::InCubic: return t * t * t;
-        case Ease::OutCubic: return 1 - (1 - t) * (1 - t) * (1 - t);
-        case Ease::InOutCubic: return t < 0.5f ? 4 * t * t * t : 1 - 4 * (1 - t) * (1 - t) * (1 - t);
+        case Ease::Linear:
+            return t;
+        case Ease::InQuad:
+            return t * t;
+        case Ease::OutQuad:
+            return 1 - (1 - t) * (1 - t);
+        case Ease::InOutQuad:
+            return t < 0.5f ? 2 * t * t : 1 - 2 * (1 - t) * (1 - t);
+        case Ease::InCubic:
+            return t * t * t;
+        case Ease::OutCubic:
+            return 1 - (1 - t) * (1 - t) * (1 - t);
+        case Ease::InOutCubic:
+            return t < 0.5f ? 4 * t * t * t : 1 - 4 * (1 - t) * (1 - t) * (1 - t);
         case Ease::OutBack: {
             const float c1 = 1.70158f, c3 = c1 + 1;
             float u = t - 1;
@@ -94,13 +104,15 @@ AnimController Animator::ParseController(const json& data) {
     json loaded;
     if (data.is_string()) {
         // A path to an animation file under the assets.
-        auto file = ResolveAsset(data.get<std::string>());
-        std::ifstream in(file, std::ios::binary);
-        if (file.empty() || !in) throw std::runtime_error("animation \"" + data.get<std::string>() + "\" not found");
-        std::stringstream text;
-        text << in.rdbuf();
-        loaded = json::parse(text.str(), nullptr, false);
-        if (loaded.is_discarded()) throw std::runtime_error("animation \"" + data.get<std::string>() + "\" is not valid JSON");
+        const std::string name = data.get<std::string>();
+        auto text = ReadAssetFile(ResolveAsset(name), AssetLimits::jsonBytes);
+        if (!text) throw std::runtime_error("animation \"" + name + "\" " + text.ErrorText());
+        if (JsonNestingDepth(text.Value()) > AssetLimits::jsonDepth)
+            throw std::runtime_error("animation \"" + name + "\" nests deeper than " +
+                                     std::to_string(AssetLimits::jsonDepth) + " levels");
+        loaded = json::parse(text.Value(), nullptr, false);
+        if (loaded.is_discarded())
+            throw std::runtime_error("animation \"" + data.get<std::string>() + "\" is not valid JSON");
         doc = &loaded;
     }
     if (!doc->is_object() || !doc->contains("states") || !(*doc)["states"].is_object())
@@ -119,14 +131,23 @@ AnimController Animator::ParseController(const json& data) {
         AnimState state;
         for (auto& [key, value] : s.items()) {
             std::string what = "state \"" + name + "\" " + key;
-            if (key == "length" && value.is_number() && value.get<float>() >= 0) state.length = value.get<float>();
-            else if (key == "loop" && value.is_boolean()) state.loop = value.get<bool>();
-            else if (key == "ease" && value.is_string()) state.ease = ParseEase(value.get<std::string>());
-            else if (key == "offsetFraction") state.offsetFraction = ParseTrack(value, 2, what);
-            else if (key == "offset") state.offset = ParseTrack(value, 2, what);
-            else if (key == "scale") state.scale = ParseTrack(value, 1, what);
-            else if (key == "alpha") state.alpha = ParseTrack(value, 1, what);
-            else throw std::runtime_error("state \"" + name + "\" has a wrong or unknown key \"" + key + "\"");
+            float length = 0;
+            if (key == "length" && JsonFloat(value, length) && length >= 0)
+                state.length = length;
+            else if (key == "loop" && value.is_boolean())
+                state.loop = value.get<bool>();
+            else if (key == "ease" && value.is_string())
+                state.ease = ParseEase(value.get<std::string>());
+            else if (key == "offsetFraction")
+                state.offsetFraction = ParseTrack(value, 2, what);
+            else if (key == "offset")
+                state.offset = ParseTrack(value, 2, what);
+            else if (key == "scale")
+                state.scale = ParseTrack(value, 1, what);
+            else if (key == "alpha")
+                state.alpha = ParseTrack(value, 1, what);
+            else
+                throw std::runtime_error("state \"" + name + "\" has a wrong or unknown key \"" + key + "\"");
         }
         controller.states[name] = std::move(state);
     }
@@ -175,7 +196,8 @@ void Animator::Advance(float deltaSeconds) {
     auto it = controller.states.find(current);
     if (it == controller.states.end()) return;
     time += deltaSeconds * speed;
-    if (it->second.loop && it->second.length > 0 && time > it->second.length) time = std::fmod(time, it->second.length);
+    if (it->second.loop && it->second.length > 0 && time > it->second.length)
+        time = std::fmod(time, it->second.length);
     Apply();
 }
 
@@ -186,7 +208,8 @@ void Animator::Apply() {
     float t = std::min(time, s.length > 0 ? s.length : time);
     RectTransform& r = Object().Rect();
     // A state sets every property it animates; the others keep the values they had.
-    if (!s.offsetFraction.Empty()) r.animOffsetFraction = s.offsetFraction.Sample(t, startOffsetFraction, s.ease);
+    if (!s.offsetFraction.Empty())
+        r.animOffsetFraction = s.offsetFraction.Sample(t, startOffsetFraction, s.ease);
     if (!s.offset.Empty()) r.animOffset = s.offset.Sample(t, startOffset, s.ease);
     if (!s.scale.Empty()) r.animScale = s.scale.Sample(t, {startScale, 0}, s.ease).x;
     if (!s.alpha.Empty()) r.animAlpha = s.alpha.Sample(t, {startAlpha, 0}, s.ease).x;
@@ -196,7 +219,12 @@ void Animator::Register() {
     ComponentRegistry::Global()
         .Register<Animator>("Animator")
         .Field("speed", &Animator::speed)
-        .JsonField("controller", [](Animator& a, const nlohmann::json& v) { a.SetController(ParseController(v)); });
+        .JsonField("controller",
+                   [](Animator& a, const nlohmann::json& v) { a.SetController(ParseController(v)); });
+}
+
+void Animator::Dump(nlohmann::json& entry) const {
+    entry["animator"] = CurrentState();
 }
 
 }  // namespace engine

@@ -10,6 +10,7 @@
 
 #include "platform/base/Geometry.h"
 #include "platform/scene/Component.h"
+#include "platform/scene/Dumpable.h"
 
 namespace engine {
 
@@ -43,7 +44,7 @@ struct AnimController {
     std::map<std::string, AnimState> states;
 };
 
-class Animator : public Component {
+class Animator : public Component, public Dumpable {
 public:
     float speed = 1;
 
@@ -64,6 +65,8 @@ public:
     void Advance(float deltaSeconds);
 
     void OnCreate() override;
+    void Dump(nlohmann::json& entry) const override;
+
     static void Register();
 
 private:

@@ -1,4 +1,5 @@
-// Small value types shared by every area of the engine: points, sizes, rectangles and colours.
+// Small value types shared by every area of the engine: points and vectors, rotations, sizes, rectangles
+// and colours.
 #pragma once
 
 #include <algorithm>
@@ -12,6 +13,18 @@ struct Vec2 {
     friend Vec2 operator-(Vec2 a, Vec2 b) { return {a.x - b.x, a.y - b.y}; }
     friend Vec2 operator*(Vec2 a, float s) { return {a.x * s, a.y * s}; }
     friend bool operator==(Vec2, Vec2) = default;
+};
+
+struct Vec3 {
+    float x = 0, y = 0, z = 0;
+    friend bool operator==(Vec3, Vec3) = default;
+};
+
+// A rotation as the four components x, y, z, w of a unit quaternion; the default is no rotation.
+struct Quaternion {
+    float x = 0, y = 0, z = 0, w = 1;
+    friend bool operator==(Quaternion, Quaternion) = default;
+    static constexpr Quaternion Identity() { return {0, 0, 0, 1}; }
 };
 
 struct Size {

@@ -26,14 +26,25 @@ bool Number(std::string_view word, T& out) {
     return ec == std::errc() && end == word.data() + word.size();
 }
 
-bool Fraction(std::string_view word, float& out) { return Number(word, out) && out >= 0 && out <= 1; }
+bool Fraction(std::string_view word, float& out) {
+    return Number(word, out) && out >= 0 && out <= 1;
+}
+
+struct ByFrame {
+    bool operator()(const ScriptedEvent& e, long frame) const { return e.frame < frame; }
+    bool operator()(long frame, const ScriptedEvent& e) const { return frame < e.frame; }
+};
 
 }  // namespace
 
 bool ParseKeyName(std::string_view name, Key& key) {
+    // A game controller's D-pad and A and B buttons arrive as the same keys as the arrows, Enter and
+    // Escape; the script names them too, so that controller input can be written as it happens.
     static const std::pair<const char*, Key> names[] = {
-        {"Escape", Key::Escape}, {"Back", Key::Escape}, {"Enter", Key::Enter}, {"Space", Key::Space},
-        {"Left", Key::Left},     {"Right", Key::Right}, {"Up", Key::Up},       {"Down", Key::Down}};
+        {"Escape", Key::Escape}, {"Back", Key::Escape},     {"Enter", Key::Enter}, {"Space", Key::Space},
+        {"Left", Key::Left},     {"Right", Key::Right},     {"Up", Key::Up},       {"Down", Key::Down},
+        {"DpadLeft", Key::Left}, {"DpadRight", Key::Right}, {"DpadUp", Key::Up},   {"DpadDown", Key::Down},
+        {"ButtonA", Key::Enter}, {"ButtonB", Key::Escape}};
     for (auto& [n, k] : names) {
         if (name == n) {
             key = k;
@@ -59,7 +70,8 @@ Result<InputScript> InputScript::Parse(std::string_view text) {
             continue;
         }
         auto fail = [&](const std::string& why) {
-            return Error{"input script line " + std::to_string(lineNumber) + ": " + why + ": \"" + std::string(line) + "\""};
+            return Error{"input script line " + std::to_string(lineNumber) + ": " + why + ": \"" +
+                         std::string(line) + "\""};
         };
         ScriptedEvent e;
         if (!Number(w[0], e.frame) || e.frame < 0) return fail("the frame must be a whole number from 0");
@@ -77,14 +89,16 @@ Result<InputScript> InputScript::Parse(std::string_view text) {
             if (w.size() != 5) return fail("expected FRAME " + std::string(n) + " ID X Y");
             e.event.type = t;
             if (!Number(w[2], e.event.pointerId)) return fail("the touch id must be a whole number");
-            if (!Fraction(w[3], e.event.x) || !Fraction(w[4], e.event.y)) return fail("X and Y must be from 0 to 1");
+            if (!Fraction(w[3], e.event.x) || !Fraction(w[4], e.event.y))
+                return fail("X and Y must be from 0 to 1");
         }
         for (auto& [n, t] : mouseKinds) {
             if (kind != n) continue;
             known = true;
             if (w.size() != 4) return fail("expected FRAME " + std::string(n) + " X Y");
             e.event.type = t;
-            if (!Fraction(w[2], e.event.x) || !Fraction(w[3], e.event.y)) return fail("X and Y must be from 0 to 1");
+            if (!Fraction(w[2], e.event.x) || !Fraction(w[3], e.event.y))
+                return fail("X and Y must be from 0 to 1");
         }
         if (kind == "key-down") {
             known = true;
@@ -102,10 +116,24 @@ Result<InputScript> InputScript::Parse(std::string_view text) {
 }
 
 Result<InputScript> InputScript::Load(const std::filesystem::path& file) {
+    // A folder would read as an empty script, a pipe or a device would block or never end.
+    std::error_code error;
+    const auto status = std::filesystem::status(file, error);
+    if (error) return Error{file.string() + ": cannot be read: " + error.message()};
+    if (std::filesystem::is_directory(status))
+        return Error{file.string() + ": is a folder, not an input script"};
+    if (!std::filesystem::is_regular_file(status))
+        return Error{file.string() + ": is not a regular file (a pipe or a device?), not an input script"};
+    const auto size = std::filesystem::file_size(file, error);
+    if (error) return Error{file.string() + ": cannot be read: " + error.message()};
+    if (size > maxFileBytes)
+        return Error{file.string() + ": is " + std::to_string(size) + " bytes, over the limit of " +
+                     std::to_string(maxFileBytes) + " for an input script"};
     std::ifstream in(file, std::ios::binary);
     if (!in) return Error{file.string() + ": cannot be read"};
     std::stringstream text;
     text << in.rdbuf();
+    if (in.bad()) return Error{file.string() + ": cannot be read"};
     auto parsed = Parse(text.str());
     if (!parsed) return Error{file.string() + ": " + parsed.ErrorText()};
     return parsed;
@@ -113,9 +141,10 @@ Result<InputScript> InputScript::Load(const std::filesystem::path& file) {
 
 std::vector<InputEvent> InputScript::EventsFor(long frame, Size screen) const {
     std::vector<InputEvent> out;
-    for (auto& e : events) {
-        if (e.frame != frame) continue;
-        InputEvent ev = e.event;
+    // Events are ordered by frame: a frame's events are found by search, not by reading the whole script.
+    auto [first, last] = std::equal_range(events.begin(), events.end(), frame, ByFrame{});
+    for (auto it = first; it != last; ++it) {
+        InputEvent ev = it->event;
         if (ev.type != InputEvent::Type::KeyDown) {
             ev.x *= static_cast<float>(screen.w);
             ev.y *= static_cast<float>(screen.h);

@@ -3,9 +3,10 @@
 //
 //   12 touch-down 1 0.50 0.60      12 touch-move 1 0.55 0.60      14 touch-up 1 0.55 0.60
 //   20 mouse-down 0.3 0.4          21 mouse-move 0.4 0.4          22 mouse-up 0.4 0.4
-//   30 key-down Escape
+//   30 key-down Escape             31 key-down DpadDown            32 key-down ButtonA
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -24,8 +25,12 @@ struct ScriptedEvent {
 
 class InputScript {
 public:
+    // A script file over this size is refused rather than read.
+    static constexpr std::uintmax_t maxFileBytes = 64u * 1024 * 1024;
+
     // Parses the text; a malformed line fails with its line number.
     static Result<InputScript> Parse(std::string_view text);
+    // Reads a regular file; a folder, a pipe, a device or a file over maxFileBytes fails with its path.
     static Result<InputScript> Load(const std::filesystem::path& file);
 
     // The events due at `frame`, with positions turned into pixels of `screen`.

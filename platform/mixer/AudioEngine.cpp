@@ -7,6 +7,7 @@
 #include <cmath>
 #include <thread>
 
+#include "platform/base/AssetFile.h"
 #include "platform/base/Log.h"
 #include "platform/base/Paths.h"
 #include "platform/mixer/MixKernels.h"
@@ -143,6 +144,11 @@ std::shared_ptr<const AudioClip> AudioEngine::LoadClip(std::string_view assetPat
     if (file.empty()) {
         LogError("Audio: cannot load \"" + std::string(assetPath) +
                  "\": the path is empty or leaves the asset folder");
+        return nullptr;
+    }
+    // A link that leads out of the asset folder is refused like a path that climbs out of it.
+    if (std::string problem = AssetFileProblem(file, AssetLimits::audioBytes); !problem.empty() && problem != "not found") {
+        LogError("Audio: cannot load \"" + std::string(assetPath) + "\": " + problem);
         return nullptr;
     }
     return LoadResolved(file, assetPath);

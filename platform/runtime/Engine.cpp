@@ -4,10 +4,13 @@
 #include <thread>
 
 #include "platform/anim/Animator.h"
+#include "platform/cloud/CloudServices.h"
+#include "platform/runtime/CloudConfiguration.h"
 #include "platform/runtime/SceneDump.h"
 #include "platform/mixer/AudioEngine.h"
 #include "platform/base/Log.h"
 #include "platform/base/Paths.h"
+#include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneLoader.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/time/RoutineScheduler.h"
@@ -33,6 +36,9 @@ Engine::Engine(EngineOptions opts, std::unique_ptr<Backend> device)
     pointers = std::make_unique<PointerDispatcher>(*scene, view, input);
     scene->SetObjectRemovedListener([this](SceneObject& o) {
         pointers->Forget(o);
+        focus.Forget(o);
+        // A modal layer whose owner leaves the scene closes with it.
+        for (auto& c : o.Components()) modal.Close(c.get());
         // A routine started by a component ends with it.
         for (auto& c : o.Components()) routines->StopAll(c.get());
     });
@@ -46,14 +52,17 @@ Engine::~Engine() {
     Shutdown();
     // The scene goes first: its components may still reach the engine's services while they are freed.
     scene.reset();
+    // The client's background routines run on the scheduler, so it goes before the scheduler does.
+    cloud.reset();
     routines.reset();
     if (CurrentEngine() == this) CurrentEngine() = nullptr;
 }
 
 Result<void> Engine::Start() {
     auto settingsFile = options.settingsPath.empty() ? SettingsStore::DefaultFile() : options.settingsPath;
+    // Never fails: a file that cannot be used is logged and the app plays on defaults.
     settings = SettingsStore::Open(settingsFile);
-    if (!settings) return Error{"settings store " + settingsFile.string() + " cannot be opened"};
+    cloud = std::make_unique<CloudServices>(CloudSetupFor(options, settingsFile, *routines));
 
     AudioConfig audioConfig;
     audioConfig.headless = options.headless;
@@ -96,8 +105,12 @@ void Engine::Step() {
     scene->Context().deltaTime = deltaTime;
 
     input.BeginFrame();
+    // After BeginFrame, so that a touch ending here is still counted through this frame's steps.
+    pointers->DeliverDue();
     scene->CreatePending();
     scene->RunFirstFrameSteps();
+    // Keys move the focus and press buttons before the steps, as pointer clicks arrive before them.
+    focus.Step(*scene, input, modal, backend->ScreenSize());
     scene->RunFrameSteps();
     routines->Tick(deltaTime);
     AdvanceAnimators(deltaTime);
@@ -106,15 +119,23 @@ void Engine::Step() {
     RenderAudio(deltaTime);
 
     UpdateLayout();
+    view.SetFocus(focus.Focused());
     view.BuildDrawList(drawList);
     drawList.clearColor = scene->Loader().Settings().background;
     backend->Present(drawList);
+    pointers->FrameDrawn();
     ++frame;
 }
 
 void Engine::AdvanceAnimators(float dt) {
-    for (Component* c : scene->ActiveComponents())
-        if (auto* a = dynamic_cast<Animator*>(c); a && a->IsCreated()) a->Advance(dt);
+    // The scene keeps its animators by type: no component is cast to find them.
+    static const ComponentType* animators = nullptr;
+    if (!animators) animators = ComponentRegistry::Global().Find(typeid(Animator));
+    if (!animators) return;
+    // A copy: an animation may activate objects, and so create animators, as it advances.
+    std::vector<Component*> current = scene->CreatedOfType(*animators);
+    for (Component* c : current)
+        if (!c->Object().Destroyed() && c->Object().ActiveInHierarchy()) static_cast<Animator*>(c)->Advance(dt);
 }
 
 void Engine::RenderAudio(float dt) {
@@ -131,7 +152,7 @@ void Engine::RenderAudio(float dt) {
     if (frames > 0) audio->RenderFrames(frames);
 }
 
-void Engine::Dispatch(const InputEvent& event) {
+void Engine::Dispatch(const InputEvent& event, bool live) {
     // Every sound a handler starts for this event carries the moment the event arrived.
     struct EventTimeScope {
         AudioEngine* audio;
@@ -146,13 +167,13 @@ void Engine::Dispatch(const InputEvent& event) {
         case InputEvent::Type::Quit: quitRequested = true; break;
         case InputEvent::Type::Resize: UpdateLayout(); break;
         case InputEvent::Type::Wake: break;
-        default: pointers->Dispatch(event); break;
+        default: live ? pointers->DispatchLive(event) : pointers->Dispatch(event); break;
     }
 }
 
 void Engine::DispatchUntil(std::chrono::steady_clock::time_point deadline) {
     InputEvent event;
-    while (!quitRequested && backend->WaitEvent(deadline, event)) Dispatch(event);
+    while (!quitRequested && backend->WaitEvent(deadline, event)) Dispatch(event, true);
 }
 
 int Engine::Run() {
@@ -165,7 +186,7 @@ int Engine::Run() {
         for (const InputEvent& e : script.EventsFor(frame, backend->ScreenSize())) {
             InputEvent timed = e;
             timed.time = clock::now();
-            Dispatch(timed);
+            Dispatch(timed, true);
         }
         Step();
         if (quitRequested) break;
@@ -179,25 +200,33 @@ int Engine::Run() {
             DispatchUntil(clock::now());
         }
     }
-    Shutdown();
-    return 0;
+    return Shutdown() ? 0 : 1;
 }
 
-void Engine::Shutdown() {
-    if (shutDown) return;
+bool Engine::Shutdown() {
+    if (shutDown) return outputsWritten;
     shutDown = true;
-    if (!options.captureFrame.empty() && frame > 0) {
-        if (!backend->CaptureFrame(options.captureFrame)) LogError("cannot write the frame capture " + options.captureFrame.string());
+    // Every output asked for is attempted, whichever failed before it.
+    auto failed = [this](const std::string& what) {
+        LogError(what);
+        outputsWritten = false;
+    };
+    if (!options.captureFrame.empty()) {
+        if (frame == 0)
+            failed("no frame was drawn for the frame capture " + options.captureFrame.string());
+        else if (!backend->CaptureFrame(options.captureFrame))
+            failed("cannot write the frame capture " + options.captureFrame.string());
     }
     if (!options.dumpScene.empty()) {
-        if (!WriteSceneDump(*scene, backend->ScreenSize(), options.dumpScene))
-            LogError("cannot write the scene dump " + options.dumpScene.string());
+        if (!WriteSceneDump(*scene, backend->ScreenSize(), options.dumpScene, focus.Focused()))
+            failed("cannot write the scene dump " + options.dumpScene.string());
     }
     if (scene) scene->RunAppExit();
-    if (audio && !options.captureAudio.empty() && !audio->FinishCapture())
-        LogError("cannot write the audio capture " + options.captureAudio.string());
+    if (!options.captureAudio.empty() && (!audio || !audio->FinishCapture()))
+        failed("cannot write the audio capture " + options.captureAudio.string());
     if (settings && settings->HasUnsavedChanges() && !settings->Save())
         LogError("unsaved settings could not be written to " + settings->File().string());
+    return outputsWritten;
 }
 
 }  // namespace engine

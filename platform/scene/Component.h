@@ -20,6 +20,8 @@ public:
     SceneObject& Object() const { return *owner; }
     // The registered type name ("Image", "Rockset"); empty for a type that was never registered.
     const std::string& TypeName() const;
+    // The registered type; null for a type that was never registered.
+    const ComponentType* Type() const;
     // Whether OnCreate, and the first-frame step, have run.
     bool IsCreated() const { return created; }
     bool IsStarted() const { return started; }

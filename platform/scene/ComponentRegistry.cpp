@@ -4,18 +4,30 @@ namespace engine {
 
 const char* FieldKindName(FieldKind kind) {
     switch (kind) {
-        case FieldKind::Object: return "object";
-        case FieldKind::Component: return "component";
-        case FieldKind::Sprite: return "sprite";
-        case FieldKind::Clip: return "clip";
-        case FieldKind::Template: return "template";
-        case FieldKind::Color: return "colour";
-        case FieldKind::Int: return "integer";
-        case FieldKind::Float: return "number";
-        case FieldKind::Bool: return "bool";
-        case FieldKind::String: return "text";
-        case FieldKind::Asset: return "asset path";
-        case FieldKind::Json: return "data";
+        case FieldKind::Object:
+            return "object";
+        case FieldKind::Component:
+            return "component";
+        case FieldKind::Sprite:
+            return "sprite";
+        case FieldKind::Clip:
+            return "clip";
+        case FieldKind::Template:
+            return "template";
+        case FieldKind::Color:
+            return "colour";
+        case FieldKind::Int:
+            return "integer";
+        case FieldKind::Float:
+            return "number";
+        case FieldKind::Bool:
+            return "bool";
+        case FieldKind::String:
+            return "text";
+        case FieldKind::Asset:
+            return "asset path";
+        case FieldKind::Json:
+            return "data";
     }
     return "?";
 }
@@ -62,6 +74,21 @@ const ComponentType* ComponentRegistry::Find(std::type_index type) const {
     for (auto& t : types)
         if (t->type == type) return t.get();
     return nullptr;
+}
+
+const Drawable* DrawableOf(const Component& component) {
+    const ComponentType* type = component.Type();
+    return type && type->drawable ? type->drawable(component) : nullptr;
+}
+
+const Dumpable* DumpableOf(const Component& component) {
+    const ComponentType* type = component.Type();
+    return type && type->dumpable ? type->dumpable(component) : nullptr;
+}
+
+PointerTarget* PointerTargetOf(Component& component) {
+    const ComponentType* type = component.Type();
+    return type && type->pointerTarget ? type->pointerTarget(component) : nullptr;
 }
 
 }  // namespace engine

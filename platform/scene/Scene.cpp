@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/base/Log.h"
+#include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneLoader.h"
 
 namespace engine {
@@ -36,7 +37,8 @@ SceneObject* FindActive(const SceneObject& object, std::string_view name) {
 
 }  // namespace
 
-Scene::Scene() : root(std::make_unique<SceneObject>(*this, "")), loader(std::make_unique<SceneLoader>(*this)) {}
+Scene::Scene()
+    : root(std::make_unique<SceneObject>(*this, "")), loader(std::make_unique<SceneLoader>(*this)) {}
 
 Scene::~Scene() {
     FreeDestroyed();
@@ -46,7 +48,9 @@ Scene::~Scene() {
     });
 }
 
-SceneObject* Scene::Find(std::string_view name) const { return FindActive(*root, name); }
+SceneObject* Scene::Find(std::string_view name) const {
+    return FindActive(*root, name);
+}
 
 Result<void> Scene::Load(const std::filesystem::path& file) {
     auto built = loader->BuildScene(file);
@@ -66,6 +70,10 @@ Result<void> Scene::Load(const std::filesystem::path& file) {
 Result<SceneObject*> Scene::Instantiate(const TemplateRef& templ, SceneObject& parent) {
     auto built = loader->BuildTemplate(templ);
     if (!built) return Error{built.ErrorText()};
+    // Siblings keep distinct names, as in scene files, so that every object has a path of its own.
+    std::string& name = built.Value()->name;
+    const std::string base = name;
+    for (int n = 2; parent.FindChild(name); ++n) name = base + " (" + std::to_string(n) + ")";
     SceneObject& object = parent.AddChild(std::move(built.Value()));
     if (object.ActiveInHierarchy()) CreateComponents(object);
     return &object;
@@ -78,6 +86,7 @@ void Scene::CreateComponents(SceneObject& object) {
         Component* c = object.components[i].get();
         if (c->created) continue;
         c->created = true;
+        if (const ComponentType* type = c->Type()) createdByType[type].push_back(c);
         startsPending = true;
         c->OnCreate();
         if (object.Destroyed()) return;
@@ -122,6 +131,12 @@ void Scene::RunAppExit() {
             if (c->created) all.push_back(c.get());
     });
     for (Component* c : all) c->OnAppExit();
+}
+
+const std::vector<Component*>& Scene::CreatedOfType(const ComponentType& type) const {
+    static const std::vector<Component*> none;
+    auto it = createdByType.find(&type);
+    return it == createdByType.end() ? none : it->second;
 }
 
 std::vector<Component*> Scene::ActiveComponents() const {
@@ -178,8 +193,12 @@ void Scene::FreeDestroyed() {
                     if (o == top.get()) return true;
                 return false;
             });
-            ForEachObject(*top, [](SceneObject& o) {
-                for (auto& c : o.Components()) c->OnDestroy();
+            ForEachObject(*top, [this](SceneObject& o) {
+                for (auto& c : o.Components()) {
+                    c->OnDestroy();
+                    if (const ComponentType* type = c->created ? c->Type() : nullptr)
+                        std::erase(createdByType[type], c.get());
+                }
             });
         }
     }

@@ -17,6 +17,7 @@
 namespace engine {
 
 class SceneLoader;
+struct ComponentType;
 
 class Scene {
 public:
@@ -38,7 +39,8 @@ public:
     // every other object is destroyed. On failure the current scene is left as it was.
     [[nodiscard]] Result<void> Load(const std::filesystem::path& file);
     // Creates an object from a template as the last child of `parent`; its components are created at
-    // once and take their first-frame step before the next frame.
+    // once and take their first-frame step before the next frame. A name that a sibling already has
+    // gets a number: "Dialog", "Dialog (2)", "Dialog (3)".
     [[nodiscard]] Result<SceneObject*> Instantiate(const TemplateRef& templ, SceneObject& parent);
 
     SceneLoader& Loader() { return *loader; }
@@ -57,6 +59,10 @@ public:
 
     // Every live component on an active object, in hierarchy order.
     std::vector<Component*> ActiveComponents() const;
+    // The created components of one registered type that are not yet destroyed, active or not, in the
+    // order they were created. Kept up as components are created and destroyed, so that finding the
+    // few components of a type walks no hierarchy.
+    const std::vector<Component*>& CreatedOfType(const ComponentType& type) const;
 
     // Called for each object as it leaves the scene (destroyed or unloaded), before it is freed; the
     // event system uses it to forget pointers to the object.
@@ -85,6 +91,7 @@ private:
     std::vector<std::unique_ptr<SceneObject>> graveyard;
     std::function<void(SceneObject&)> onRemoved;
     SceneContext context;
+    std::unordered_map<const ComponentType*, std::vector<Component*>> createdByType;
     long sequence = 0;
     bool startsPending = false;  // components may be waiting for their first-frame step
 };

@@ -5,18 +5,26 @@
 
 namespace engine {
 
+const ComponentType* Component::Type() const {
+    if (!type) type = ComponentRegistry::Global().FindFor(*this);
+    return type;
+}
+
 const std::string& Component::TypeName() const {
     static const std::string none;
-    if (!type) type = ComponentRegistry::Global().FindFor(*this);
-    return type ? type->name : none;
+    return Type() ? type->name : none;
 }
 
 const char* PointerEventName(PointerEvent e) {
     switch (e) {
-        case PointerEvent::Down: return "pointer-down";
-        case PointerEvent::Up: return "pointer-up";
-        case PointerEvent::Enter: return "pointer-enter";
-        case PointerEvent::Exit: return "pointer-exit";
+        case PointerEvent::Down:
+            return "pointer-down";
+        case PointerEvent::Up:
+            return "pointer-up";
+        case PointerEvent::Enter:
+            return "pointer-enter";
+        case PointerEvent::Exit:
+            return "pointer-exit";
     }
     return "?";
 }
@@ -99,7 +107,9 @@ const Binding* SceneObject::BindingFor(PointerEvent event) const {
     return it == bindings.end() ? nullptr : &it->second;
 }
 
-void SceneObject::Destroy(float delaySeconds) { scene->ScheduleDestroy(*this, delaySeconds); }
+void SceneObject::Destroy(float delaySeconds) {
+    scene->ScheduleDestroy(*this, delaySeconds);
+}
 
 void SceneObject::KeepAcrossLoads() {
     // Only a top-level object can outlive a load; for a nested one, its top-level ancestor is kept.

@@ -2,6 +2,8 @@
 // moving a file that is not a store aside without ever replacing another file.
 #include "platform/settings/SettingsFile.h"
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -20,6 +22,9 @@ constexpr const char* createTable =
 // A statement that waits for another process's lock longer than this fails instead, so a frame is
 // never held up for long.
 constexpr int busyTimeoutMilliseconds = 250;
+// Opening happens once, at start, where waiting a little longer for another instance that is creating
+// or saving the store is better than running without it.
+constexpr int openBusyTimeoutMilliseconds = 1000;
 
 struct Column {
     const char* name;
@@ -48,19 +53,34 @@ std::string UtcStamp() {
     return text;
 }
 
+FileIdentity IdentityOf(const std::filesystem::path& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return {};
+    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
 // Moves a file to a name no file has. Hard links fail when the target exists, so a file that appeared
 // there meanwhile is never replaced; filesystems without hard links fall back to a checked rename.
-std::error_code MoveWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+// When `expected` is set, the file moved must still be that one: a file put in its place meanwhile (a
+// new store another instance made) stays where it is, and the move fails with resource_unavailable_try_again.
+std::error_code MoveWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to,
+                                     const FileIdentity& expected = {}) {
     std::error_code error;
     if (std::filesystem::exists(to, error)) return std::make_error_code(std::errc::file_exists);
     std::filesystem::create_hard_link(from, to, error);
     if (!error) {
+        if (expected.Known() && IdentityOf(to) != expected) {
+            std::filesystem::remove(to, error);
+            return std::make_error_code(std::errc::resource_unavailable_try_again);
+        }
         std::filesystem::remove(from, error);
         if (error) std::filesystem::remove(to);
         return error;
     }
     if (error == std::errc::file_exists) return error;
     if (std::filesystem::exists(to, error)) return std::make_error_code(std::errc::file_exists);
+    if (expected.Known() && IdentityOf(from) != expected)
+        return std::make_error_code(std::errc::resource_unavailable_try_again);
     error.clear();
     std::filesystem::rename(from, to, error);
     return error;
@@ -82,128 +102,180 @@ SettingsFile::~SettingsFile() = default;
 
 SettingsFile::OpenResult SettingsFile::Open(const std::filesystem::path& path) {
     OpenResult result;
+    // SQLite would read a device or a pipe as a file (and block on a pipe), and a folder cannot hold a
+    // store: only a regular file, or none yet, is opened.
+    std::error_code statusError;
+    const auto status = std::filesystem::status(path, statusError);
+    if (statusError && statusError != std::errc::no_such_file_or_directory) {
+        result.reason = "cannot look at it: " + statusError.message();
+        return result;
+    }
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        result.reason =
+            std::filesystem::is_directory(status) ? "it is a folder, not a file" : "it is not a regular file";
+        return result;
+    }
+
     auto opened = SqliteDatabase::Open(path, SqliteDatabase::Mode::ReadWriteCreate);
     if (!opened.database) {
         result.reason = opened.errorMessage;
         return result;
     }
     SqliteDatabase& db = *opened.database;
-    db.SetBusyTimeout(busyTimeoutMilliseconds);
+    db.SetBusyTimeout(openBusyTimeoutMilliseconds);
+    result.identity = IdentityOf(path);
 
     // A failed read means damage only when SQLite says so; a lock or a missing right must never get a
     // good file moved aside.
     auto failed = [&](std::string_view what) {
         result.status = db.LastErrorIsDamage() ? Status::NotAStore : Status::Unreachable;
         result.reason = std::string(what) + ": " + db.ErrorMessage();
+        if (db.InTransaction()) (void)db.Execute("ROLLBACK");
         return std::move(result);
     };
     auto notAStore = [&](std::string reason) {
         result.status = Status::NotAStore;
         result.reason = std::move(reason);
+        if (db.InTransaction()) (void)db.Execute("ROLLBACK");
         return std::move(result);
     };
 
-    auto check = db.Prepare("PRAGMA quick_check");
-    if (!check) return failed("cannot read it");
-    switch (check->Next()) {
-        case SqliteStatement::Step::Row:
-            if (check->TextAt(0) != "ok") return notAStore("it is damaged: " + std::string(check->TextAt(0)));
-            break;
-        case SqliteStatement::Step::Done:
-            return notAStore("its check gave no result");
-        case SqliteStatement::Step::Error:
-            return failed("cannot check it");
-    }
-    check.reset();
+    const bool writable = !db.IsReadOnly();
+    // The checks, the table's creation and the read are one transaction. Another instance creating the
+    // store at the same moment is then seen either before it began or after it committed, never halfway
+    // (a new file with a table that appeared between two checks would look like another program's). A
+    // store that is there already is read under a shared lock; only a file still without the table is
+    // checked again under the write lock, which creating the table needs.
+    for (bool writeLock : {false, true}) {
+        if (writeLock && !writable) break;
+        if (!db.Execute(writeLock ? "BEGIN IMMEDIATE" : "BEGIN")) return failed("cannot lock it");
 
-    auto table = db.Prepare("SELECT type FROM sqlite_master WHERE name = ?1");
-    if (!table || !table->Bind(1, std::string_view("prefs"))) return failed("cannot read its tables");
-    bool hasTable = false;
-    switch (table->Next()) {
-        case SqliteStatement::Step::Row:
-            if (table->TextAt(0) != "table") return notAStore("its prefs is not a table");
-            hasTable = true;
-            break;
-        case SqliteStatement::Step::Done:
-            break;
-        case SqliteStatement::Step::Error:
-            return failed("cannot read its tables");
-    }
-    table.reset();
-
-    if (hasTable) {
-        auto columns =
-            db.Prepare("SELECT name, type, \"notnull\", pk FROM pragma_table_info(?1) ORDER BY cid");
-        if (!columns || !columns->Bind(1, std::string_view("prefs")))
-            return failed("cannot read its columns");
-        std::size_t count = 0;
-        SqliteStatement::Step step;
-        while ((step = columns->Next()) == SqliteStatement::Step::Row) {
-            if (count >= std::size(expectedColumns)) return notAStore("its prefs table has other columns");
-            const Column& expected = expectedColumns[count++];
-            if (columns->TextAt(0) != expected.name ||
-                !EqualsIgnoringCase(columns->TextAt(1), expected.type) || columns->IntegerAt(2) != 1 ||
-                (columns->IntegerAt(3) != 0) != expected.primaryKey)
-                return notAStore("its prefs table has other columns");
+        auto check = db.Prepare("PRAGMA quick_check");
+        if (!check) return failed("cannot read it");
+        switch (check->Next()) {
+            case SqliteStatement::Step::Row:
+                if (check->TextAt(0) != "ok")
+                    return notAStore("it is damaged: " + std::string(check->TextAt(0)));
+                break;
+            case SqliteStatement::Step::Done:
+                return notAStore("its check gave no result");
+            case SqliteStatement::Step::Error:
+                return failed("cannot check it");
         }
-        if (step == SqliteStatement::Step::Error) return failed("cannot read its columns");
-        if (count != std::size(expectedColumns)) return notAStore("its prefs table has other columns");
-    } else {
-        auto objects = db.Prepare("SELECT count(*) FROM sqlite_master");
-        if (!objects || objects->Next() != SqliteStatement::Step::Row)
-            return failed("cannot read its tables");
-        if (objects->IntegerAt(0) != 0) return notAStore("it is a database of other tables");
-    }
+        check.reset();
+        if (writable && !writeLock) {
+            // A rollback journal keeps the store a single file between saves, and FULL synchronisation
+            // makes a commit wait until the disk has it. Failing to change either leaves SQLite's safe
+            // defaults. Set here, under the shared lock, they cannot wait for another lock once more.
+            (void)db.Execute("PRAGMA journal_mode=DELETE");
+            (void)db.Execute("PRAGMA synchronous=FULL");
+        }
 
-    if (!db.IsReadOnly()) {
-        // A rollback journal keeps the store a single file between saves, and FULL synchronisation makes
-        // a commit wait until the disk has it. Failing to change either leaves SQLite's safe defaults.
-        (void)db.Execute("PRAGMA journal_mode=DELETE");
-        (void)db.Execute("PRAGMA synchronous=FULL");
-        if (!hasTable && !db.Execute(createTable)) return failed("cannot create its table");
-        hasTable = true;
-    }
+        auto table = db.Prepare("SELECT type FROM sqlite_master WHERE name = ?1");
+        if (!table || !table->Bind(1, std::string_view("prefs"))) return failed("cannot read its tables");
+        bool hasTable = false;
+        switch (table->Next()) {
+            case SqliteStatement::Step::Row:
+                if (table->TextAt(0) != "table") return notAStore("its prefs is not a table");
+                hasTable = true;
+                break;
+            case SqliteStatement::Step::Done:
+                break;
+            case SqliteStatement::Step::Error:
+                return failed("cannot read its tables");
+        }
+        table.reset();
 
-    if (hasTable) {
-        auto rows = db.Prepare("SELECT key, kind, value FROM prefs");
-        if (!rows) return failed("cannot read its values");
-        SqliteStatement::Step step;
-        while ((step = rows->Next()) == SqliteStatement::Step::Row) {
-            std::string key(rows->TextAt(0));
-            std::string_view kind = rows->TextAt(1);
-            auto type = rows->TypeOf(2);
-            if (kind == "int" && type == SqliteStatement::ColumnType::Integer &&
-                rows->IntegerAt(2) >= std::numeric_limits<int32_t>::min() &&
-                rows->IntegerAt(2) <= std::numeric_limits<int32_t>::max()) {
-                result.values[key] = static_cast<int32_t>(rows->IntegerAt(2));
-            } else if (kind == "float" && (type == SqliteStatement::ColumnType::Float ||
-                                           type == SqliteStatement::ColumnType::Integer)) {
-                result.values[key] = FloatFromStored(rows->FloatAt(2));
-            } else if (kind == "text" && type == SqliteStatement::ColumnType::Text) {
-                result.values[key] = std::string(rows->TextAt(2));
-            } else {
-                LogError("Settings store " + path.string() + ": ignoring key \"" + key + "\" of kind \"" +
-                         std::string(kind) + "\", whose value does not fit its kind");
+        if (hasTable) {
+            auto columns =
+                db.Prepare("SELECT name, type, \"notnull\", pk FROM pragma_table_info(?1) ORDER BY cid");
+            if (!columns || !columns->Bind(1, std::string_view("prefs")))
+                return failed("cannot read its columns");
+            std::size_t count = 0;
+            SqliteStatement::Step step;
+            while ((step = columns->Next()) == SqliteStatement::Step::Row) {
+                if (count >= std::size(expectedColumns))
+                    return notAStore("its prefs table has other columns");
+                const Column& expected = expectedColumns[count++];
+                if (columns->TextAt(0) != expected.name ||
+                    !EqualsIgnoringCase(columns->TextAt(1), expected.type) || columns->IntegerAt(2) != 1 ||
+                    (columns->IntegerAt(3) != 0) != expected.primaryKey)
+                    return notAStore("its prefs table has other columns");
             }
+            if (step == SqliteStatement::Step::Error) return failed("cannot read its columns");
+            if (count != std::size(expectedColumns)) return notAStore("its prefs table has other columns");
+        } else {
+            auto objects = db.Prepare("SELECT count(*) FROM sqlite_master");
+            if (!objects || objects->Next() != SqliteStatement::Step::Row)
+                return failed("cannot read its tables");
+            if (objects->IntegerAt(0) != 0) return notAStore("it is a database of other tables");
         }
-        if (step == SqliteStatement::Step::Error) return failed("cannot read its values");
-    }
 
-    result.status = Status::Ready;
-    result.file.reset(new SettingsFile(path, std::move(opened.database)));
+        if (writable && !hasTable) {
+            if (!writeLock) {
+                if (!db.Execute("ROLLBACK")) return failed("cannot unlock it");
+                continue;
+            }
+            if (!db.Execute(createTable)) return failed("cannot create its table");
+            hasTable = true;
+        }
+
+        if (hasTable) {
+            auto rows = db.Prepare("SELECT key, kind, value FROM prefs");
+            if (!rows) return failed("cannot read its values");
+            SqliteStatement::Step step;
+            while ((step = rows->Next()) == SqliteStatement::Step::Row) {
+                std::string key(rows->TextAt(0));
+                std::string_view kind = rows->TextAt(1);
+                auto type = rows->TypeOf(2);
+                if (kind == "int" && type == SqliteStatement::ColumnType::Integer &&
+                    rows->IntegerAt(2) >= std::numeric_limits<int32_t>::min() &&
+                    rows->IntegerAt(2) <= std::numeric_limits<int32_t>::max()) {
+                    result.values[key] = static_cast<int32_t>(rows->IntegerAt(2));
+                } else if (kind == "float" && (type == SqliteStatement::ColumnType::Float ||
+                                               type == SqliteStatement::ColumnType::Integer)) {
+                    result.values[key] = FloatFromStored(rows->FloatAt(2));
+                } else if (kind == "text" && type == SqliteStatement::ColumnType::Text) {
+                    result.values[key] = std::string(rows->TextAt(2));
+                } else {
+                    LogError("Settings store " + path.string() + ": ignoring key \"" + key + "\" of kind \"" +
+                             std::string(kind) + "\", whose value does not fit its kind");
+                }
+            }
+            if (step == SqliteStatement::Step::Error) return failed("cannot read its values");
+        }
+
+        if (!db.Execute("COMMIT")) return failed("cannot finish reading it");
+        db.SetBusyTimeout(busyTimeoutMilliseconds);
+        result.status = Status::Ready;
+        result.file.reset(new SettingsFile(path, std::move(opened.database)));
+        return result;
+    }
+    result.reason = "its table could not be made";
     return result;
 }
 
 std::optional<std::filesystem::path> SettingsFile::MoveAside(const std::filesystem::path& path,
-                                                             std::string& error) {
+                                                             const FileIdentity& judged, std::string& error,
+                                                             bool& replaced) {
+    replaced = false;
     const std::string stamp = UtcStamp();
     for (int attempt = 0; attempt < 1000; ++attempt) {
         std::filesystem::path target = path;
         std::string suffix = ".corrupt-" + stamp;
-        if (attempt) suffix += "-" + std::to_string(attempt);
+        if (attempt) {
+            // Appended piece by piece: "-" + std::to_string(...) draws a false -Wrestrict from GCC 12.
+            suffix += '-';
+            suffix += std::to_string(attempt);
+        }
         target += suffix;
-        std::error_code moved = MoveWithoutReplacing(path, target);
+        std::error_code moved = MoveWithoutReplacing(path, target, judged);
         if (moved == std::errc::file_exists) continue;
+        if (moved == std::errc::resource_unavailable_try_again) {
+            replaced = true;
+            error = "another file took its place meanwhile";
+            return std::nullopt;
+        }
         if (moved) {
             error = moved.message();
             return std::nullopt;

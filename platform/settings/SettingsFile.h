@@ -2,6 +2,7 @@
 // in one transaction and moves a file that is not a store out of the way.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -13,19 +14,28 @@ namespace engine {
 
 class SqliteDatabase;
 
+// Which file a path named when it was looked at (device and inode), to tell it from one put there later.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool Known() const { return device != 0 || inode != 0; }
+    bool operator==(const FileIdentity&) const = default;
+};
+
 class SettingsFile {
 public:
     enum class Status {
         Ready,        // A store, read whole; or a new or empty file, now a store.
         NotAStore,    // Not a database, damaged, or a database of another shape.
-        Unreachable,  // Could not be opened or read at all (missing rights, locked, a folder).
+        Unreachable,  // Could not be opened or read at all (missing rights, locked, not a regular file).
     };
 
     struct OpenResult {
         Status status = Status::Unreachable;
         std::unique_ptr<SettingsFile> file;  // Set when Ready.
         SettingsValues values;
-        std::string reason;  // Why the file is not Ready.
+        std::string reason;     // Why the file is not Ready.
+        FileIdentity identity;  // The file that was judged.
     };
 
     // Opens the file, creating it when missing. Rows of an unknown kind, or whose value does not fit
@@ -33,9 +43,11 @@ public:
     [[nodiscard]] static OpenResult Open(const std::filesystem::path& path);
 
     // Moves a file that is not a store, and the journal files SQLite keeps beside it, to a new name beside
-    // it that no file has. Returns the new path, or nothing with the reason in error.
+    // it that no file has. Returns the new path, or nothing with the reason in error. Only the file that
+    // was judged is moved: when the path names another one by now, nothing moves and `replaced` is set.
     [[nodiscard]] static std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& path,
-                                                                        std::string& error);
+                                                                        const FileIdentity& judged,
+                                                                        std::string& error, bool& replaced);
 
     ~SettingsFile();
     SettingsFile(const SettingsFile&) = delete;

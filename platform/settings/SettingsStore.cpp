@@ -46,6 +46,8 @@ bool SameValue(const SettingsValue& a, const SettingsValue& b) {
     return a == b;
 }
 
+constexpr const char* readOnlyReason = "the file cannot be written";
+
 std::string Abbreviated(std::string_view key) {
     constexpr std::size_t shown = 64;
     return key.size() <= shown ? std::string(key) : std::string(key.substr(0, shown)) + "...";
@@ -59,36 +61,61 @@ std::filesystem::path SettingsStore::DefaultFile() {
 
 std::unique_ptr<SettingsStore> SettingsStore::Open(const std::filesystem::path& file) {
     SaveAtExitOnce();
+    Attached attached = Attach(file);
+    std::unique_ptr<SettingsStore> store(
+        new SettingsStore(file, std::move(attached.file), std::move(attached.values)));
+    if (!store->backend)
+        store->ReportFailure("cannot be used", attached.failure,
+                             "; running on default settings in memory until a save can write the file");
+    else if (store->backend->IsReadOnly())
+        store->ReportFailure("is read-only", readOnlyReason, "; changes are kept in memory");
+    return store;
+}
+
+SettingsStore::Attached SettingsStore::Attach(const std::filesystem::path& file) {
+    Attached attached;
     if (file.has_parent_path()) {
         std::error_code error;
         std::filesystem::create_directories(file.parent_path(), error);
         if (error) {
-            LogError("Settings store " + file.string() + ": cannot create its folder: " + error.message());
-            return nullptr;
+            attached.failure = "cannot create its folder: " + error.message();
+            return attached;
         }
     }
-
-    auto opened = SettingsFile::Open(file);
-    if (opened.status == SettingsFile::Status::NotAStore) {
+    // A file moved aside is replaced by a new store; when the path names another file by the time it is
+    // moved (another instance made a new store there), that file is judged afresh.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        auto opened = SettingsFile::Open(file);
+        if (opened.status == SettingsFile::Status::Ready) {
+            attached.file = std::move(opened.file);
+            attached.values = std::move(opened.values);
+            return attached;
+        }
+        if (opened.status == SettingsFile::Status::Unreachable) {
+            attached.failure = opened.reason;
+            return attached;
+        }
         std::string moveError;
-        auto movedTo = SettingsFile::MoveAside(file, moveError);
+        bool replaced = false;
+        auto movedTo = SettingsFile::MoveAside(file, opened.identity, moveError, replaced);
+        if (replaced) continue;
         if (!movedTo) {
-            LogError("Settings store " + file.string() + " is not a readable store (" + opened.reason +
-                     ") and cannot be moved aside: " + moveError);
-            return nullptr;
+            attached.failure =
+                "it is not a readable store (" + opened.reason + ") and cannot be moved aside: " + moveError;
+            return attached;
         }
         LogError("Settings store " + file.string() + " is not a readable store (" + opened.reason +
                  "); moved it to " + movedTo->string() + " and starting with empty settings");
-        opened = SettingsFile::Open(file);
     }
-    if (opened.status != SettingsFile::Status::Ready) {
-        LogError("Settings store " + file.string() + " cannot be opened: " + opened.reason);
-        return nullptr;
-    }
-    if (opened.file->IsReadOnly())
-        LogError("Settings store " + file.string() + " is read-only; changes cannot be saved");
-    return std::unique_ptr<SettingsStore>(
-        new SettingsStore(file, std::move(opened.file), std::move(opened.values)));
+    attached.failure = "it was replaced again and again while it was opened";
+    return attached;
+}
+
+void SettingsStore::ReportFailure(std::string_view what, const std::string& reason, std::string_view after) {
+    if (reason == lastFailure) return;
+    lastFailure = reason;
+    LogError("Settings store " + file.string() + " " + std::string(what) + ": " + reason +
+             std::string(after));
 }
 
 SettingsStore::SettingsStore(std::filesystem::path file, std::unique_ptr<SettingsFile> backend,
@@ -191,23 +218,41 @@ void SettingsStore::DeleteAll() {
 
 bool SettingsStore::Save() {
     if (!HasUnsavedChanges()) return true;
+    if (!backend) {
+        Attached attached = Attach(file);
+        if (!attached.file) {
+            ReportFailure("cannot be saved", attached.failure);
+            return false;
+        }
+        // What the file holds now stays, under the changes made while running without it.
+        SettingsValues merged = clearAll ? SettingsValues{} : std::move(attached.values);
+        for (const auto& [key, change] : pending) {
+            if (change)
+                merged.insert_or_assign(key, *change);
+            else if (auto found = merged.find(key); found != merged.end())
+                merged.erase(found);
+        }
+        values = std::move(merged);
+        backend = std::move(attached.file);
+    }
     if (backend->IsReadOnly()) {
         // The file may have become writable since it was opened; only a new connection can tell.
         auto reopened = SettingsFile::Open(file);
         if (reopened.status == SettingsFile::Status::Ready && !reopened.file->IsReadOnly()) {
             backend = std::move(reopened.file);
         } else {
-            LogError("Settings store " + file.string() + " cannot be saved: the file cannot be written");
+            ReportFailure("cannot be saved", readOnlyReason);
             return false;
         }
     }
     std::string error;
     if (!backend->Commit(clearAll, pending, error)) {
-        LogError("Settings store " + file.string() + " cannot be saved: " + error);
+        ReportFailure("cannot be saved", error);
         return false;
     }
     pending.clear();
     clearAll = false;
+    lastFailure.clear();
     return true;
 }
 

@@ -35,11 +35,13 @@ public:
     // The store's file in the user's data folder.
     static std::filesystem::path DefaultFile();
 
-    // Opens the store kept in the file, creating the folder and the file when they are missing. Returns
-    // null, with the reason and the path in the log, only when the file cannot be used at all: its
-    // folder cannot be made, it cannot be opened or read, or it is not a store and cannot be moved aside.
-    // A file that can be read but not written opens read-only: reads work and Save fails until the file
-    // can be written again.
+    // Opens the store kept in the file, creating the folder and the file when they are missing. Never
+    // null: settings are not essential to the app. When the file cannot be used at all (its folder cannot
+    // be made; it cannot be opened or read, being locked by another process past the busy timeout, in a
+    // read-only folder, a folder or a device rather than a file, or on a full disk; or it is not a store
+    // and cannot be moved aside), one error names the file and the reason, the store starts empty in
+    // memory, the file is left as it is, and each Save tries it again. A file that can be read but not
+    // written opens read-only: reads work and Save fails until the file can be written again.
     [[nodiscard]] static std::unique_ptr<SettingsStore> Open(const std::filesystem::path& file);
 
     // Saves what is unsaved (logging an error if that fails).
@@ -48,6 +50,8 @@ public:
     SettingsStore& operator=(const SettingsStore&) = delete;
 
     const std::filesystem::path& File() const { return file; }
+    // True while the file could not be opened: values live in memory only.
+    bool InMemoryOnly() const { return backend == nullptr; }
 
     // True when the key holds a value of any kind.
     bool HasKey(std::string_view key) const;
@@ -69,14 +73,26 @@ public:
     // Commits every change since the last successful save in one transaction and waits until the file
     // holds it. Returns false, and logs an error with the path, when the file refuses the write (read-only
     // file or folder, full disk, locked by another process for too long); the changes stay pending and
-    // the next Save tries again. Returns true at once when nothing is pending.
+    // the next Save tries again. The same failure is logged once, not at every try. A store running in
+    // memory first opens the file; the values it holds stay, with this run's changes written over them.
+    // Returns true at once when nothing is pending.
     [[nodiscard]] bool Save();
     bool HasUnsavedChanges() const { return clearAll || !pending.empty(); }
 
 private:
     SettingsStore(std::filesystem::path file, std::unique_ptr<SettingsFile> backend, SettingsValues values);
 
+    struct Attached {
+        std::unique_ptr<SettingsFile> file;  // Null when the file cannot be used; failure says why.
+        SettingsValues values;
+        std::string failure;
+    };
+    // Makes the folder, opens the file and moves a file that is not a store aside.
+    static Attached Attach(const std::filesystem::path& file);
+
     bool Set(std::string_view key, SettingsValue value);
+    // Logs a failure to use the file, unless it is the one logged last.
+    void ReportFailure(std::string_view what, const std::string& reason, std::string_view after = {});
 
     std::filesystem::path file;
     std::unique_ptr<SettingsFile> backend;
@@ -85,6 +101,8 @@ private:
     // Changes not yet committed. When clearAll is set, every row goes before these are written.
     SettingsChanges pending;
     bool clearAll = false;
+    // The reason of the last failure logged, so that retries do not repeat it; cleared by a save.
+    std::string lastFailure;
 };
 
 }  // namespace engine

@@ -9,6 +9,7 @@
 #include "platform/base/Geometry.h"
 #include "platform/scene/Clickable.h"
 #include "platform/scene/Component.h"
+#include "platform/scene/PointerTarget.h"
 
 namespace engine {
 
@@ -23,7 +24,7 @@ struct ColorBlock {
     friend bool operator==(const ColorBlock&, const ColorBlock&) = default;
 };
 
-class Button : public Component, public Clickable {
+class Button : public Component, public Clickable, public PointerTarget {
 public:
     enum class State { Normal, Highlighted, Pressed, Selected, Disabled };
 
@@ -50,6 +51,11 @@ public:
 
     void OnCreate() override;
     void OnFrame() override;
+
+    void OnPointerHover(bool over) override { SetHovered(over); }
+    bool TakesPress() const override { return interactable; }
+    void OnPress(bool down) override { SetPressed(down); }
+    void OnClick() override { Click(); }
 
     static void Register();
 

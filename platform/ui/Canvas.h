@@ -3,12 +3,15 @@
 #pragma once
 
 #include "platform/scene/Component.h"
+#include "platform/scene/Dumpable.h"
 
 namespace engine {
 
-class Canvas : public Component {
+class Canvas : public Component, public Dumpable {
 public:
     int sortOrder = 0;
+
+    void Dump(nlohmann::json& entry) const override;
 
     static void Register();
 };

@@ -4,20 +4,18 @@
 #include "platform/scene/Scene.h"
 
 namespace engine {
-namespace {
-
-EventSystem* FindIn(const SceneObject& object) {
-    if (!object.ActiveSelf() || object.Destroyed()) return nullptr;
-    if (auto* e = object.GetComponent<EventSystem>()) return e;
-    for (int i = 0; i < object.ChildCount(); ++i)
-        if (auto* e = FindIn(*object.Child(i))) return e;
+EventSystem* EventSystem::Current(const Scene& scene) {
+    // Asked at every pointer event: the scene keeps its event systems, so none walks the hierarchy.
+    static const ComponentType* type = nullptr;
+    if (!type) type = ComponentRegistry::Global().Find(typeid(EventSystem));
+    if (!type) return nullptr;
+    for (Component* c : scene.CreatedOfType(*type))
+        if (!c->Object().Destroyed() && c->Object().ActiveInHierarchy()) return static_cast<EventSystem*>(c);
     return nullptr;
 }
 
-}  // namespace
-
-EventSystem* EventSystem::Current(const Scene& scene) { return FindIn(scene.Root()); }
-
-void EventSystem::Register() { ComponentRegistry::Global().Register<EventSystem>("EventSystem"); }
+void EventSystem::Register() {
+    ComponentRegistry::Global().Register<EventSystem>("EventSystem");
+}
 
 }  // namespace engine

@@ -10,7 +10,7 @@ class Scene;
 
 class EventSystem : public Component {
 public:
-    // The first active EventSystem in the scene, or null.
+    // The first created EventSystem in the scene that is active, or null.
     static EventSystem* Current(const Scene& scene);
     static void Register();
 };

@@ -6,10 +6,12 @@
 #include "platform/base/Geometry.h"
 #include "platform/scene/AssetRefs.h"
 #include "platform/scene/Component.h"
+#include "platform/scene/Drawable.h"
+#include "platform/scene/Dumpable.h"
 
 namespace engine {
 
-class Image : public Component {
+class Image : public Component, public Drawable, public Dumpable {
 public:
     Sprite sprite;
     Color color = Color::White();
@@ -19,6 +21,11 @@ public:
     std::vector<Sprite> alternates;
     // Set by a button on the same object: its state colour, multiplied with `color` when drawn.
     Color stateTint = Color::White();
+
+    void Draw(const DrawSite& site, DrawList& list) const override;
+    void ListAhead(const DrawSite& site, DrawList& list) const override;
+    bool CatchesPointers() const override { return raycastTarget; }
+    void Dump(nlohmann::json& entry) const override;
 
     static void Register();
 };

@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "platform/input/InputState.h"
+#include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/PointerTarget.h"
 #include "platform/scene/Scene.h"
-#include "platform/ui/Button.h"
 #include "platform/ui/EventSystem.h"
-#include "platform/ui/ScrollView.h"
 #include "platform/ui/SceneView.h"
 
 namespace engine {
@@ -20,9 +21,18 @@ bool Contains(const std::vector<SceneObject*>& chain, const SceneObject* o) {
     return std::find(chain.begin(), chain.end(), o) != chain.end();
 }
 
-Button* ActiveButton(SceneObject& o) {
-    auto* b = o.GetComponent<Button>();
-    return b && b->interactable ? b : nullptr;
+// The first target on the object that takes a press now (an interactable button), or null.
+PointerTarget* PressTarget(SceneObject& o) {
+    for (auto& c : o.Components())
+        if (PointerTarget* t = PointerTargetOf(*c); t && t->TakesPress()) return t;
+    return nullptr;
+}
+
+// The first target on the object that a press may drag (a scroll view), or null.
+PointerTarget* DragTarget(SceneObject& o) {
+    for (auto& c : o.Components())
+        if (PointerTarget* t = PointerTargetOf(*c); t && t->TakesDrag()) return t;
+    return nullptr;
 }
 
 }  // namespace
@@ -30,7 +40,9 @@ Button* ActiveButton(SceneObject& o) {
 PointerDispatcher::PointerDispatcher(Scene& scene, SceneView& view, InputState& input)
     : scene(scene), view(view), input(input) {}
 
-bool PointerDispatcher::Accepting() const { return EventSystem::Current(scene) != nullptr; }
+bool PointerDispatcher::Accepting() const {
+    return EventSystem::Current(scene) != nullptr;
+}
 
 std::vector<SceneObject*> PointerDispatcher::ChainAt(Vec2 position) const {
     std::vector<SceneObject*> chain;
@@ -42,7 +54,8 @@ std::vector<SceneObject*> PointerDispatcher::ChainAt(Vec2 position) const {
 void PointerDispatcher::Send(SceneObject& object, PointerEvent event) {
     if (object.Destroyed()) return;
     if (event == PointerEvent::Enter || event == PointerEvent::Exit)
-        if (Button* b = object.GetComponent<Button>()) b->SetHovered(event == PointerEvent::Enter);
+        for (auto& c : object.Components())
+            if (PointerTarget* t = PointerTargetOf(*c)) t->OnPointerHover(event == PointerEvent::Enter);
     if (const Binding* b = object.BindingFor(event)) {
         ++handlersRun;
         // Copied: the handler may rebind or destroy the object.
@@ -66,44 +79,47 @@ void PointerDispatcher::MoveTo(Pointer& p, Vec2 position) {
         if (p.dragging && std::hypot(dx, dy) >= kDragThresholdPixels) {
             p.dragStarted = true;
             // A drag is not a click.
-            if (p.pressedButton) p.pressedButton->SetPressed(false);
-            p.pressedButton = nullptr;
+            if (p.pressedTarget) p.pressedTarget->OnPress(false);
+            p.pressedTarget = nullptr;
         }
     }
-    if (p.dragStarted && p.dragging) p.dragging->DragBy(position - p.lastPosition);
+    if (p.dragStarted && p.dragging) p.dragging->OnDrag(position - p.lastPosition);
     p.lastPosition = position;
 }
 
 void PointerDispatcher::Press(Pointer& p, Vec2 position) {
     p.pressPosition = p.lastPosition = position;
     p.pressed = nullptr;
-    p.pressedButton = nullptr;
+    p.pressedTarget = nullptr;
+    p.dragged = nullptr;
     p.dragging = nullptr;
     p.dragStarted = false;
     for (SceneObject* o : p.chain) {
-        if (o->BindingFor(PointerEvent::Down) || ActiveButton(*o)) {
+        if (o->BindingFor(PointerEvent::Down) || PressTarget(*o)) {
             p.pressed = o;
             break;
         }
     }
     for (SceneObject* o : p.chain) {
-        if (auto* sv = o->GetComponent<ScrollView>()) {
-            p.dragging = sv;
+        if (PointerTarget* t = DragTarget(*o)) {
+            p.dragged = o;
+            p.dragging = t;
             if (!p.pressed) p.pressed = o;
             break;
         }
     }
     if (!p.pressed) return;
-    if ((p.pressedButton = ActiveButton(*p.pressed))) p.pressedButton->SetPressed(true);
+    if ((p.pressedTarget = PressTarget(*p.pressed))) p.pressedTarget->OnPress(true);
     Send(*p.pressed, PointerEvent::Down);
 }
 
 void PointerDispatcher::Release(Pointer& p, Vec2 position) {
     MoveTo(p, position);
     SceneObject* pressed = p.pressed;
-    Button* button = p.pressedButton;
+    PointerTarget* target = p.pressedTarget;
     p.pressed = nullptr;
-    p.pressedButton = nullptr;
+    p.pressedTarget = nullptr;
+    p.dragged = nullptr;
     p.dragging = nullptr;
     if (pressed) Send(*pressed, PointerEvent::Up);
     // Released over another object than the one pressed: that one hears the release too.
@@ -113,9 +129,9 @@ void PointerDispatcher::Release(Pointer& p, Vec2 position) {
             break;
         }
     }
-    if (button) {
-        button->SetPressed(false);
-        if (Contains(p.chain, &button->Object()) && button->interactable && !button->Object().Destroyed()) button->Click();
+    if (target && pressed) {
+        target->OnPress(false);
+        if (Contains(p.chain, pressed) && target->TakesPress() && !pressed->Destroyed()) target->OnClick();
     }
 }
 
@@ -123,6 +139,70 @@ void PointerDispatcher::ExitAll(Pointer& p) {
     std::vector<SceneObject*> chain = std::move(p.chain);
     p.chain.clear();
     for (SceneObject* o : chain) Send(*o, PointerEvent::Exit);
+}
+
+std::optional<PointerDispatcher::PointerKey> PointerDispatcher::KeyOf(const InputEvent& e) {
+    using T = InputEvent::Type;
+    switch (e.type) {
+        case T::TouchDown:
+        case T::TouchMove:
+        case T::TouchUp:
+            return PointerKey{false, e.pointerId};
+        case T::MouseMove:
+            return PointerKey{true, 0};
+        case T::MouseDown:
+        case T::MouseUp:
+            if (e.button == 0) return PointerKey{true, 0};
+            return std::nullopt;
+        default:
+            return std::nullopt;
+    }
+}
+
+void PointerDispatcher::DispatchLive(const InputEvent& e) {
+    using T = InputEvent::Type;
+    const auto key = KeyOf(e);
+    if (!key) {
+        Dispatch(e);
+        return;
+    }
+    const bool holding =
+        std::any_of(held.begin(), held.end(), [&](const Held& h) { return KeyOf(h.event) == key; });
+    if (e.type == T::TouchDown || e.type == T::MouseDown) {
+        // A new press is never delayed, so its sound is not either; the last one's release goes first.
+        if (holding) ReleaseHeld(&*key, false);
+        Dispatch(e);
+        pressedSinceDrawn.insert(*key);
+        return;
+    }
+    const bool release = e.type == T::TouchUp || e.type == T::MouseUp;
+    if (holding || (release && pressedSinceDrawn.count(*key))) {
+        held.push_back({e, false});
+        return;
+    }
+    Dispatch(e);
+}
+
+void PointerDispatcher::FrameDrawn() {
+    pressedSinceDrawn.clear();
+    for (Held& h : held) h.due = true;
+}
+
+void PointerDispatcher::DeliverDue() {
+    ReleaseHeld(nullptr, true);
+}
+
+void PointerDispatcher::ReleaseHeld(const PointerKey* only, bool dueOnly) {
+    std::vector<InputEvent> events;
+    for (auto it = held.begin(); it != held.end();) {
+        if ((only && KeyOf(it->event) != *only) || (dueOnly && !it->due)) {
+            ++it;
+            continue;
+        }
+        events.push_back(it->event);
+        it = held.erase(it);
+    }
+    for (const InputEvent& e : events) Dispatch(e);
 }
 
 void PointerDispatcher::Dispatch(const InputEvent& e) {
@@ -151,7 +231,9 @@ void PointerDispatcher::Dispatch(const InputEvent& e) {
             pointers.erase(e.pointerId);
             break;
         }
-        case T::MouseMove: MoveTo(pointers[kMouse], pos); break;
+        case T::MouseMove:
+            MoveTo(pointers[kMouse], pos);
+            break;
         case T::MouseDown: {
             // A press where the pointer has not been seen yet first moves it there with the button still
             // up, so the objects it reaches hear an enter of a hovering mouse, then the press.
@@ -168,24 +250,32 @@ void PointerDispatcher::Dispatch(const InputEvent& e) {
         }
         case T::MouseWheel: {
             for (SceneObject* o : ChainAt(pos)) {
-                if (auto* sv = o->GetComponent<ScrollView>()) {
-                    sv->WheelBy({e.wheelX, e.wheelY});
+                if (PointerTarget* t = DragTarget(*o)) {
+                    t->OnWheel({e.wheelX, e.wheelY});
                     break;
                 }
             }
             break;
         }
-        case T::KeyDown: input.KeyPressed(e.key); break;
-        default: break;
+        case T::KeyDown:
+            input.KeyPressed(e.key);
+            break;
+        default:
+            break;
     }
 }
 
 void PointerDispatcher::Forget(const SceneObject& object) {
     for (auto& [id, p] : pointers) {
         std::erase(p.chain, &object);
-        if (p.pressed == &object) p.pressed = nullptr;
-        if (p.pressedButton && &p.pressedButton->Object() == &object) p.pressedButton = nullptr;
-        if (p.dragging && &p.dragging->Object() == &object) p.dragging = nullptr;
+        if (p.pressed == &object) {
+            p.pressed = nullptr;
+            p.pressedTarget = nullptr;
+        }
+        if (p.dragged == &object) {
+            p.dragged = nullptr;
+            p.dragging = nullptr;
+        }
     }
 }
 

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/Scene.h"
 #include "platform/ui/Canvas.h"
-#include "platform/ui/Image.h"
+#include "platform/ui/LayoutGroup.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextLabel.h"
 
@@ -37,8 +38,16 @@ void SceneView::Update(Scene& scene, Size screen, Vec2 reference) {
     layers.clear();
     layers.push_back({0, {}});
     viewports.clear();
-    for (Component* c : scene.ActiveComponents())
-        if (auto* sv = dynamic_cast<ScrollView*>(c); sv && sv->viewport) viewports.push_back(sv->viewport);
+    // The scene keeps its scroll views by type: finding them casts no component.
+    static const ComponentType* scrollViews = nullptr;
+    if (!scrollViews) scrollViews = ComponentRegistry::Global().Find(typeid(ScrollView));
+    if (scrollViews) {
+        for (Component* c : scene.CreatedOfType(*scrollViews)) {
+            auto* sv = static_cast<ScrollView*>(c);
+            if (sv->viewport && !c->Object().Destroyed() && c->Object().ActiveInHierarchy())
+                viewports.push_back(sv->viewport);
+        }
+    }
     RectF canvasRect{0, 0, w / scale, h / scale};
     Transform root{scale, {0, 0}};
     SceneObject& top = scene.Root();
@@ -77,6 +86,7 @@ void SceneView::LayOut(SceneObject& object, const RectF& parentRect, const Trans
     Vec2 topLeft = own.Apply({rect.x, rect.y});
     object.screenRect = {topLeft.x, topLeft.y, rect.w * own.a, rect.h * own.a};
     object.alpha = parentAlpha * rt.animAlpha;
+    object.pixelScale = own.a;
 
     if (auto* canvas = object.GetComponent<Canvas>()) {
         layers.push_back({canvas->sortOrder, {}});
@@ -99,6 +109,7 @@ void SceneView::LayOut(SceneObject& object, const RectF& parentRect, const Trans
         childTransform.a = own.a * f;
         childTransform.b = own.Apply({rect.x, rect.y});
     }
+    if (auto* group = object.GetComponent<LayoutGroup>()) group->Arrange(object);
     for (int i = 0; i < object.ChildCount(); ++i)
         LayOut(*object.Child(i), childSpace, childTransform, object.alpha, layer, clipped, clip);
 }
@@ -115,51 +126,36 @@ void SceneView::BuildDrawList(DrawList& list) const {
     for (auto& layer : layers) {
         for (auto& item : layer.items) {
             SceneObject& o = *item.object;
-            auto* image = o.GetComponent<Image>();
-            // Sprites that may show here soon are listed so that the backend can prepare them ahead: an
-            // image's alternates, and the sprite of an image that is laid out but faded out entirely.
-            auto ahead = [&](const Sprite& sprite) {
-                if (sprite.Empty()) return;
-                DrawCommand hint;
-                hint.kind = DrawCommand::Kind::Sprite;
-                hint.rect = o.ScreenRect();
-                hint.color = Color::Clear();
-                hint.sprite = sprite.path;
-                list.ahead.push_back(hint);
-            };
-            if (image)
-                for (const Sprite& alternate : image->alternates) ahead(alternate);
-            if (o.Alpha() <= 0) {
-                if (image) ahead(image->sprite);
-                continue;
-            }
-            if (image) {
-                DrawCommand cmd;
-                cmd.kind = image->sprite.Empty() ? DrawCommand::Kind::Fill : DrawCommand::Kind::Sprite;
-                cmd.rect = o.ScreenRect();
-                cmd.color = image->color * image->stateTint;
-                cmd.color.a *= o.Alpha();
-                cmd.sprite = image->sprite.path;
-                cmd.clipped = item.clipped;
-                cmd.clip = item.clip;
-                if (cmd.color.a > 0) list.commands.push_back(cmd);
-            }
-            if (auto* label = o.GetComponent<TextLabel>(); label && !label->text.empty()) {
-                DrawCommand cmd;
-                cmd.kind = DrawCommand::Kind::Text;
-                cmd.rect = o.ScreenRect();
-                cmd.color = label->color;
-                cmd.color.a *= o.Alpha();
-                cmd.text = label->text;
-                cmd.font = label->font;
-                cmd.fontSize = label->fontSize * item.pixelScale;
-                cmd.align = label->align;
-                cmd.wrap = label->wrap;
-                cmd.clipped = item.clipped;
-                cmd.clip = item.clip;
-                if (cmd.color.a > 0) list.commands.push_back(cmd);
-            }
+            DrawSite site{o.ScreenRect(), o.Alpha(), item.clipped, item.clip, item.pixelScale};
+            // Every component that draws lists what it may show soon, even faded out, then draws in the
+            // order of the object's components.
+            for (auto& c : o.Components())
+                if (const Drawable* d = DrawableOf(*c)) d->ListAhead(site, list);
+            if (o.Alpha() <= 0) continue;
+            for (auto& c : o.Components())
+                if (const Drawable* d = DrawableOf(*c)) d->Draw(site, list);
+            if (&o == focusedObject) AddFocusFrame(list, o.ScreenRect(), o.Alpha(), item);
         }
+    }
+}
+
+void SceneView::AddFocusFrame(DrawList& list, const RectF& r, float alpha, const Item& item) const {
+    // A bright frame just outside the control, drawn with it, so whatever lies above still covers it.
+    float t = std::max(3.f, 7 * item.pixelScale);
+    float gap = t * 0.6f;
+    RectF outer{r.x - gap - t, r.y - gap - t, r.w + 2 * (gap + t), r.h + 2 * (gap + t)};
+    const RectF sides[] = {{outer.x, outer.y, outer.w, t},
+                           {outer.x, outer.y + outer.h - t, outer.w, t},
+                           {outer.x, outer.y + t, t, outer.h - 2 * t},
+                           {outer.x + outer.w - t, outer.y + t, t, outer.h - 2 * t}};
+    for (const RectF& side : sides) {
+        DrawCommand cmd;
+        cmd.kind = DrawCommand::Kind::Fill;
+        cmd.rect = side;
+        cmd.color = {1.0f, 0.8f, 0.2f, alpha};
+        cmd.clipped = item.clipped;
+        cmd.clip = item.clip;
+        list.commands.push_back(cmd);
     }
 }
 
@@ -169,8 +165,8 @@ SceneObject* SceneView::HitTest(Vec2 point) const {
             SceneObject& o = *it->object;
             if (o.Destroyed() || !o.ActiveInHierarchy()) continue;
             bool target = false;
-            if (auto* image = o.GetComponent<Image>()) target = image->raycastTarget;
-            if (auto* label = o.GetComponent<TextLabel>()) target = target || label->raycastTarget;
+            for (auto& c : o.Components())
+                if (const Drawable* d = DrawableOf(*c)) target = target || d->CatchesPointers();
             if (!target || !o.ScreenRect().Contains(point)) continue;
             if (it->clipped && !it->clip.Contains(point)) continue;
             return &o;

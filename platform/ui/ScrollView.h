@@ -4,12 +4,13 @@
 
 #include "platform/base/Geometry.h"
 #include "platform/scene/Component.h"
+#include "platform/scene/PointerTarget.h"
 
 namespace engine {
 
 class SceneObject;
 
-class ScrollView : public Component {
+class ScrollView : public Component, public PointerTarget {
 public:
     SceneObject* content = nullptr;
     SceneObject* viewport = nullptr;
@@ -23,6 +24,10 @@ public:
     // 0 at the top (or left), 1 at the bottom (or right).
     Vec2 NormalizedPosition() const;
     void SetNormalizedPosition(Vec2 position);
+
+    bool TakesDrag() const override { return true; }
+    void OnDrag(Vec2 pixels) override { DragBy(pixels); }
+    void OnWheel(Vec2 notches) override { WheelBy(notches); }
 
     static void Register();
 

@@ -9,9 +9,11 @@ namespace engine {
 
 bool TextLabel::ParseAlign(std::string_view name, TextAlign& out) {
     static const std::pair<const char*, TextAlign> names[] = {
-        {"top-left", TextAlign::TopLeft}, {"top", TextAlign::Top},          {"top-right", TextAlign::TopRight},
-        {"left", TextAlign::Left},        {"center", TextAlign::Center},    {"right", TextAlign::Right},
-        {"bottom-left", TextAlign::BottomLeft}, {"bottom", TextAlign::Bottom}, {"bottom-right", TextAlign::BottomRight}};
+        {"top-left", TextAlign::TopLeft},        {"top", TextAlign::Top},
+        {"top-right", TextAlign::TopRight},      {"left", TextAlign::Left},
+        {"center", TextAlign::Center},           {"right", TextAlign::Right},
+        {"bottom-left", TextAlign::BottomLeft},  {"bottom", TextAlign::Bottom},
+        {"bottom-right", TextAlign::BottomRight}};
     for (auto& [n, a] : names) {
         if (name == n) {
             out = a;
@@ -33,9 +35,35 @@ void TextLabel::Register() {
         .Field("fitHeight", &TextLabel::fitHeight)
         .JsonField("align", [](TextLabel& label, const nlohmann::json& v) {
             if (!v.is_string() || !ParseAlign(v.get<std::string>(), label.align))
-                throw std::runtime_error("align must be one of top-left, top, top-right, left, center, right, "
-                                         "bottom-left, bottom, bottom-right");
+                throw std::runtime_error(
+                    "align must be one of top-left, top, top-right, left, center, right, "
+                    "bottom-left, bottom, bottom-right");
         });
+}
+
+void TextLabel::Draw(const DrawSite& site, DrawList& list) const {
+    if (text.empty()) return;
+    DrawCommand cmd;
+    cmd.kind = DrawCommand::Kind::Text;
+    cmd.rect = site.rect;
+    cmd.color = color;
+    cmd.color.a *= site.alpha;
+    cmd.text = text;
+    cmd.font = font;
+    cmd.fontSize = fontSize * site.pixelScale;
+    cmd.align = align;
+    cmd.wrap = wrap;
+    cmd.clipped = site.clipped;
+    cmd.clip = site.clip;
+    if (cmd.color.a > 0) list.commands.push_back(cmd);
+}
+
+void TextLabel::Dump(nlohmann::json& entry) const {
+    entry["text"] = text;
+    entry["fontPx"] = fontSize * Object().PixelScale();
+    // An image on the same object gives the object's colour.
+    if (!entry.contains("color"))
+        entry["color"] = nlohmann::json::array({color.r, color.g, color.b, color.a});
 }
 
 }  // namespace engine

@@ -6,10 +6,12 @@
 #include "platform/base/Geometry.h"
 #include "platform/render/DrawList.h"
 #include "platform/scene/Component.h"
+#include "platform/scene/Drawable.h"
+#include "platform/scene/Dumpable.h"
 
 namespace engine {
 
-class TextLabel : public Component {
+class TextLabel : public Component, public Drawable, public Dumpable {
 public:
     std::string text;
     Color color{0, 0, 0, 1};
@@ -20,6 +22,10 @@ public:
     bool raycastTarget = false;
     // When set, the object's height follows the height of the wrapped text (for scrolling content).
     bool fitHeight = false;
+
+    void Draw(const DrawSite& site, DrawList& list) const override;
+    bool CatchesPointers() const override { return raycastTarget; }
+    void Dump(nlohmann::json& entry) const override;
 
     static void Register();
     static bool ParseAlign(std::string_view name, TextAlign& out);

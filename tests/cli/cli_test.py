@@ -86,6 +86,39 @@ class HeadlessRun(unittest.TestCase):
                 "--input", script, timeout=30)
         self.assertEqual(r.returncode, 0, r.stderr)
 
+    def test_an_output_that_cannot_be_written_fails_the_run_after_the_others_are_written(self):
+        outputs = {"--capture-frame": "frame.png", "--capture-audio": "audio.wav", "--dump-scene": "dump.json"}
+        for broken in outputs:
+            with self.subTest(broken=broken):
+                folder = self.path(broken.strip("-"))
+                os.makedirs(folder)
+                args, written = [], []
+                for option, name in outputs.items():
+                    # A path inside a file cannot be made.
+                    target = os.path.join(folder, "not-a-folder", name) if option == broken else os.path.join(folder, name)
+                    args += [option, target]
+                    if option != broken:
+                        written.append(target)
+                with open(os.path.join(folder, "not-a-folder"), "w") as f:
+                    f.write("a file")
+                r = run("--headless", "--fixed-fps", "60", "--quit-after", "3", "--settings", self.settings, *args)
+                self.assertNotEqual(r.returncode, 0, r.stderr)
+                self.assertIn(os.path.join(folder, "not-a-folder", outputs[broken]), r.stderr)
+                for target in written:
+                    self.assertGreater(os.path.getsize(target), 0, target)
+
+    def test_an_input_script_that_is_not_a_regular_file_is_named(self):
+        fifo = self.path("pipe")
+        os.mkfifo(fifo)
+        for script, expected in ((self.dir, "is a folder"), (fifo, "not a regular file"),
+                                 ("/dev/zero", "not a regular file")):
+            with self.subTest(script=script):
+                r = run("--headless", "--quit-after", "5", "--settings", self.settings, "--input", script,
+                        timeout=30)
+                self.assertNotEqual(r.returncode, 0)
+                self.assertIn(script, r.stderr)
+                self.assertIn(expected, r.stderr)
+
 
 if __name__ == "__main__":
     unittest.main(argv=[sys.argv[0], "-v"])

@@ -1,5 +1,11 @@
 // The timed input format of automation runs: what parses, and the line number of what does not.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include <string>
 
 #include "platform/input/InputScript.h"
 
@@ -30,19 +36,56 @@ TEST(InputScriptTest, EventsComeBackByFrameInScreenPixels) {
     EXPECT_TRUE(script->EventsFor(4, {1000, 800}).empty());
 }
 
+TEST(InputScriptTest, ControllerButtonsAreTheKeysTheyStandFor) {
+    const std::pair<const char*, engine::Key> names[] = {
+        {"DpadUp", engine::Key::Up},       {"DpadDown", engine::Key::Down}, {"DpadLeft", engine::Key::Left},
+        {"DpadRight", engine::Key::Right}, {"ButtonA", engine::Key::Enter}, {"ButtonB", engine::Key::Escape},
+        {"Back", engine::Key::Escape},
+    };
+    for (auto& [name, key] : names) {
+        auto script = engine::InputScript::Parse(std::string("4 key-down ") + name + "\n");
+        ASSERT_TRUE(script) << name << ": " << script.ErrorText();
+        auto events = script->EventsFor(4, {100, 100});
+        ASSERT_EQ(events.size(), 1u) << name;
+        EXPECT_EQ(events[0].type, T::KeyDown) << name;
+        EXPECT_EQ(events[0].key, key) << name;
+    }
+    EXPECT_FALSE(engine::InputScript::Parse("1 key-down buttona\n")) << "names are case-sensitive";
+}
+
 TEST(InputScriptTest, AMalformedLineIsReportedWithItsNumber) {
     const std::pair<const char*, const char*> bad[] = {
-        {"1 touch-down 1 0.5\n", "line 1"},
-        {"1 key-down Escape\nx touch-up 1 0 0\n", "line 2"},
-        {"\n\n2 touch-down 1 0.5 1.5\n", "line 3"},
-        {"2 swipe 1 0 0\n", "unknown event kind"},
-        {"2 key-down Tab\n", "unknown key name"},
-        {"-1 mouse-up 0 0\n", "line 1"},
+        {"1 touch-down 1 0.5\n", "line 1"},         {"1 key-down Escape\nx touch-up 1 0 0\n", "line 2"},
+        {"\n\n2 touch-down 1 0.5 1.5\n", "line 3"}, {"2 swipe 1 0 0\n", "unknown event kind"},
+        {"2 key-down Tab\n", "unknown key name"},   {"-1 mouse-up 0 0\n", "line 1"},
         {"2 mouse-move 0.5 zero\n", "line 1"},
     };
     for (auto& [text, expected] : bad) {
         auto script = engine::InputScript::Parse(text);
         ASSERT_FALSE(script) << text;
+        EXPECT_NE(script.ErrorText().find(expected), std::string::npos) << script.ErrorText();
+    }
+}
+
+// A script path that names no regular file is an error naming it, never an empty script or a read that
+// blocks (a pipe) or never ends (a device).
+TEST(InputScriptTest, AFolderAPipeOrADeviceIsNotAScript) {
+    namespace fs = std::filesystem;
+    const char* tmp = std::getenv("PULVANO_TEST_TMP");
+    const fs::path folder = fs::path(tmp && *tmp ? tmp : fs::temp_directory_path().string()) / "input-script";
+    fs::remove_all(folder);
+    fs::create_directories(folder / "a folder");
+    ASSERT_EQ(mkfifo((folder / "pipe").c_str(), 0600), 0);
+    const std::pair<fs::path, const char*> bad[] = {
+        {folder / "a folder", "is a folder"},
+        {folder / "pipe", "not a regular file"},
+        {"/dev/zero", "not a regular file"},
+        {folder / "missing.txt", "cannot be read"},
+    };
+    for (auto& [path, expected] : bad) {
+        auto script = engine::InputScript::Load(path);
+        ASSERT_FALSE(script) << path;
+        EXPECT_NE(script.ErrorText().find(path.string()), std::string::npos) << script.ErrorText();
         EXPECT_NE(script.ErrorText().find(expected), std::string::npos) << script.ErrorText();
     }
 }

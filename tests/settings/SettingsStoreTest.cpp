@@ -2,11 +2,9 @@
 // failed writes are reported, files that are not stores are moved aside, and a killed saver leaves the
 // last committed value in a consistent file.
 #include <gtest/gtest.h>
-#include <linux/capability.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +24,7 @@
 #include "platform/base/Log.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/settings/SqliteDatabase.h"
+#include "tests/support/ScopedFileModesBind.h"
 
 namespace engine {
 namespace {
@@ -321,45 +320,7 @@ TEST_F(SettingsStoreTest, WritesOverTheLimitsAreRefusedAndChangeNothing) {
     EXPECT_FALSE(store->HasKey(tooLongKey));
 }
 
-// A process with the right to override file modes (root, usually) writes to read-only files at will.
-// Dropping that one capability from the calling thread's effective set makes the modes bind for the owner
-// as they do for a user's own app, while searching and reading folders stays allowed, so it works
-// wherever the scratch folder lives. Without the capability there is nothing to drop. Restored when this
-// goes out of scope.
-class ScopedFileModesBind {
-public:
-    ScopedFileModesBind() {
-        if (!Read(caps)) return;
-        constexpr std::uint32_t bit = 1u << CAP_DAC_OVERRIDE;
-        if (!(caps[0].effective & bit)) {
-            works = true;
-            return;
-        }
-        __user_cap_data_struct dropped[2] = {caps[0], caps[1]};
-        dropped[0].effective &= ~bit;
-        __user_cap_data_struct now[2];
-        works = Write(dropped) && Read(now) && !(now[0].effective & bit);
-        restore = true;
-    }
-    ~ScopedFileModesBind() {
-        if (restore) Write(caps);
-    }
-    bool Works() const { return works; }
-
-private:
-    static bool Read(__user_cap_data_struct (&data)[2]) {
-        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-        return syscall(SYS_capget, &header, data) == 0;
-    }
-    static bool Write(const __user_cap_data_struct (&data)[2]) {
-        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-        return syscall(SYS_capset, &header, data) == 0;
-    }
-
-    __user_cap_data_struct caps[2]{};
-    bool works = false;
-    bool restore = false;
-};
+using testsupport::ScopedFileModesBind;
 
 // Files bigger than the limit cannot be written past it, as on a full disk; SIGXFSZ is ignored so the
 // write fails with an error instead of ending the process. Restored when this goes out of scope.
@@ -542,13 +503,184 @@ TEST_F(SettingsStoreTest, EachFileMovedAsideKeepsItsOwnName) {
     EXPECT_EQ(kept, contents);
 }
 
-TEST_F(SettingsStoreTest, UnusablePathIsReportedAndLeftAlone) {
-    fs::create_directories(file / "inside");
-    LogCapture log;
-    EXPECT_FALSE(SettingsStore::Open(file));
-    EXPECT_TRUE(log.Contains(file.string(), LogLevel::Error));
-    EXPECT_TRUE(fs::is_directory(file / "inside"));
-    EXPECT_TRUE(MovedAsideFiles(folder).empty());
+// What is at a path: its kind, and the bytes of a regular file.
+std::string Snapshot(const fs::path& path) {
+    std::error_code error;
+    auto status = fs::symlink_status(path, error);
+    if (!fs::exists(status)) return "nothing";
+    if (fs::is_symlink(status)) return "link to " + fs::read_symlink(path).string();
+    if (fs::is_directory(status)) return "folder";
+    if (fs::is_fifo(status)) return "pipe";
+    return "file " + ReadBytes(path);
+}
+
+// Runs `lift` when it goes out of scope, or earlier through Lift.
+class Lifted {
+public:
+    explicit Lifted(std::function<void()> lift) : lift(std::move(lift)) {}
+    ~Lifted() { Lift(); }
+    void Lift() {
+        if (lift) std::exchange(lift, nullptr)();
+    }
+
+private:
+    std::function<void()> lift;
+};
+
+struct UnusableFile {
+    const char* name;
+    // Makes the file unusable and returns what makes it usable again (nothing can for some).
+    std::function<std::unique_ptr<Lifted>(const fs::path& file, const fs::path& folder)> impose;
+    bool usableOnceLifted;
+};
+
+void PrintTo(const UnusableFile& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class SettingsStoreUnusableFileTest : public SettingsStoreTest,
+                                      public ::testing::WithParamInterface<UnusableFile> {};
+
+// The store runs in memory on defaults with one error naming the file, leaves whatever is there as it is,
+// and writes the file at the first save after it became usable, keeping what the file held.
+TEST_P(SettingsStoreUnusableFileTest, RunsOnDefaultsLogsOnceLeavesTheFileAndRetriesAtSave) {
+    auto lift = GetParam().impose(file, folder);
+    const std::string before = Snapshot(file);
+    {
+        LogCapture log;
+        auto store = SettingsStore::Open(file);
+        ASSERT_TRUE(store);
+        EXPECT_TRUE(store->InMemoryOnly());
+        EXPECT_EQ(store->GetInt("counter", 7), 7);
+        EXPECT_FALSE(store->HasKey("kept"));
+        EXPECT_TRUE(store->SetInt("counter", 2));
+        EXPECT_EQ(store->GetInt("counter"), 2);
+        EXPECT_TRUE(store->SetInt("counter", 3));
+        EXPECT_FALSE(store->Save());
+        EXPECT_TRUE(store->HasUnsavedChanges());
+        std::size_t errors = 0;
+        for (const auto& line : log.Lines())
+            if (line.level == LogLevel::Error && line.text.find(file.string()) != std::string::npos) ++errors;
+        EXPECT_EQ(errors, 1u) << "the failure is logged once, naming the file";
+        EXPECT_EQ(Snapshot(file), before);
+        EXPECT_TRUE(MovedAsideFiles(folder).empty());
+
+        if (!GetParam().usableOnceLifted) return;
+        lift->Lift();
+        EXPECT_TRUE(store->Save());
+        EXPECT_FALSE(store->InMemoryOnly());
+        EXPECT_EQ(store->GetInt("counter"), 3);
+    }
+    auto store = OpenStore();
+    ASSERT_TRUE(store);
+    EXPECT_FALSE(store->InMemoryOnly());
+    EXPECT_EQ(store->GetInt("counter"), 3);
+    if (before.starts_with("file SQLite format 3")) {
+        EXPECT_EQ(store->GetInt("kept"), 1) << "the store's other values stay";
+    }
+}
+
+// A valid store with one value besides the counter the tests write.
+void MakeStore(const fs::path& file) {
+    auto store = SettingsStore::Open(file);
+    ASSERT_TRUE(store->SetInt("kept", 1));
+    ASSERT_TRUE(store->Save());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SettingsStoreUnusableFileTest,
+    ::testing::Values(UnusableFile{"Folder",
+                                   [](const fs::path& file, const fs::path&) {
+                                       fs::create_directories(file / "inside");
+                                       return std::make_unique<Lifted>(nullptr);
+                                   },
+                                   false},
+                      UnusableFile{"LinkToADevice",
+                                   [](const fs::path& file, const fs::path&) {
+                                       fs::create_symlink("/dev/null", file);
+                                       return std::make_unique<Lifted>([] {
+                                           EXPECT_TRUE(fs::is_character_file("/dev/null"));
+                                           EXPECT_FALSE(fs::exists("/dev/null-journal"));
+                                       });
+                                   },
+                                   false},
+                      UnusableFile{"Pipe",
+                                   [](const fs::path& file, const fs::path&) {
+                                       EXPECT_EQ(mkfifo(file.c_str(), 0600), 0);
+                                       return std::make_unique<Lifted>(nullptr);
+                                   },
+                                   false},
+                      UnusableFile{"LockedByAnotherProcess",
+                                   [](const fs::path& file, const fs::path&) {
+                                       MakeStore(file);
+                                       auto holder = std::make_shared<RawFile>(file);
+                                       holder->Run("BEGIN EXCLUSIVE");
+                                       return std::make_unique<Lifted>([holder] { holder->Run("ROLLBACK"); });
+                                   },
+                                   true},
+                      UnusableFile{"ReadOnlyFolder",
+                                   [](const fs::path&, const fs::path& folder) {
+                                       fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+                                       auto modesBind = std::make_shared<ScopedFileModesBind>();
+                                       EXPECT_TRUE(modesBind->Works());
+                                       return std::make_unique<Lifted>([folder, modesBind]() mutable {
+                                           modesBind.reset();
+                                           fs::permissions(folder, fs::perms::owner_all);
+                                       });
+                                   },
+                                   true},
+                      UnusableFile{"FullDisk",
+                                   [](const fs::path& file, const fs::path&) {
+                                       // A first start: the file is there but still empty, and nothing more
+                                       // fits.
+                                       WriteBytes(file, "");
+                                       auto full = std::make_shared<ScopedFileSizeLimit>(0);
+                                       return std::make_unique<Lifted>([full]() mutable { full.reset(); });
+                                   },
+                                   true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Instances of the app started at the same moment on a settings path that does not exist yet: each one
+// creates or finds the store, none of them takes another's new store for a damaged file, and none fails.
+TEST_F(SettingsStoreTest, SimultaneousFirstStartsShareOneStoreAndMoveNothingAside) {
+    constexpr int instances = 12;
+    constexpr int rounds = 20;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        fs::remove_all(folder);
+        int start[2];
+        ASSERT_EQ(pipe(start), 0);
+        std::vector<pid_t> children;
+        for (int instance = 0; instance < instances; ++instance) {
+            pid_t child = fork();
+            ASSERT_NE(child, -1);
+            if (child == 0) {
+                close(start[1]);
+                char go;
+                if (read(start[0], &go, 1) != 0) _exit(2);
+                LogCapture log;
+                auto store = SettingsStore::Open(file);
+                if (!store) _exit(3);
+                const bool reportedAFault = !log.Lines().empty();
+                (void)store->SetInt("instance" + std::to_string(instance), instance);
+                store.reset();
+                _exit(reportedAFault ? 4 : 0);
+            }
+            children.push_back(child);
+        }
+        close(start[0]);
+        close(start[1]);  // Every child's read returns at once: they all start together.
+        for (pid_t child : children) {
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+        }
+        EXPECT_TRUE(MovedAsideFiles(folder).empty());
+        RawFile raw(file);
+        EXPECT_EQ(raw.Rows("SELECT integrity_check FROM pragma_integrity_check"),
+                  (std::vector<std::vector<std::string>>{{"ok"}}));
+        if (::testing::Test::HasFailure()) break;
+    }
 }
 
 // A child saves an increasing counter as fast as it can and reports each value once Save has returned;

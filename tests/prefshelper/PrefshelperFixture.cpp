@@ -1,0 +1,57 @@
+#include "PrefshelperFixture.h"
+
+#include <cstdlib>
+#include <fstream>
+
+#include "platform/backend/sdl/SdlBackends.h"
+#include "platform/runtime/UserSettings.h"
+
+namespace prefstest {
+
+void PrefshelperTest::SetUp() {
+    const char* tmp = std::getenv("PULVANO_TEST_TMP");
+    auto base = std::filesystem::path(tmp ? tmp : std::filesystem::temp_directory_path().string());
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    for (char& c : name)
+        if (c == '/') c = '_';
+    scratch = base / "prefshelper" / name;
+    std::filesystem::remove_all(scratch);
+    std::filesystem::create_directories(scratch);
+    std::ofstream(scratch / "Empty.json") << R"({"objects": []})";
+
+    engine::EngineOptions options;
+    options.headless = true;
+    options.fixedFps = 60;
+    options.screen = {64, 64};
+    options.settingsPath = scratch / "settings.db";
+    options.scene = (scratch / "Empty.json").string();
+    app = std::make_unique<engine::Engine>(options, engine::CreateHeadlessBackend(options.screen));
+    auto started = app->Start();
+    ASSERT_TRUE(started) << started.ErrorText();
+    log = std::make_unique<engine::LogCapture>();
+}
+
+void PrefshelperTest::TearDown() {
+    log.reset();
+    app.reset();
+}
+
+void PrefshelperTest::Put(std::string_view key, std::string_view text) {
+    ASSERT_TRUE(engine::UserSettings::SetString(key, text)) << key;
+}
+
+std::string PrefshelperTest::Stored(std::string_view key) const {
+    if (!engine::UserSettings::HasKey(key)) return "(missing)";
+    return engine::UserSettings::GetString(key);
+}
+
+std::vector<std::string> PrefshelperTest::TakeLog() {
+    std::vector<std::string> lines;
+    for (const auto& line : log->Lines())
+        lines.push_back((line.level == engine::LogLevel::Info ? "info: " : "error: ") + line.text);
+    log->Clear();
+    return lines;
+}
+
+}  // namespace prefstest

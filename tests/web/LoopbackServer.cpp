@@ -1,0 +1,81 @@
+#include "LoopbackServer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace engine::testing {
+
+// A hung handler gives up after this, so a faulty test cannot leave a server thread behind for ever.
+constexpr auto holdBound = std::chrono::seconds(60);
+
+LoopbackServer::LoopbackServer() : server(std::make_unique<httplib::Server>()) {}
+
+LoopbackServer::LoopbackServer(const std::filesystem::path& certificate, const std::filesystem::path& key)
+    : server(std::make_unique<httplib::SSLServer>(certificate.c_str(), key.c_str())), tls(true) {
+    if (!server->is_valid()) throw std::runtime_error("the TLS server cannot load its certificate");
+}
+
+LoopbackServer::~LoopbackServer() {
+    Release();
+    server->stop();
+    if (thread.joinable()) thread.join();
+}
+
+void LoopbackServer::Listen() {
+    port = server->bind_to_any_port("127.0.0.1");
+    if (port <= 0) throw std::runtime_error("no loopback port to listen on");
+    thread = std::thread([this] { server->listen_after_bind(); });
+}
+
+std::string LoopbackServer::Url(const std::string& path) const {
+    return std::string(tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(port) + path;
+}
+
+bool LoopbackServer::Hold() {
+    std::unique_lock lock(mutex);
+    ++holding;
+    const bool wasReleased = released.wait_for(lock, holdBound, [this] { return open; });
+    --holding;
+    return wasReleased;
+}
+
+void LoopbackServer::Release() {
+    std::lock_guard lock(mutex);
+    open = true;
+    released.notify_all();
+}
+
+bool LoopbackServer::AnyHolding() {
+    std::lock_guard lock(mutex);
+    return holding > 0;
+}
+
+int ClosedLoopbackPort() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);  // Bound but never listening, then closed: connecting is refused.
+    return ntohs(address.sin_port);
+}
+
+std::filesystem::path ScratchFolder(const std::string& name) {
+    const char* scratch = std::getenv("PULVANO_TEST_TMP");
+    auto folder = std::filesystem::path(
+                      scratch && *scratch ? scratch : std::filesystem::temp_directory_path().string()) /
+                  "web" / name;
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+}  // namespace engine::testing
