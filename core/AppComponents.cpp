@@ -26,15 +26,12 @@ void RegisterAppComponents() {
     Jazzset::Register();
     Metalset::Register();
     PlatformHelper::Register();
-<<<<<<< HEAD
-    Vantix::Register();
-    VantixStd::Register();
-    VantixNavigation::Register();
-=======
     MainMenu::Register();
     MenuButton::Register();
     Settings::Register();
     ButtonToggle::Register();
     PowerIcon::Register();
->>>>>>> issue-9
+    Vantix::Register();
+    VantixStd::Register();
+    VantixNavigation::Register();
 }

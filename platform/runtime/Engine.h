@@ -71,13 +71,10 @@ public:
     AudioEngine* Audio() { return audio.get(); }
     SettingsStore* Settings() { return settings.get(); }
     RoutineScheduler& Routines() { return *routines; }
-<<<<<<< HEAD
     // The cloud services' client, made by Start.
     CloudServices* Cloud() { return cloud.get(); }
-=======
     FocusNavigator& Focus() { return focus; }
     ModalLayers& Modal() { return modal; }
->>>>>>> issue-9
     const EngineOptions& Options() const { return options; }
 
     float DeltaTime() const { return deltaTime; }

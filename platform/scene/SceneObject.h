@@ -87,12 +87,8 @@ public:
     const RectF& ScreenRect() const { return screenRect; }
     // The product of the animator alphas from the root down to here, as of the last layout pass.
     float Alpha() const { return alpha; }
-<<<<<<< HEAD
     // Screen pixels per reference unit here (the screen's scale, animated and fitted drawings included),
     // as of the last layout pass: a label's font size in pixels is its size times this.
-=======
-    // Screen pixels per reference unit of this object's lengths (font sizes), as of the last layout pass.
->>>>>>> issue-9
     float PixelScale() const { return pixelScale; }
 
     void Bind(PointerEvent event, Binding binding) { bindings[event] = std::move(binding); }

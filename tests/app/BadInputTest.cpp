@@ -49,7 +49,7 @@ protected:
 
 TEST_F(BadInputTest, AMissingSampleIsLoggedWithItsPathAndTheOtherPadsPlay) {
     UseAssetsWithout("Audio/Jazz/jazz_ride.wav");
-    Store({Stored::Text("drumset", "JAZZ")});
+    Store({Stored::Text("drumset", "JAZZ"), apptest::RecommendationAcknowledged()});
     engine::LogCapture log;
     StartApp();
     Step();

@@ -176,6 +176,7 @@ class PadTapTest : public apptest::AppTest, public ::testing::WithParamInterface
 
 TEST_P(PadTapTest, ATapShorterThanAFrameShowsTheStruckPictureInOneDrawnFrame) {
     const bool mouse = GetParam();
+    Store({apptest::RecommendationAcknowledged()});
     StartApp();
     Step();
     const engine::Vec2 at = Centre(kRock + "tom1");

@@ -44,6 +44,12 @@ class Menus(unittest.TestCase):
     def setUpClass(cls):
         shutil.rmtree(SCRATCH, ignore_errors=True)
         os.makedirs(SCRATCH)
+        # Every run starts from a store in which the speakers/earphones recommendation was acknowledged
+        # (its "OK" by Enter), so no dialog covers the controls.
+        cls.seed = None
+        seed = os.path.join(SCRATCH, "acknowledged.db")
+        cls.run_app("acknowledged", ["5 key-down Enter"], 30, db=seed)
+        cls.seed = seed
         # Where the buttons are with both panels open, from the app's own layout.
         cls.layout = {}
         for size in SIZES:
@@ -61,8 +67,11 @@ class Menus(unittest.TestCase):
         with open(script, "w") as f:
             f.write("".join(line + "\n" for line in events))
         out = {k: os.path.join(SCRATCH, f"{name}.{k}") for k in ("wav", "json", "png")}
+        db = db or os.path.join(SCRATCH, name + ".db")
+        if cls.seed and not os.path.exists(db):
+            shutil.copyfile(cls.seed, db)
         args = [BINARY, "--headless", "--fixed-fps", str(FPS), "--quit-after", str(frames), "--screen", size,
-                "--settings", db or os.path.join(SCRATCH, name + ".db"), "--input", script,
+                "--settings", db, "--input", script,
                 "--capture-audio", out["wav"], "--dump-scene", out["json"]]
         if capture_frame:
             args += ["--capture-frame", out["png"]]
