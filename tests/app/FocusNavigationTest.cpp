@@ -12,6 +12,7 @@ class FocusNavigationTest : public apptest::MenuTest {
 protected:
     void SetUp() override {
         MenuTest::SetUp();
+        Store({apptest::RecommendationAcknowledged()});
         StartApp();
         Step();
     }

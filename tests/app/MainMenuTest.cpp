@@ -22,6 +22,7 @@ protected:
 
 TEST_F(MainMenuTest, TheMenuStartsOutOfViewAndOpensWithTheShownKitMarked) {
     Store({Stored::Text("drumset", "METAL")});
+    Store({apptest::RecommendationAcknowledged()});
     StartApp();
     Step();
     EXPECT_FALSE(OnScreen("MainMenu/Panel"));
@@ -41,6 +42,7 @@ TEST_F(MainMenuTest, TheMenuStartsOutOfViewAndOpensWithTheShownKitMarked) {
 }
 
 TEST_F(MainMenuTest, ChoosingTheKitOnScreenDoesNothingAtAll) {
+    Store({apptest::RecommendationAcknowledged()});
     StartApp();
     Step();
     OpenMenu();
@@ -78,6 +80,7 @@ TEST_F(MainMenuTest, ChoosingJazzFromRockSlidesTheKitsStoresTheChoiceAndClosesTh
 }
 
 TEST_F(MainMenuTest, TheCloseButtonClicksAndSlidesTheMenuOut) {
+    Store({apptest::RecommendationAcknowledged()});
     StartApp();
     Step();
     OpenMenu();
@@ -89,6 +92,7 @@ TEST_F(MainMenuTest, TheCloseButtonClicksAndSlidesTheMenuOut) {
 }
 
 TEST_F(MainMenuTest, ExitMainMenuClicksOnly) {
+    Store({apptest::RecommendationAcknowledged()});
     StartApp();
     Step();
     OpenMenu();
@@ -101,6 +105,7 @@ TEST_F(MainMenuTest, ExitMainMenuClicksOnly) {
 }
 
 TEST_F(MainMenuTest, SettingsClicksAndSlidesThePanelInOverTheOpenMenu) {
+    Store({apptest::RecommendationAcknowledged()});
     StartApp();
     Step();
     OpenMenu();
@@ -113,6 +118,7 @@ TEST_F(MainMenuTest, SettingsClicksAndSlidesThePanelInOverTheOpenMenu) {
 }
 
 TEST_F(MainMenuTest, SlidesAreEasedAndLastBetweenAFifthAndHalfASecond) {
+    Store({apptest::RecommendationAcknowledged()});
     StartApp();
     Step();
     engine::Vec2 at = Centre("Controls/MenuButton");

@@ -26,6 +26,7 @@ class SettingsTest : public apptest::MenuTest {
 protected:
     void Start(std::vector<Stored> stored = {}) {
         Store(stored);
+        Store({apptest::RecommendationAcknowledged()});
         StartApp();
         Step();
         filter = Object("ReverbFilter")->GetComponent<engine::ReverbFilter>();

@@ -65,6 +65,7 @@ TEST_F(ButtonToggleTest, WithoutACallbackItStillFlipsAndRedraws) {
 class PowerIconTest : public apptest::MenuTest {};
 
 TEST_F(PowerIconTest, ThePowerButtonClicksAndEndsTheAppWithoutAQuestion) {
+    Store({apptest::RecommendationAcknowledged()});
     StartApp();
     Step();
     auto before = Clicks();
