@@ -12,11 +12,12 @@
 #include <vector>
 
 #include "core/AppComponents.h"
-#include "platform/runtime/Engine.h"
-#include "platform/runtime/EngineComponents.h"
 #include "platform/backend/sdl/SdlBackends.h"
 #include "platform/base/Log.h"
+#include "platform/runtime/Engine.h"
+#include "platform/runtime/EngineComponents.h"
 #include "platform/scene/ComponentRegistry.h"
+#include "platform/settings/SettingsStore.h"
 
 namespace {
 
@@ -33,7 +34,9 @@ public:
         long long posted = postedAtNs.exchange(0);
         if (posted) delaysUs.push_back((now - posted) / 1000.0);
     }
-    static void Register() { engine::ComponentRegistry::Global().Register<Probe>("Probe").Operation("Hit", &Probe::Hit); }
+    static void Register() {
+        engine::ComponentRegistry::Global().Register<Probe>("Probe").Operation("Hit", &Probe::Hit);
+    }
 };
 
 std::filesystem::path WriteProbeScene() {
@@ -56,6 +59,10 @@ std::unique_ptr<engine::Engine> MakeEngine(engine::EngineOptions options) {
     Probe::Register();
     options.headless = true;
     options.settingsPath = std::filesystem::temp_directory_path() / "pulvano-bench-settings.db";
+    // The recommendation acknowledged: no dialog covers the pads that the benchmarks touch.
+    if (auto store = engine::SettingsStore::Open(options.settingsPath);
+        !store || !store->SetInt("ShowearphonesMSG", 0) || !store->Save())
+        return nullptr;
     auto backend = engine::CreateHeadlessBackend(options.screen);
     auto e = std::make_unique<engine::Engine>(options, std::move(backend));
     if (auto r = e->Start(); !r) {
@@ -147,10 +154,10 @@ void BM_EventToDispatch(benchmark::State& state) {
         poster.join();
         e->DispatchUntil(Clock::now());
     }
-    state.counters["event_to_dispatch_us_p50"] = Percentile(delaysUs, 0.5);
-    state.counters["event_to_dispatch_us_p99"] = Percentile(delaysUs, 0.99);
-    state.counters["event_to_dispatch_us_max"] = Percentile(delaysUs, 1.0);
-    state.counters["event_to_dispatch_hits"] = static_cast<double>(delaysUs.size());
+    state.counters["paced_event_to_dispatch_us_p50"] = Percentile(delaysUs, 0.5);
+    state.counters["paced_event_to_dispatch_us_p99"] = Percentile(delaysUs, 0.99);
+    state.counters["paced_event_to_dispatch_us_max"] = Percentile(delaysUs, 1.0);
+    state.counters["paced_event_to_dispatch_hits"] = static_cast<double>(delaysUs.size());
 }
 BENCHMARK(BM_EventToDispatch)->Arg(600)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -3,7 +3,7 @@
 //
 //   12 touch-down 1 0.50 0.60      12 touch-move 1 0.55 0.60      14 touch-up 1 0.55 0.60
 //   20 mouse-down 0.3 0.4          21 mouse-move 0.4 0.4          22 mouse-up 0.4 0.4
-//   30 key-down Escape
+//   30 key-down Escape             31 key-down DpadDown            32 key-down ButtonA
 #pragma once
 
 #include <cstdint>

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <thread>
 
+#include "platform/base/AssetFile.h"
 #include "platform/base/Log.h"
 #include "platform/base/Paths.h"
 #include "platform/mixer/MixKernels.h"
@@ -51,7 +52,8 @@ AudioEngine::AudioEngine(const AudioConfig& requested) : config(requested) {
             sampleRate = device->SampleRate();
             bufferFrames = device->BufferFrames();
             LogInfo("Audio: " + device->Description() + ", " + std::to_string(sampleRate) + " Hz, " +
-                    std::to_string(bufferFrames) + "-frame buffer");
+                    std::to_string(bufferFrames) + "-frame buffer, hits " +
+                    (config.timing == AudioTiming::Stamped ? "stamped to the sample" : "at the next block"));
         } else {
             LogError("Audio: " + error + "; running without sound output");
             device =
@@ -65,6 +67,7 @@ AudioEngine::AudioEngine(const AudioConfig& requested) : config(requested) {
     limits.fadeVoices = std::max(64, config.maxOneShotVoices / 2 + 16);
     limits.maxBlockFrames = 1024;
     const int voiceCount = limits.oneShotVoices + limits.poolSlots + limits.fadeVoices;
+    clockDevice = device.get();
     timing = device && config.timing == AudioTiming::Stamped ? AudioTiming::Stamped : AudioTiming::NextBlock;
     Mixer::Timing placement;
     placement.stamped = timing == AudioTiming::Stamped;
@@ -110,8 +113,15 @@ AudioEngine::~AudioEngine() {
 void AudioEngine::RenderAudio(float* stereo, int frames) {
     RenderObserver* watcher = observer.load(std::memory_order_acquire);
     if (watcher) watcher->OnRenderBegin();
-    if (device)
-        mixer->Render(stereo, frames, Nanoseconds(device->Now()));
+    // `output` rather than `device`: the engine's destructor clears `device` while it waits for this
+    // call to end.
+    AudioDevice* const output = clockDevice;
+    if (output && !audioThreadKnown.load(std::memory_order_relaxed) && output->WantsRealtimeThread()) {
+        audioThread = CurrentThreadHandle();
+        audioThreadKnown.store(true, std::memory_order_release);
+    }
+    if (output)
+        mixer->Render(stereo, frames, Nanoseconds(output->Now()));
     else
         mixer->Render(stereo, frames);
     if (collecting.load(std::memory_order_relaxed)) {
@@ -119,9 +129,9 @@ void AudioEngine::RenderAudio(float* stereo, int frames) {
         if (!captureRing->PushAll(stereo, count)) captureLost.fetch_add(frames, std::memory_order_relaxed);
     }
     if (watcher) watcher->OnRenderEnd(stereo, frames);
-    if (device) {
+    if (output) {
         const int64_t due = mixer->NextBlockDueNs();
-        if (due != 0 && Nanoseconds(device->Now()) > due)
+        if (due != 0 && Nanoseconds(output->Now()) > due)
             lateCallbacks.fetch_add(1, std::memory_order_relaxed);
     }
     blocksRendered.fetch_add(1, std::memory_order_release);
@@ -134,6 +144,11 @@ std::shared_ptr<const AudioClip> AudioEngine::LoadClip(std::string_view assetPat
     if (file.empty()) {
         LogError("Audio: cannot load \"" + std::string(assetPath) +
                  "\": the path is empty or leaves the asset folder");
+        return nullptr;
+    }
+    // A link that leads out of the asset folder is refused like a path that climbs out of it.
+    if (std::string problem = AssetFileProblem(file, AssetLimits::audioBytes); !problem.empty() && problem != "not found") {
+        LogError("Audio: cannot load \"" + std::string(assetPath) + "\": " + problem);
         return nullptr;
     }
     return LoadResolved(file, assetPath);
@@ -312,7 +327,25 @@ void AudioEngine::DrainCapture() {
     }
 }
 
+void AudioEngine::SettleAudioThreadPriority() {
+    if (priorityRequested || !audioThreadKnown.load(std::memory_order_acquire)) return;
+    priorityRequested = true;
+    // The device may have made its thread real-time already (SDL asks for it); otherwise ask here, from
+    // the main thread, so that the audio thread never makes the call itself.
+    audioThreadPriority = DescribeThreadPriority(audioThread);
+    if (!audioThreadPriority.realtime) audioThreadPriority = RequestRealtimePriority(audioThread);
+    if (audioThreadPriority.realtime)
+        LogInfo("Audio: the audio thread runs at real-time priority (" + audioThreadPriority.description +
+                ")");
+    else
+        LogInfo(
+            "Audio: real-time priority for the audio thread was refused (" +
+            (audioThreadPriority.refusal.empty() ? std::string("not granted") : audioThreadPriority.refusal) +
+            "); it runs at " + audioThreadPriority.description);
+}
+
 void AudioEngine::Update() {
+    SettleAudioThreadPriority();
     CollectEvents();
     FreeReleasedPoolData();
     DrainCapture();
@@ -367,6 +400,7 @@ AudioStats AudioEngine::Stats() const {
     s.lateCallbacks = lateCallbacks.load(std::memory_order_relaxed);
     s.lateStarts = mixer->LateStarts();
     s.clockRestarts = mixer->ClockRestarts();
+    s.realtimeAudioThread = audioThreadPriority.realtime;
     return s;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/mixer/AudioEngine.h"
 #include "platform/base/Log.h"
 #include "platform/base/Paths.h"
+#include "platform/render/DrawListFingerprint.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneLoader.h"
 #include "platform/settings/SettingsStore.h"
@@ -36,6 +37,9 @@ Engine::Engine(EngineOptions opts, std::unique_ptr<Backend> device)
     pointers = std::make_unique<PointerDispatcher>(*scene, view, input);
     scene->SetObjectRemovedListener([this](SceneObject& o) {
         pointers->Forget(o);
+        focus.Forget(o);
+        // A modal layer whose owner leaves the scene closes with it.
+        for (auto& c : o.Components()) modal.Close(c.get());
         // A routine started by a component ends with it.
         for (auto& c : o.Components()) routines->StopAll(c.get());
     });
@@ -102,8 +106,12 @@ void Engine::Step() {
     scene->Context().deltaTime = deltaTime;
 
     input.BeginFrame();
+    // After BeginFrame, so that a touch ending here is still counted through this frame's steps.
+    pointers->DeliverDue();
     scene->CreatePending();
     scene->RunFirstFrameSteps();
+    // Keys move the focus and press buttons before the steps, as pointer clicks arrive before them.
+    focus.Step(*scene, input, modal, backend->ScreenSize());
     scene->RunFrameSteps();
     routines->Tick(deltaTime);
     AdvanceAnimators(deltaTime);
@@ -112,21 +120,47 @@ void Engine::Step() {
     RenderAudio(deltaTime);
 
     UpdateLayout();
+    view.SetFocus(focus.Focused());
     view.BuildDrawList(drawList);
     drawList.clearColor = scene->Loader().Settings().background;
-    backend->Present(drawList);
+    // A window is drawn only when the frame would look different from the last one drawn; headless
+    // runs draw every frame, as captures and dumps expect.
+    const std::uint64_t fingerprint = DrawListFingerprint(drawList);
+    if (options.headless || frame == 0 || redrawRequested || fingerprint != drawnFingerprint) {
+        backend->Present(drawList);
+        drawnFingerprint = fingerprint;
+        redrawRequested = false;
+        unchangedFrames = 0;
+    } else {
+        ++unchangedFrames;
+    }
+    // The screen shows what this frame would draw either way.
+    pointers->FrameDrawn();
     ++frame;
+}
+
+bool Engine::AtRest() const {
+    // Automation (a script, a frame limit, an audio capture to drain) keeps its frames coming.
+    if (options.headless || !options.inputScript.empty() || options.quitAfter >= 0 || !options.captureAudio.empty())
+        return false;
+    return unchangedFrames > 0 && !animating && routines->RunningCount() == 0 && !pointers->HoldsEvents() &&
+           !scene->HasDelayedDestroys();
 }
 
 void Engine::AdvanceAnimators(float dt) {
     // The scene keeps its animators by type: no component is cast to find them.
-    static const ComponentType* animators = nullptr;
-    if (!animators) animators = ComponentRegistry::Global().Find(typeid(Animator));
+    const ComponentType* animators = RegisteredType<Animator>();
     if (!animators) return;
     // A copy: an animation may activate objects, and so create animators, as it advances.
     std::vector<Component*> current = scene->CreatedOfType(*animators);
-    for (Component* c : current)
-        if (!c->Object().Destroyed() && c->Object().ActiveInHierarchy()) static_cast<Animator*>(c)->Advance(dt);
+    animating = false;
+    for (Component* c : current) {
+        if (!c->Object().Destroyed() && c->Object().ActiveInHierarchy()) {
+            auto* animator = static_cast<Animator*>(c);
+            animator->Advance(dt);
+            animating = animating || animator->IsPlaying();
+        }
+    }
 }
 
 void Engine::RenderAudio(float dt) {
@@ -143,7 +177,7 @@ void Engine::RenderAudio(float dt) {
     if (frames > 0) audio->RenderFrames(frames);
 }
 
-void Engine::Dispatch(const InputEvent& event) {
+void Engine::Dispatch(const InputEvent& event, bool live) {
     // Every sound a handler starts for this event carries the moment the event arrived.
     struct EventTimeScope {
         AudioEngine* audio;
@@ -156,15 +190,18 @@ void Engine::Dispatch(const InputEvent& event) {
     } scope(audio.get(), event.time);
     switch (event.type) {
         case InputEvent::Type::Quit: quitRequested = true; break;
-        case InputEvent::Type::Resize: UpdateLayout(); break;
+        case InputEvent::Type::Resize:
+            UpdateLayout();
+            redrawRequested = true;
+            break;
         case InputEvent::Type::Wake: break;
-        default: pointers->Dispatch(event); break;
+        default: live ? pointers->DispatchLive(event) : pointers->Dispatch(event); break;
     }
 }
 
 void Engine::DispatchUntil(std::chrono::steady_clock::time_point deadline) {
     InputEvent event;
-    while (!quitRequested && backend->WaitEvent(deadline, event)) Dispatch(event);
+    while (!quitRequested && backend->WaitEvent(deadline, event)) Dispatch(event, true);
 }
 
 int Engine::Run() {
@@ -177,10 +214,21 @@ int Engine::Run() {
         for (const InputEvent& e : script.EventsFor(frame, backend->ScreenSize())) {
             InputEvent timed = e;
             timed.time = clock::now();
-            Dispatch(timed);
+            Dispatch(timed, true);
         }
         Step();
         if (quitRequested) break;
+        if (paced && AtRest()) {
+            // Nothing moves: the loop sleeps in the input wait, and the first event reaches its handler
+            // at once. A rare heartbeat lets components that poll in their frame steps look again.
+            InputEvent event;
+            if (backend->WaitEvent(clock::now() + atRestHeartbeat, event)) {
+                Dispatch(event, true);
+                DispatchUntil(clock::now());
+            }
+            nextFrame = clock::now();
+            continue;
+        }
         if (paced) {
             nextFrame += period;
             auto now = clock::now();
@@ -209,7 +257,7 @@ bool Engine::Shutdown() {
             failed("cannot write the frame capture " + options.captureFrame.string());
     }
     if (!options.dumpScene.empty()) {
-        if (!WriteSceneDump(*scene, backend->ScreenSize(), options.dumpScene))
+        if (!WriteSceneDump(*scene, backend->ScreenSize(), options.dumpScene, focus.Focused()))
             failed("cannot write the scene dump " + options.dumpScene.string());
     }
     if (scene) scene->RunAppExit();

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 
 #include "platform/runtime/Backend.h"
@@ -17,6 +18,8 @@
 #include "platform/input/InputState.h"
 #include "platform/render/DrawList.h"
 #include "platform/scene/Scene.h"
+#include "platform/ui/FocusNavigator.h"
+#include "platform/ui/ModalLayers.h"
 #include "platform/ui/PointerDispatcher.h"
 #include "platform/ui/SceneView.h"
 
@@ -49,8 +52,10 @@ public:
     void Step();
     // Waits for input until the deadline, dispatching each event as it arrives.
     void DispatchUntil(std::chrono::steady_clock::time_point deadline);
-    // Delivers one input event at once.
-    void Dispatch(const InputEvent& event);
+    // Delivers one input event at once. A live event (from the device or the input script, between
+    // frames) is the user's own: the release of a press not drawn yet waits for the next drawn frame, so
+    // even the shortest tap shows what it struck.
+    void Dispatch(const InputEvent& event, bool live = false);
     // Exit steps, captures and the save of unsaved settings. Run calls it; safe to call twice. False
     // when a capture or dump asked for could not be written (each is logged; the others are still
     // written).
@@ -69,6 +74,8 @@ public:
     RoutineScheduler& Routines() { return *routines; }
     // The cloud services' client, made by Start.
     CloudServices* Cloud() { return cloud.get(); }
+    FocusNavigator& Focus() { return focus; }
+    ModalLayers& Modal() { return modal; }
     const EngineOptions& Options() const { return options; }
 
     float DeltaTime() const { return deltaTime; }
@@ -81,6 +88,9 @@ public:
 
 private:
     void AdvanceAnimators(float dt);
+    // True when nothing moves in a window: the last frame looked like the one before, no animation plays,
+    // no routine runs and no input waits for a frame. Run then sleeps until input arrives.
+    bool AtRest() const;
     void RenderAudio(float dt);
 
     EngineOptions options;
@@ -94,6 +104,8 @@ private:
     SceneView view;
     std::unique_ptr<PointerDispatcher> pointers;
     InputScript script;
+    FocusNavigator focus;
+    ModalLayers modal;
     DrawList drawList;
 
     long frame = 0;
@@ -102,6 +114,11 @@ private:
     bool quitRequested = false;
     bool shutDown = false;
     bool outputsWritten = true;
+    std::uint64_t drawnFingerprint = 0;  // of the frame last drawn
+    int unchangedFrames = 0;             // frames since then that would have looked the same
+    bool redrawRequested = false;        // the next frame is drawn whatever it looks like
+    bool animating = false;              // an animation played in the last frame
+    static constexpr std::chrono::milliseconds atRestHeartbeat{500};
     std::chrono::steady_clock::time_point lastFrameStart{};
 };
 

@@ -6,6 +6,7 @@
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/Scene.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/LayoutGroup.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextLabel.h"
 
@@ -38,9 +39,7 @@ void SceneView::Update(Scene& scene, Size screen, Vec2 reference) {
     layers.push_back({0, {}});
     viewports.clear();
     // The scene keeps its scroll views by type: finding them casts no component.
-    static const ComponentType* scrollViews = nullptr;
-    if (!scrollViews) scrollViews = ComponentRegistry::Global().Find(typeid(ScrollView));
-    if (scrollViews) {
+    if (const ComponentType* scrollViews = RegisteredType<ScrollView>()) {
         for (Component* c : scene.CreatedOfType(*scrollViews)) {
             auto* sv = static_cast<ScrollView*>(c);
             if (sv->viewport && !c->Object().Destroyed() && c->Object().ActiveInHierarchy())
@@ -75,7 +74,7 @@ void SceneView::LayOut(SceneObject& object, const RectF& parentRect, const Trans
         own.b = shifted;
     }
 
-    if (auto* label = object.GetComponent<TextLabel>(); label && label->fitHeight && measure) {
+    if (auto* label = RegisteredComponent<TextLabel>(object); label && label->fitHeight && measure) {
         float px = label->fontSize * own.a;
         Vec2 size = measure(label->text, label->font, px, label->wrap ? rect.w * own.a : 0);
         rect.h = own.a > 0 ? size.y / own.a : 0;
@@ -85,8 +84,9 @@ void SceneView::LayOut(SceneObject& object, const RectF& parentRect, const Trans
     Vec2 topLeft = own.Apply({rect.x, rect.y});
     object.screenRect = {topLeft.x, topLeft.y, rect.w * own.a, rect.h * own.a};
     object.alpha = parentAlpha * rt.animAlpha;
+    object.pixelScale = own.a;
 
-    if (auto* canvas = object.GetComponent<Canvas>()) {
+    if (auto* canvas = RegisteredComponent<Canvas>(object)) {
         layers.push_back({canvas->sortOrder, {}});
         layer = static_cast<int>(layers.size()) - 1;
     }
@@ -107,6 +107,7 @@ void SceneView::LayOut(SceneObject& object, const RectF& parentRect, const Trans
         childTransform.a = own.a * f;
         childTransform.b = own.Apply({rect.x, rect.y});
     }
+    if (auto* group = object.GetComponent<LayoutGroup>()) group->Arrange(object);
     for (int i = 0; i < object.ChildCount(); ++i)
         LayOut(*object.Child(i), childSpace, childTransform, object.alpha, layer, clipped, clip);
 }
@@ -131,7 +132,28 @@ void SceneView::BuildDrawList(DrawList& list) const {
             if (o.Alpha() <= 0) continue;
             for (auto& c : o.Components())
                 if (const Drawable* d = DrawableOf(*c)) d->Draw(site, list);
+            if (&o == focusedObject) AddFocusFrame(list, o.ScreenRect(), o.Alpha(), item);
         }
+    }
+}
+
+void SceneView::AddFocusFrame(DrawList& list, const RectF& r, float alpha, const Item& item) const {
+    // A bright frame just outside the control, drawn with it, so whatever lies above still covers it.
+    float t = std::max(3.f, 7 * item.pixelScale);
+    float gap = t * 0.6f;
+    RectF outer{r.x - gap - t, r.y - gap - t, r.w + 2 * (gap + t), r.h + 2 * (gap + t)};
+    const RectF sides[] = {{outer.x, outer.y, outer.w, t},
+                           {outer.x, outer.y + outer.h - t, outer.w, t},
+                           {outer.x, outer.y + t, t, outer.h - 2 * t},
+                           {outer.x + outer.w - t, outer.y + t, t, outer.h - 2 * t}};
+    for (const RectF& side : sides) {
+        DrawCommand cmd;
+        cmd.kind = DrawCommand::Kind::Fill;
+        cmd.rect = side;
+        cmd.color = {1.0f, 0.8f, 0.2f, alpha};
+        cmd.clipped = item.clipped;
+        cmd.clip = item.clip;
+        list.commands.push_back(cmd);
     }
 }
 

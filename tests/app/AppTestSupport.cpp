@@ -5,8 +5,8 @@
 #include "core/AppComponents.h"
 #include "core/Globals.h"
 #include "platform/anim/Animator.h"
-#include "platform/runtime/EngineComponents.h"
 #include "platform/backend/sdl/SdlBackends.h"
+#include "platform/runtime/EngineComponents.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/ui/Image.h"
 
@@ -51,11 +51,12 @@ void AppTest::Store(const std::vector<Stored>& values) {
 void AppTest::StartApp(std::string scene, engine::Size screen) {
     engine::EngineOptions options;
     options.headless = true;
-    options.fixedFps = 60;
+    options.fixedFps = fixedFps;
     options.screen = screen;
     options.settingsPath = SettingsFile();
     options.captureAudio = scratch / "capture.wav";
     options.scene = std::move(scene);
+    options.servicesUrl = servicesUrl;
     app = std::make_unique<engine::Engine>(options, engine::CreateHeadlessBackend(screen));
     auto started = app->Start();
     ASSERT_TRUE(started) << started.ErrorText();
