@@ -26,12 +26,12 @@ void RegisterAppComponents() {
     Jazzset::Register();
     Metalset::Register();
     PlatformHelper::Register();
+    Vantix::Register();
+    VantixStd::Register();
+    VantixNavigation::Register();
     MainMenu::Register();
     MenuButton::Register();
     Settings::Register();
     ButtonToggle::Register();
     PowerIcon::Register();
-    Vantix::Register();
-    VantixStd::Register();
-    VantixNavigation::Register();
 }

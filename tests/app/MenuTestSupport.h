@@ -12,6 +12,11 @@ namespace apptest {
 
 class MenuTest : public AppTest {
 protected:
+    // The menus are driven with no start-up dialog over them.
+    void SetUp() override {
+        AppTest::SetUp();
+        Store({RecommendationAcknowledged()});
+    }
     // Frames for `seconds` of frame time, plus one.
     void Wait(float seconds) {
         int frames = static_cast<int>(seconds * static_cast<float>(fixedFps)) + 1;

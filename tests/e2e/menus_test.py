@@ -44,12 +44,12 @@ class Menus(unittest.TestCase):
     def setUpClass(cls):
         shutil.rmtree(SCRATCH, ignore_errors=True)
         os.makedirs(SCRATCH)
-        # Every run starts from a store in which the speakers/earphones recommendation was acknowledged
-        # (its "OK" by Enter), so no dialog covers the controls.
-        cls.seed = None
-        seed = os.path.join(SCRATCH, "acknowledged.db")
-        cls.run_app("acknowledged", ["5 key-down Enter"], 30, db=seed)
-        cls.seed = seed
+        # Every run starts from a store in which the start-up recommendation was acknowledged (its "OK"
+        # pressed by Enter), so that no dialog lies over the menus.
+        cls.acknowledged = None
+        cls.run_app("acknowledged", ["5 key-down Enter"], 30)
+        cls.acknowledged = os.path.join(SCRATCH, "acknowledged.db")
+        assert stored(cls.acknowledged, "ShowearphonesMSG") == 0, "the recommendation was not acknowledged"
         # Where the buttons are with both panels open, from the app's own layout.
         cls.layout = {}
         for size in SIZES:
@@ -68,8 +68,8 @@ class Menus(unittest.TestCase):
             f.write("".join(line + "\n" for line in events))
         out = {k: os.path.join(SCRATCH, f"{name}.{k}") for k in ("wav", "json", "png")}
         db = db or os.path.join(SCRATCH, name + ".db")
-        if cls.seed and not os.path.exists(db):
-            shutil.copyfile(cls.seed, db)
+        if cls.acknowledged and not os.path.exists(db):
+            shutil.copyfile(cls.acknowledged, db)
         args = [BINARY, "--headless", "--fixed-fps", str(FPS), "--quit-after", str(frames), "--screen", size,
                 "--settings", db, "--input", script,
                 "--capture-audio", out["wav"], "--dump-scene", out["json"]]
