@@ -1,9 +1,12 @@
 #include "core/AppComponents.h"
 
+#include "apptools/KestrowAppTools.h"
 #include "apptools/platformhelper/PlatformHelper.h"
 #include "apptools/popup/Vantix.h"
 #include "apptools/popup/VantixNavigation.h"
 #include "apptools/popup/VantixStd.h"
+#include "apptools/privacytos/PrivacyTOSComponents.h"
+#include "apptools/tvcontrols/TVControls.h"
 #include "core/AppController.h"
 #include "core/GeneralAudio.h"
 #include "core/Globals.h"
@@ -34,4 +37,7 @@ void RegisterAppComponents() {
     Settings::Register();
     ButtonToggle::Register();
     PowerIcon::Register();
+    KestrowAppTools::Register();
+    RegisterPrivacyTOSComponents();
+    RegisterTVControls();
 }

@@ -1,0 +1,55 @@
+// Policy documents on loopback for the viewer's tests: the reference services server in this process,
+// serving a scratch data folder whose policies/ holds the app's shipped documents and any a test adds,
+// and a bare server for answers the reference server never gives (a hostile error page).
+#pragma once
+
+#include <httplib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace services_server {
+class ServicesServer;
+}
+
+namespace apptest {
+
+class PolicyServer {
+public:
+    // Serves `data`, into whose policies/ folder the documents shipped in server/policies are copied.
+    explicit PolicyServer(const std::filesystem::path& data);
+    ~PolicyServer();
+
+    // Adds or replaces a document under policies/; the server reads it afresh for each request.
+    void Put(const std::string& name, const std::string& body);
+    // The address of a document under policies/.
+    std::string Url(const std::string& name) const;
+    // The server's base address, as --services names it.
+    std::string Base() const;
+
+private:
+    std::filesystem::path data;
+    std::unique_ptr<services_server::ServicesServer> server;
+    std::thread thread;
+    int port = 0;
+};
+
+// A bare HTTP server on loopback answering every GET with the given status and body.
+class CannedServer {
+public:
+    CannedServer(int status, std::string body);
+    ~CannedServer();
+    std::string Url() const;
+
+private:
+    httplib::Server http;
+    std::thread thread;
+    int port = 0;
+};
+
+// A loopback port that nothing listens on.
+int ClosedLoopbackPort();
+
+}  // namespace apptest
