@@ -87,8 +87,8 @@ class Privacy(unittest.TestCase):
         dump["log"] = r.stderr
         return dump
 
-    def walk_to_the_policy(self, size, layout):
-        """Menu, settings, privacy, then the privacy-policy row, each click placed by the previous run."""
+    def walk_to_the_panel(self, size, layout):
+        """Menu, settings, then privacy, each click placed by the previous run."""
         tag = size.replace("x", "-")
         dump = self.run_app(f"start-{tag}", [], 1, size)
         events, frame = [], 2
@@ -102,6 +102,13 @@ class Privacy(unittest.TestCase):
         self.assertEqual(find(dump, canvas + "/panelMain/description")["text"], "")
         self.assertTrue(find(dump, canvas + "/panelMain/closeButton")["active"])
         self.assertFalse(find(dump, canvas + "/panelMain/acceptButton")["active"])
+        return dump, events, frame
+
+    def walk_to_the_policy(self, size, layout):
+        """The panel, then its privacy-policy row, then a drag on the document."""
+        tag = size.replace("x", "-")
+        canvas = f"{PANEL}/canvasPrivacyTOS{layout}"
+        dump, events, frame = self.walk_to_the_panel(size, layout)
         events += click(dump, canvas + "/panelMain/privacyRow", frame)
         frame += DOWNLOAD
         dump = self.run_app(f"policy-{tag}", events, frame, size, realtime=True)
@@ -120,6 +127,16 @@ class Privacy(unittest.TestCase):
         moved = find(scrolled, viewer + "/box/panelContent/container/textLine")
         self.assertLess(moved["rect"][1], line["rect"][1] - 0.2 * viewport["rect"][3], "the drag scrolls the text")
         self.assertNotIn("Error", scrolled["log"])
+
+    def test_a_game_controller_opens_the_terms(self):
+        dump, events, frame = self.walk_to_the_panel("1280x720", "L")
+        events += [f"{frame} key-down DpadDown", f"{frame + 2} key-down ButtonA"]
+        frame += DOWNLOAD
+        dump = self.run_app("controller", events, frame, realtime=True)
+        rows = find(dump, f"{PANEL}/canvasPrivacyTOSL/panelMain/tosRow")
+        self.assertEqual(rows["color"], [1, 1, 1, 1], "the D-pad highlights the terms row")
+        line = find(dump, f"{TOOLKIT}/canvasPrivacyTOSViewerL/box/panelContent/container/textLine")
+        self.assertTrue(line["text"].startswith("Pulvano Terms of Service"), line["text"][:80])
 
     def test_landscape(self):
         self.walk_to_the_policy("1280x720", "L")
