@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "platform/anim/Animator.h"
-#include "platform/base/Log.h"
 #include "platform/runtime/App.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneObject.h"

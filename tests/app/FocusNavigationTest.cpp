@@ -12,7 +12,6 @@ class FocusNavigationTest : public apptest::MenuTest {
 protected:
     void SetUp() override {
         MenuTest::SetUp();
-        Store({apptest::RecommendationAcknowledged()});
         StartApp();
         Step();
     }

@@ -18,7 +18,6 @@ protected:
         AppTest::SetUp();
         // 1/64 s frames are exact in binary, so 32 of them take the countdown to exactly zero.
         fixedFps = 64;
-        Store({apptest::RecommendationAcknowledged()});
         StartApp();
         Step();
         audio = Object("GeneralAudio")->GetComponent<GeneralAudio>();

@@ -22,7 +22,6 @@ protected:
 
 TEST_F(MainMenuTest, TheMenuStartsOutOfViewAndOpensWithTheShownKitMarked) {
     Store({Stored::Text("drumset", "METAL")});
-    Store({apptest::RecommendationAcknowledged()});
     StartApp();
     Step();
     EXPECT_FALSE(OnScreen("MainMenu/Panel"));
@@ -42,7 +41,6 @@ TEST_F(MainMenuTest, TheMenuStartsOutOfViewAndOpensWithTheShownKitMarked) {
 }
 
 TEST_F(MainMenuTest, ChoosingTheKitOnScreenDoesNothingAtAll) {
-    Store({apptest::RecommendationAcknowledged()});
     StartApp();
     Step();
     OpenMenu();
@@ -80,7 +78,6 @@ TEST_F(MainMenuTest, ChoosingJazzFromRockSlidesTheKitsStoresTheChoiceAndClosesTh
 }
 
 TEST_F(MainMenuTest, TheCloseButtonClicksAndSlidesTheMenuOut) {
-    Store({apptest::RecommendationAcknowledged()});
     StartApp();
     Step();
     OpenMenu();
@@ -92,7 +89,6 @@ TEST_F(MainMenuTest, TheCloseButtonClicksAndSlidesTheMenuOut) {
 }
 
 TEST_F(MainMenuTest, ExitMainMenuClicksOnly) {
-    Store({apptest::RecommendationAcknowledged()});
     StartApp();
     Step();
     OpenMenu();
@@ -105,7 +101,6 @@ TEST_F(MainMenuTest, ExitMainMenuClicksOnly) {
 }
 
 TEST_F(MainMenuTest, SettingsClicksAndSlidesThePanelInOverTheOpenMenu) {
-    Store({apptest::RecommendationAcknowledged()});
     StartApp();
     Step();
     OpenMenu();
@@ -118,7 +113,6 @@ TEST_F(MainMenuTest, SettingsClicksAndSlidesThePanelInOverTheOpenMenu) {
 }
 
 TEST_F(MainMenuTest, SlidesAreEasedAndLastBetweenAFifthAndHalfASecond) {
-    Store({apptest::RecommendationAcknowledged()});
     StartApp();
     Step();
     engine::Vec2 at = Centre("Controls/MenuButton");

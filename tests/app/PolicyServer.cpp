@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 
 #include "server/ServicesServer.h"
@@ -52,8 +53,12 @@ std::string PolicyServer::Url(const std::string& name) const {
     return Base() + "/policies/" + name;
 }
 
-CannedServer::CannedServer(int status, std::string body) {
-    http.Get(".*", [status, body](const httplib::Request&, httplib::Response& res) {
+CannedServer::CannedServer(int status, std::string body, bool held) : held(held) {
+    http.Get(".*", [this, status, body](const httplib::Request&, httplib::Response& res) {
+        {
+            std::unique_lock lock(mutex);
+            released.wait_for(lock, std::chrono::seconds(20), [this] { return !this->held; });
+        }
         res.status = status;
         res.set_content(body, "text/html");
     });
@@ -64,7 +69,16 @@ CannedServer::CannedServer(int status, std::string body) {
     thread = std::thread([this] { http.listen_after_bind(); });
 }
 
+void CannedServer::Release() {
+    {
+        std::lock_guard lock(mutex);
+        held = false;
+    }
+    released.notify_all();
+}
+
 CannedServer::~CannedServer() {
+    Release();
     http.stop();
     if (thread.joinable()) thread.join();
 }

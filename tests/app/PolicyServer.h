@@ -5,8 +5,10 @@
 
 #include <httplib.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -36,17 +38,22 @@ private:
     int port = 0;
 };
 
-// A bare HTTP server on loopback answering every GET with the given status and body.
+// A bare HTTP server on loopback answering every GET with the given status and body; a held one waits
+// with its answers until Release() (or a long safety bound), so a test sees the viewer while it loads.
 class CannedServer {
 public:
-    CannedServer(int status, std::string body);
+    CannedServer(int status, std::string body, bool held = false);
     ~CannedServer();
     std::string Url() const;
+    void Release();
 
 private:
     httplib::Server http;
     std::thread thread;
     int port = 0;
+    std::mutex mutex;
+    std::condition_variable released;
+    bool held;
 };
 
 // A loopback port that nothing listens on.

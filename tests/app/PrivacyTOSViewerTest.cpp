@@ -85,8 +85,6 @@ TEST_F(ViewerTest, TheDocumentReplacesTheIndicatorAtTheScaledFontSize) {
         Start(c.screen);
         engine::LogCapture log;
         Open(server->Url("privacy-policy.txt"));
-        EXPECT_EQ(Items(), (std::vector<std::string>{"loading"}));
-        EXPECT_TRUE(Object(ViewerPath() + "/box/closeButton")->ActiveSelf());
         ASSERT_TRUE(StepUntil([&] { return Line() != nullptr; }));
         EXPECT_EQ(Items(), (std::vector<std::string>{"textLine"})) << "the indicator is gone";
         EXPECT_NE(Line()->text.find("Pulvano Privacy Policy"), std::string::npos);
@@ -94,6 +92,19 @@ TEST_F(ViewerTest, TheDocumentReplacesTheIndicatorAtTheScaledFontSize) {
         for (const auto& line : log.Lines()) EXPECT_NE(line.level, engine::LogLevel::Error) << line.text;
         app.reset();
     }
+}
+
+TEST_F(ViewerTest, WhileTheDocumentLoadsTheIndicatorShows) {
+    apptest::CannedServer slow(200, "at last", true);
+    Start();
+    Open(slow.Url());
+    for (int i = 0; i < 3; ++i) Step();
+    EXPECT_EQ(Items(), (std::vector<std::string>{"loading"}));
+    EXPECT_TRUE(Object(kViewerL + "/box/closeButton")->ActiveSelf());
+    slow.Release();
+    ASSERT_TRUE(StepUntil([&] { return Line() != nullptr; }));
+    EXPECT_EQ(Items(), (std::vector<std::string>{"textLine"})) << "the indicator is gone";
+    EXPECT_EQ(Line()->text, "at last");
 }
 
 TEST_F(ViewerTest, TheScenesRelativeAddressesAreServedByTheServices) {
@@ -180,45 +191,61 @@ TEST_F(ViewerTest, ClosingRemovesTheContentAndReopeningDownloadsAfresh) {
     EXPECT_FALSE(Object(kViewerL)->ActiveSelf());
     EXPECT_TRUE(Items().empty());
 
-    server->Put("changing.txt", "second version");
+    // The same document again, changed meanwhile (here served by a server that answers when told).
+    apptest::CannedServer changed(200, "second version", true);
     Object(kViewerL)->GetComponent<PrivacyTOSVIewer>()->HideCloseButton();
-    Open(server->Url("changing.txt"));
+    Open(changed.Url());
     EXPECT_EQ(Items(), (std::vector<std::string>{"loading"})) << "a fresh indicator";
     EXPECT_TRUE(Object(kViewerL + "/box/closeButton")->ActiveSelf())
         << "the next show shows the close button again";
+    changed.Release();
     ASSERT_TRUE(StepUntil([&] { return Line() != nullptr; }));
     EXPECT_EQ(Line()->text, "second version");
 }
 
 TEST_F(ViewerTest, ADownloadForAClosedOrSupersededOpeningIsDropped) {
-    server->Put("a.txt", "document A");
     server->Put("b.txt", "document B");
     Start();
     auto& viewer = *Object(kViewerL)->GetComponent<PrivacyTOSVIewer>();
 
     // Closed before the answer came: nothing is added to the closed viewer.
-    Open(server->Url("a.txt"));
-    viewer._Close();
-    StepUntilIdle();
-    EXPECT_TRUE(Items().empty());
-    EXPECT_FALSE(Object(kViewerL)->ActiveSelf());
+    {
+        apptest::CannedServer a(200, "document A", true);
+        Open(a.Url());
+        viewer._Close();
+        a.Release();
+        StepUntilIdle();
+        EXPECT_TRUE(Items().empty());
+        EXPECT_FALSE(Object(kViewerL)->ActiveSelf());
+    }
 
-    // A second opening before the first answer: only the second document is shown, whichever comes first.
-    Open(server->Url("a.txt"));
+    // Another document opened before the first one's answer: only the second is shown, although the
+    // first answer arrives last.
+    apptest::CannedServer a(200, "document A", true);
+    Open(a.Url());
     PrivacyTOS::ShowPrivacyTOSViewer(server->Url("b.txt"));
-    ASSERT_EQ(Items().size(), 2u) << "a second indicator beside the first";
-    EXPECT_EQ(Items()[1].rfind("loading", 0), 0u);
+    ASSERT_EQ(Items().size(), 2u) << "a second indicator beside the first, or the second text";
+    ASSERT_TRUE(StepUntil([&] { return Line() != nullptr; }));
+    a.Release();
     StepUntilIdle();
     EXPECT_EQ(Items(), (std::vector<std::string>{"textLine"}));
     EXPECT_EQ(Line()->text, "document B");
 }
 
 TEST_F(ViewerTest, AViewerDestroyedWhileItDownloadsIsNeverTouched) {
+    apptest::CannedServer slow(200, "too late", true);
     Start();
-    Open(server->Url("privacy-policy.txt"));
+    Open(slow.Url());
+    Step();
     Object(kViewerL)->Destroy();
-    StepUntilIdle();  // the routine ended with its viewer; under the sanitizers a late touch would fail
-    for (int i = 0; i < 5; ++i) Step();
+    Step();
+    EXPECT_EQ(App().Routines().RunningCount(), routinesBefore) << "the download ended with its viewer";
+    slow.Release();
+    // Under the sanitizers a late touch of the freed viewer would fail here.
+    for (int i = 0; i < 30; ++i) {
+        Step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     EXPECT_EQ(App().GetScene().FindPath(kViewerL), nullptr);
 }
 

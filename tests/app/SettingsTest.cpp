@@ -26,7 +26,6 @@ class SettingsTest : public apptest::MenuTest {
 protected:
     void Start(std::vector<Stored> stored = {}) {
         Store(stored);
-        Store({apptest::RecommendationAcknowledged()});
         StartApp();
         Step();
         filter = Object("ReverbFilter")->GetComponent<engine::ReverbFilter>();

@@ -65,7 +65,6 @@ TEST_F(ButtonToggleTest, WithoutACallbackItStillFlipsAndRedraws) {
 class PowerIconTest : public apptest::MenuTest {};
 
 TEST_F(PowerIconTest, ThePowerButtonClicksAndEndsTheAppWithoutAQuestion) {
-    Store({apptest::RecommendationAcknowledged()});
     StartApp();
     Step();
     auto before = Clicks();
