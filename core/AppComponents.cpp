@@ -19,6 +19,8 @@
 #include "menus/MenuButton.h"
 #include "menus/PowerIcon.h"
 #include "menus/Settings.h"
+#include "services/Analytics.h"
+#include "services/AppConfigs.h"
 
 void RegisterAppComponents() {
     Globals::Register();
@@ -40,4 +42,6 @@ void RegisterAppComponents() {
     KestrowAppTools::Register();
     RegisterPrivacyTOSComponents();
     RegisterTVControls();
+    Analytics::Register();
+    AppConfigs::Register();
 }
