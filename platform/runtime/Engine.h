@@ -78,6 +78,8 @@ public:
 
 private:
     void AdvanceAnimators(float dt);
+    // Keys and MIDI to every active component that plays as an instrument.
+    void DispatchToInstruments(const InputEvent& event);
     void RenderAudio(float dt);
 
     EngineOptions options;
