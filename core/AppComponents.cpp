@@ -1,19 +1,37 @@
 #include "core/AppComponents.h"
 
 #include "apptools/platformhelper/PlatformHelper.h"
+#include "apptools/popup/Vantix.h"
+#include "apptools/popup/VantixNavigation.h"
+#include "apptools/popup/VantixStd.h"
 #include "core/AppController.h"
+#include "core/GeneralAudio.h"
 #include "core/Globals.h"
 #include "core/Prefs.h"
 #include "kits/Jazzset.h"
 #include "kits/Metalset.h"
 #include "kits/Rockset.h"
+#include "menus/ButtonToggle.h"
+#include "menus/MainMenu.h"
+#include "menus/MenuButton.h"
+#include "menus/PowerIcon.h"
+#include "menus/Settings.h"
 
 void RegisterAppComponents() {
     Globals::Register();
     Prefs::Register();
     AppController::Register();
+    GeneralAudio::Register();
     Rockset::Register();
     Jazzset::Register();
     Metalset::Register();
     PlatformHelper::Register();
+    Vantix::Register();
+    VantixStd::Register();
+    VantixNavigation::Register();
+    MainMenu::Register();
+    MenuButton::Register();
+    Settings::Register();
+    ButtonToggle::Register();
+    PowerIcon::Register();
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "apptools/popup/Vantix.h"
 #include "core/Globals.h"
 #include "core/Prefs.h"
 #include "kits/Jazzset.h"
@@ -49,8 +50,17 @@ void AppController::OnFirstFrame() {
             break;
     }
 
-    // The speakers/earphones recommendation is shown here while Globals::ShowEarphonesMsg is due, once
-    // the popup service is part of the app.
+    // Shown at every start until its "OK" is pressed; leaving without pressing it keeps it due.
+    if (Globals::ShowEarphonesMsg)
+        Vantix::Show("Recommended",
+                     "To enjoy Pulvano audio at its best, it is recommended to connect speakers or earphones",
+                     "OK", &AppController::AcknowledgeEarphones);
+}
+
+void AppController::AcknowledgeEarphones() {
+    Globals::ShowEarphonesMsg = false;
+    // Saving stores all three settings, so "ShowearphonesMSG" becomes 0 beside the kit and lag setting.
+    Prefs::SavePrefs();
 }
 
 void AppController::OnFrame() {

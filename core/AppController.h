@@ -1,6 +1,6 @@
 // The app's root component: it loads the settings when it is created, makes the low-latency sample pool
-// and brings the remembered kit on screen before the first frame, quits on the back key, and releases
-// the pool when the application exits.
+// and brings the remembered kit on screen before the first frame, then recommends speakers or earphones
+// until the user acknowledges it; it quits on the back key and releases the pool when the application exits.
 #pragma once
 
 #include "platform/scene/Component.h"
@@ -26,4 +26,8 @@ public:
     void OnAppExit() override;
 
     static void Register();
+
+private:
+    // The "OK" of the speakers/earphones recommendation: it is not shown again.
+    static void AcknowledgeEarphones();
 };

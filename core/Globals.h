@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "platform/scene/Component.h"
@@ -21,6 +22,8 @@ public:
 
     // The text a kit is stored under: the enumerator's own name ("ROCK", "JAZZ", "METAL").
     static std::string_view StoredName(DrumSet set);
+    // The kit stored under `text`; nothing for a text that names no kit.
+    static std::optional<DrumSet> FromStoredName(std::string_view text);
 
     static void Register();
 };

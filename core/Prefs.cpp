@@ -19,13 +19,10 @@ void StoreInt(const char* key, bool value) {
 }  // namespace
 
 void Prefs::LoadPrefs() {
-    const std::string stored = engine::UserSettings::GetString(kDrumsetKey, "ROCK");
-    if (stored == "ROCK")
-        Globals::drumset = Globals::DrumSet::ROCK;
-    else if (stored == "METAL")
-        Globals::drumset = Globals::DrumSet::METAL;
-    else if (stored == "JAZZ")
-        Globals::drumset = Globals::DrumSet::JAZZ;
+    const std::string stored = engine::UserSettings::GetString(
+        kDrumsetKey, std::string(Globals::StoredName(Globals::DrumSet::ROCK)));
+    // A text that names no kit leaves the kit as it was.
+    if (auto set = Globals::FromStoredName(stored)) Globals::drumset = *set;
 
     Globals::ShowEarphonesMsg = GetBool(kEarphonesKey, true);
     Globals::LagOpt = GetBool(kLagOptKey, true);

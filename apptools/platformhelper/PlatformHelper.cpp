@@ -8,6 +8,7 @@
 #include "platform/base/Log.h"
 #include "platform/runtime/App.h"
 #include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/JsonNumbers.h"
 
 namespace {
 
@@ -23,8 +24,8 @@ constexpr std::pair<const char*, PlatformHelper::Platform> kPlatformNames[] = {
 
 // The scene names the platform by its enumerator; a number is taken as the stored value itself.
 void ReadPlatform(PlatformHelper& helper, const nlohmann::json& value) {
-    if (value.is_number_integer()) {
-        helper.platform = static_cast<PlatformHelper::Platform>(value.get<std::int32_t>());
+    if (std::int32_t stored = 0; engine::JsonInt32(value, stored)) {
+        helper.platform = static_cast<PlatformHelper::Platform>(stored);
         return;
     }
     if (value.is_string()) {

@@ -20,12 +20,13 @@
 #include <vector>
 
 #include "core/AppComponents.h"
-#include "platform/runtime/Engine.h"
-#include "platform/runtime/EngineComponents.h"
-#include "platform/mixer/AudioEngine.h"
-#include "platform/mixer/SamplePool.h"
 #include "platform/backend/sdl/SdlBackends.h"
 #include "platform/base/Log.h"
+#include "platform/mixer/AudioEngine.h"
+#include "platform/mixer/SamplePool.h"
+#include "platform/runtime/Engine.h"
+#include "platform/runtime/EngineComponents.h"
+#include "platform/settings/SettingsStore.h"
 
 extern char** environ;
 
@@ -103,12 +104,18 @@ void BM_HitToOutput(benchmark::State& state) {
     options.settingsPath = Scratch() / "hits.db";
     options.captureAudio = Scratch() / "hits.wav";
     fs::remove(options.settingsPath);
+    // The recommendation acknowledged: no dialog covers the pads.
+    if (auto store = engine::SettingsStore::Open(options.settingsPath);
+        !store || !store->SetInt("ShowearphonesMSG", 0) || !store->Save()) {
+        state.SkipWithError("the settings store cannot be written");
+        return;
+    }
     engine::Engine app(options, engine::CreateHeadlessBackend(options.screen));
     if (auto started = app.Start(); !started) {
         state.SkipWithError(started.ErrorText().c_str());
         return;
     }
-    app.Step();  // first frame: the pool is made and every sample loaded; a first run has lag optimisation on
+    app.Step();  // first frame: the pool is made and every sample loaded; lag optimisation is on
     engine::SceneObject* pad = app.GetScene().FindPath("Main/Rockset/snare1");
     engine::AudioEngine& audio = *app.Audio();
     if (!pad || !audio.Pool()) {

@@ -12,11 +12,12 @@
 #include <vector>
 
 #include "core/AppComponents.h"
-#include "platform/runtime/Engine.h"
-#include "platform/runtime/EngineComponents.h"
 #include "platform/backend/sdl/SdlBackends.h"
 #include "platform/base/Log.h"
+#include "platform/runtime/Engine.h"
+#include "platform/runtime/EngineComponents.h"
 #include "platform/scene/ComponentRegistry.h"
+#include "platform/settings/SettingsStore.h"
 
 namespace {
 
@@ -33,7 +34,9 @@ public:
         long long posted = postedAtNs.exchange(0);
         if (posted) delaysUs.push_back((now - posted) / 1000.0);
     }
-    static void Register() { engine::ComponentRegistry::Global().Register<Probe>("Probe").Operation("Hit", &Probe::Hit); }
+    static void Register() {
+        engine::ComponentRegistry::Global().Register<Probe>("Probe").Operation("Hit", &Probe::Hit);
+    }
 };
 
 std::filesystem::path WriteProbeScene() {
@@ -56,6 +59,10 @@ std::unique_ptr<engine::Engine> MakeEngine(engine::EngineOptions options) {
     Probe::Register();
     options.headless = true;
     options.settingsPath = std::filesystem::temp_directory_path() / "pulvano-bench-settings.db";
+    // The recommendation acknowledged: no dialog covers the pads that the benchmarks touch.
+    if (auto store = engine::SettingsStore::Open(options.settingsPath);
+        !store || !store->SetInt("ShowearphonesMSG", 0) || !store->Save())
+        return nullptr;
     auto backend = engine::CreateHeadlessBackend(options.screen);
     auto e = std::make_unique<engine::Engine>(options, std::move(backend));
     if (auto r = e->Start(); !r) {

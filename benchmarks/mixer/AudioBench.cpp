@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "benchmarks/mixer/BenchSupport.h"
 #include "benchmarks/mixer/SdlCallbackTap.h"
 #include "platform/backend/sdl/SdlAudioDevice.h"
 #include "platform/base/Paths.h"
@@ -26,71 +27,8 @@
 namespace engine::audiobench {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-constexpr int Rate = 48000;
 constexpr int Buffer = 128;
 constexpr int LatencyHits = 1000;
-
-const std::filesystem::path& Folder() {
-    static const std::filesystem::path folder = [] {
-        auto f = std::filesystem::temp_directory_path() / "pulvano-audio-bench";
-        std::filesystem::create_directories(f);
-        SetAssetRoot(f);
-        return f;
-    }();
-    return folder;
-}
-
-// Writes a 48 kHz float stereo WAV into the benchmark's asset folder; returns its relative path.
-std::string WriteClip(const std::string& name, const std::vector<float>& stereo) {
-    std::string error;
-    auto writer = WavWriter::Create(Folder() / name, Rate, WavWriter::Format::Float32, error);
-    if (!writer || !writer->Write(stereo.data(), static_cast<int64_t>(stereo.size() / 2)) || !writer->Close())
-        std::abort();
-    return name;
-}
-
-std::vector<float> Noise(size_t frames, float amplitude, float decayPerFrame) {
-    std::mt19937 random(42);
-    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
-    std::vector<float> out(frames * 2);
-    float level = amplitude;
-    for (size_t f = 0; f < frames; ++f) {
-        out[2 * f] = u(random) * level;
-        out[2 * f + 1] = u(random) * level;
-        level *= decayPerFrame;
-    }
-    return out;
-}
-
-// A short hit that is loud from its first sample on, so its arrival in a buffer is unmistakable.
-const std::string& ClickClip() {
-    static const std::string path = [] {
-        auto click = Noise(64, 0.5f, 0.95f);
-        click[0] = click[1] = 0.9f;
-        return WriteClip("click.wav", click);
-    }();
-    return path;
-}
-
-// One second of quiet noise, looped by the mixing benchmarks.
-const std::string& LoopClip() {
-    static const std::string path = WriteClip("loop.wav", Noise(Rate, 0.05f, 1.0f));
-    return path;
-}
-
-// Ten seconds, so that voices started for the capacity measurement never end during it.
-const std::string& LongClip() {
-    static const std::string path = WriteClip("long.wav", Noise(10 * Rate, 0.01f, 1.0f));
-    return path;
-}
-
-double Percentile(std::vector<double> v, double p) {
-    if (v.empty()) return -1.0;
-    std::sort(v.begin(), v.end());
-    const auto rank = static_cast<size_t>(std::ceil(p * static_cast<double>(v.size())));
-    return v[std::clamp<size_t>(rank, 1, v.size()) - 1];
-}
 
 // Measures hit latency from inside the callback. Called on the audio thread with each finished buffer;
 // uses only atomics and storage reserved beforehand.
@@ -176,42 +114,6 @@ private:
     HitTimer& timer;
 };
 
-// SDL_mixer on the same settings, with its own hold on SDL's audio subsystem.
-class SdlMixer {
-public:
-    SdlMixer() {
-        subsystem = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-        open = subsystem && Mix_OpenAudioDevice(Rate, AUDIO_F32SYS, 2, Buffer, nullptr, 0) == 0;
-        if (open) click = Load(ClickClip());
-    }
-    ~SdlMixer() {
-        if (open) {
-            Mix_HaltChannel(-1);
-            Mix_SetPostMix(nullptr, nullptr);
-            for (auto* c : chunks) Mix_FreeChunk(c);
-            Mix_CloseAudio();
-        }
-        if (subsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    }
-    SdlMixer(const SdlMixer&) = delete;
-    SdlMixer& operator=(const SdlMixer&) = delete;
-
-    bool Ok() const { return open && click; }
-    Mix_Chunk* Click() const { return click; }
-
-    Mix_Chunk* Load(const std::string& relative) {
-        Mix_Chunk* c = Mix_LoadWAV((Folder() / relative).c_str());
-        if (c) chunks.push_back(c);
-        return c;
-    }
-
-private:
-    bool subsystem = false;
-    bool open = false;
-    Mix_Chunk* click = nullptr;
-    std::vector<Mix_Chunk*> chunks;
-};
-
 // SDL's dummy driver opens one device at a time, so the two libraries take turns: ten rounds of 100 hits
 // on each of pool, one-shot and SDL_mixer. Taking turns within one run means that changes in the
 // machine's load fall on all three alike.
@@ -281,19 +183,6 @@ void Latency(benchmark::State& state) {
         state.counters["latency_hits_per_path"] =
             static_cast<double>(std::min({poolFrames.size(), oneShotFrames.size(), mixerFrames.size()}));
     }
-}
-
-// Seconds per block for `blocks` calls of `render`, the best of three runs (the least disturbed by
-// whatever else the machine does).
-template <typename F>
-double SecondsPerBlock(int blocks, F render) {
-    double best = 1e9;
-    for (int run = 0; run < 3; ++run) {
-        const auto start = Clock::now();
-        for (int b = 0; b < blocks; ++b) render();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count() / blocks);
-    }
-    return best;
 }
 
 double EngineMixNs(int voices) {

@@ -17,11 +17,12 @@
 #include <vector>
 
 #include "core/AppComponents.h"
+#include "platform/backend/sdl/HeadlessBackend.h"
 #include "platform/runtime/Engine.h"
 #include "platform/runtime/EngineComponents.h"
-#include "platform/backend/sdl/HeadlessBackend.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneObject.h"
+#include "platform/settings/SettingsStore.h"
 
 namespace {
 
@@ -66,6 +67,12 @@ void KitSwitch(benchmark::State& state) {
         options.screen = {1280, 720};
         options.settingsPath = scratch / "kit-switch.db";
         fs::remove(options.settingsPath);
+        // The recommendation acknowledged: no dialog covers the pads.
+        if (auto store = engine::SettingsStore::Open(options.settingsPath);
+            !store || !store->SetInt("ShowearphonesMSG", 0) || !store->Save()) {
+            state.SkipWithError("the settings store cannot be written");
+            return;
+        }
         auto owned = engine::HeadlessBackend::Create(options.screen);
         if (!owned) {
             state.SkipWithError("no headless backend");

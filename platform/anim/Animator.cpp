@@ -6,9 +6,11 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/base/AssetFile.h"
 #include "platform/base/Log.h"
 #include "platform/base/Paths.h"
 #include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/JsonNumbers.h"
 #include "platform/scene/SceneObject.h"
 
 namespace engine {
@@ -33,19 +35,20 @@ AnimTrack ParseTrack(const json& v, int values, const std::string& what) {
     AnimTrack track;
     float last = -1;
     for (auto& k : v) {
-        if (!k.is_array() || k.size() != static_cast<size_t>(values + 1) || !k[0].is_number())
-            throw std::runtime_error(what + " keys must be [time" + (values == 2 ? ", x, y]" : ", value]"));
         AnimTrack::Key key;
-        key.time = k[0].get<float>();
+        if (!k.is_array() || k.size() != static_cast<size_t>(values + 1) || !JsonFloat(k[0], key.time))
+            throw std::runtime_error(what + " keys must be [time" + (values == 2 ? ", x, y]" : ", value]"));
         if (key.time < last) throw std::runtime_error(what + " key times must not go backwards");
         last = key.time;
         bool allNull = true, allNumbers = true;
+        float read[2] = {0, 0};
         for (int i = 1; i <= values; ++i) {
             allNull = allNull && k[i].is_null();
-            allNumbers = allNumbers && k[i].is_number();
+            allNumbers = allNumbers && JsonFloat(k[i], read[i - 1]);
         }
-        if (!allNull && !allNumbers) throw std::runtime_error(what + " key values must be numbers or null");
-        if (allNumbers) key.value = Vec2{k[1].get<float>(), values == 2 ? k[2].get<float>() : 0.f};
+        if (!allNull && !allNumbers)
+            throw std::runtime_error(what + " key values must be finite numbers or null");
+        if (allNumbers) key.value = Vec2{read[0], read[1]};
         track.keys.push_back(key);
     }
     return track;
@@ -101,13 +104,13 @@ AnimController Animator::ParseController(const json& data) {
     json loaded;
     if (data.is_string()) {
         // A path to an animation file under the assets.
-        auto file = ResolveAsset(data.get<std::string>());
-        std::ifstream in(file, std::ios::binary);
-        if (file.empty() || !in)
-            throw std::runtime_error("animation \"" + data.get<std::string>() + "\" not found");
-        std::stringstream text;
-        text << in.rdbuf();
-        loaded = json::parse(text.str(), nullptr, false);
+        const std::string name = data.get<std::string>();
+        auto text = ReadAssetFile(ResolveAsset(name), AssetLimits::jsonBytes);
+        if (!text) throw std::runtime_error("animation \"" + name + "\" " + text.ErrorText());
+        if (JsonNestingDepth(text.Value()) > AssetLimits::jsonDepth)
+            throw std::runtime_error("animation \"" + name + "\" nests deeper than " +
+                                     std::to_string(AssetLimits::jsonDepth) + " levels");
+        loaded = json::parse(text.Value(), nullptr, false);
         if (loaded.is_discarded())
             throw std::runtime_error("animation \"" + data.get<std::string>() + "\" is not valid JSON");
         doc = &loaded;
@@ -128,8 +131,9 @@ AnimController Animator::ParseController(const json& data) {
         AnimState state;
         for (auto& [key, value] : s.items()) {
             std::string what = "state \"" + name + "\" " + key;
-            if (key == "length" && value.is_number() && value.get<float>() >= 0)
-                state.length = value.get<float>();
+            float length = 0;
+            if (key == "length" && JsonFloat(value, length) && length >= 0)
+                state.length = length;
             else if (key == "loop" && value.is_boolean())
                 state.loop = value.get<bool>();
             else if (key == "ease" && value.is_string())

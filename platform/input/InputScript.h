@@ -3,8 +3,9 @@
 //
 //   12 touch-down 1 0.50 0.60      12 touch-move 1 0.55 0.60      14 touch-up 1 0.55 0.60
 //   20 mouse-down 0.3 0.4          21 mouse-move 0.4 0.4          22 mouse-up 0.4 0.4
-//   30 key-down Escape             31 key-down Space              33 key-up Space
-//   40 midi-note 38 100             41 midi-note 38 0              42 midi-aftertouch 49 127
+//   30 key-down Escape             31 key-down DpadDown            32 key-down ButtonA
+//   40 key-down Space              41 key-up Space
+//   50 midi-note 38 100            51 midi-note 38 0               52 midi-aftertouch 49 127
 #pragma once
 
 #include <cstdint>

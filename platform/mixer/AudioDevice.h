@@ -37,6 +37,10 @@ public:
     // The clock that the device's calls are timed on: the steady clock (the clock of input event times)
     // for every real device; a device that simulates time in a test returns its own. Audio thread.
     virtual std::chrono::steady_clock::time_point Now() const { return std::chrono::steady_clock::now(); }
+    // Whether the engine should ask for real-time scheduling of the thread that calls the renderer: true
+    // for a device with a thread of its own; false where the calls come from a thread that is not the
+    // device's (a test driving it by hand).
+    virtual bool WantsRealtimeThread() const { return true; }
 };
 
 // Opens an output, paused until Start. Returns nullptr with `error` set when no device can be opened.

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <thread>
 
+#include "platform/base/AssetFile.h"
 #include "platform/base/Log.h"
 #include "platform/base/Paths.h"
 #include "platform/mixer/MixKernels.h"
@@ -110,6 +111,10 @@ AudioEngine::~AudioEngine() {
 void AudioEngine::RenderAudio(float* stereo, int frames) {
     RenderObserver* watcher = observer.load(std::memory_order_acquire);
     if (watcher) watcher->OnRenderBegin();
+    if (device && !audioThreadKnown.load(std::memory_order_relaxed) && device->WantsRealtimeThread()) {
+        audioThread = CurrentThreadHandle();
+        audioThreadKnown.store(true, std::memory_order_release);
+    }
     if (device)
         mixer->Render(stereo, frames, Nanoseconds(device->Now()));
     else
@@ -134,6 +139,11 @@ std::shared_ptr<const AudioClip> AudioEngine::LoadClip(std::string_view assetPat
     if (file.empty()) {
         LogError("Audio: cannot load \"" + std::string(assetPath) +
                  "\": the path is empty or leaves the asset folder");
+        return nullptr;
+    }
+    // A link that leads out of the asset folder is refused like a path that climbs out of it.
+    if (std::string problem = AssetFileProblem(file, AssetLimits::audioBytes); !problem.empty() && problem != "not found") {
+        LogError("Audio: cannot load \"" + std::string(assetPath) + "\": " + problem);
         return nullptr;
     }
     return LoadResolved(file, assetPath);
@@ -312,7 +322,25 @@ void AudioEngine::DrainCapture() {
     }
 }
 
+void AudioEngine::SettleAudioThreadPriority() {
+    if (priorityRequested || !audioThreadKnown.load(std::memory_order_acquire)) return;
+    priorityRequested = true;
+    // The device may have made its thread real-time already (SDL asks for it); otherwise ask here, from
+    // the main thread, so that the audio thread never makes the call itself.
+    audioThreadPriority = DescribeThreadPriority(audioThread);
+    if (!audioThreadPriority.realtime) audioThreadPriority = RequestRealtimePriority(audioThread);
+    if (audioThreadPriority.realtime)
+        LogInfo("Audio: the audio thread runs at real-time priority (" + audioThreadPriority.description +
+                ")");
+    else
+        LogInfo(
+            "Audio: real-time priority for the audio thread was refused (" +
+            (audioThreadPriority.refusal.empty() ? std::string("not granted") : audioThreadPriority.refusal) +
+            "); it runs at " + audioThreadPriority.description);
+}
+
 void AudioEngine::Update() {
+    SettleAudioThreadPriority();
     CollectEvents();
     FreeReleasedPoolData();
     DrainCapture();
@@ -367,6 +395,7 @@ AudioStats AudioEngine::Stats() const {
     s.lateCallbacks = lateCallbacks.load(std::memory_order_relaxed);
     s.lateStarts = mixer->LateStarts();
     s.clockRestarts = mixer->ClockRestarts();
+    s.realtimeAudioThread = audioThreadPriority.realtime;
     return s;
 }
 

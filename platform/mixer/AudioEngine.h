@@ -26,6 +26,7 @@
 #include "platform/mixer/AudioTiming.h"
 #include "platform/mixer/SamplePool.h"
 #include "platform/mixer/SpscQueue.h"
+#include "platform/mixer/ThreadPriority.h"
 
 namespace engine {
 
@@ -80,6 +81,8 @@ struct AudioStats {
     uint64_t clockRestarts = 0;      // times the device clock started afresh after the stream jumped
     bool anyPoolPlay = false;
     PoolPlayRecord lastPoolPlay;
+    // Whether the device's audio thread runs at real-time priority, once its first block has been seen.
+    bool realtimeAudioThread = false;
 };
 
 // Hooks for measurement (tests, benchmarks, meters). Both calls come on the audio thread, so an
@@ -143,8 +146,14 @@ public:
     SamplePool* Pool() const { return currentPool; }
 
     // Once per frame: takes back finished voices, frees what the audio thread has let go, writes the
-    // captured sound and runs pool-load callbacks. RenderFrames does this itself.
+    // captured sound and runs pool-load callbacks. RenderFrames does this itself. After the device's
+    // first block it also asks, once, for real-time scheduling of the audio thread and logs what was
+    // granted.
     void Update();
+
+    // What the device's audio thread is scheduled at: empty until its first block has been seen (and
+    // always headless).
+    const std::string& AudioThreadPriority() const { return audioThreadPriority.description; }
 
     // Headless only: mixes `frames` output frames now, in blocks of BufferFrames(); commands given since the
     // last call take effect from the first frame. Then does what Update does.
@@ -187,6 +196,7 @@ private:
     void WaitForPoolRelease(uint32_t generation);
     void FreeReleasedPoolData();
     void DrainCapture();
+    void SettleAudioThreadPriority();
     uint64_t StepFor(const AudioClip& clip) const;
     // Marks a play command with the current event time, if any.
     void Stamp(AudioCommand& command) const;
@@ -211,6 +221,9 @@ private:
     std::atomic<uint64_t> captureLost{0};
     std::atomic<uint64_t> blocksRendered{0};
     std::atomic<uint64_t> lateCallbacks{0};
+    // Set once by the audio thread in its first block: its handle, published by the flag.
+    std::thread::native_handle_type audioThread{};
+    std::atomic<bool> audioThreadKnown{false};
 
     // Main thread only.
     std::unordered_map<std::string, std::shared_ptr<const AudioClip>> clipCache;
@@ -238,6 +251,8 @@ private:
     bool warnedRenderWithDevice = false;
     uint64_t lastLoggedCaptureLoss = 0;
     uint64_t eventCapacity = 0;
+    bool priorityRequested = false;
+    ThreadPriority audioThreadPriority;
 };
 
 }  // namespace engine

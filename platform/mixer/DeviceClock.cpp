@@ -10,7 +10,7 @@ namespace {
 constexpr double Pi = 3.14159265358979323846;
 // A late callback says less about the device than an early one: it mostly tells how late the thread
 // woke up.
-constexpr double LateWeight = 1.0 / 8.0;
+constexpr double LateWeight = 1.0 / 16.0;
 
 // The loop's bandwidth: wide for the first callbacks, so the line settles within a few dozen blocks,
 // then narrow, so that the odd late wake-up barely moves it.
@@ -65,7 +65,9 @@ void DeviceClock::Observe(int64_t timeNs, int64_t frame) {
     // The loop's gains for its bandwidth at this block length (kept below the point where it would ring).
     const double omega = std::min(2.0 * Pi * BandwidthHz(observed) * blockFrames * nsPerFrame * 1e-9, 0.3);
     const double b = std::sqrt(2.0) * omega;
-    const double c = omega * omega;
+    // The rate is left alone while the line settles: a device runs within a fraction of a percent of
+    // its nominal rate, and learning the rate from the first few callbacks would make the line overshoot.
+    const double c = observed < 32 ? 0.0 : omega * omega;
     anchorTime = predicted + b * weighted;
     anchorFrame = frame;
     nsPerFrame =

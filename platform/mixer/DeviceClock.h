@@ -3,7 +3,7 @@
 // input event arrived) can be turned into a frame of the output stream.
 //
 // Real callbacks wake late now and then, never early, so the filter leans on the early ones: a callback
-// that comes earlier than predicted pulls the line at full weight, a late one at an eighth, and one that
+// that comes earlier than predicted pulls the line at full weight, a late one at a sixteenth, and one that
 // is off by more than the jump limit is set aside. When two callbacks in a row agree on a new line (the
 // device stalled, or its clock really jumped), the clock starts afresh from them.
 //

@@ -1,6 +1,10 @@
 // The inner loops of the mixer.
 #include "platform/mixer/MixKernels.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace engine {
 namespace {
 
@@ -58,6 +62,74 @@ void MixMonoRamp(float* __restrict out, const float* __restrict source, int fram
 
 constexpr float FractionScale = 1.0f / 4294967296.0f;
 
+#if defined(__SSE2__)
+// The resampling loops, two output frames at a time in one vector (L R L R). A source frame and the one
+// after it are read with one load; the fractions of the two positions run as 32-bit integers, which wrap
+// exactly as the fixed-point positions' fractions do, and their top 24 bits become the blend factors.
+// The gains run as a vector too, so a ramp costs one more add. Each returns the frames it mixed (an even
+// number); the caller mixes the rest.
+
+// Frame pairs' fractions [f0 f0 f1 f1] and the blend factors they give.
+inline __m128i PairFractions(uint64_t position, uint64_t step) {
+    const auto f0 = static_cast<int32_t>(static_cast<uint32_t>(position));
+    const auto f1 = static_cast<int32_t>(static_cast<uint32_t>(position + step));
+    return _mm_set_epi32(f1, f1, f0, f0);
+}
+inline __m128 BlendFactors(__m128i fractions) {
+    return _mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(fractions, 8)), _mm_set1_ps(1.0f / 16777216.0f));
+}
+
+int InterpolateStereoPairs(float* __restrict out, const float* __restrict source, int frames,
+                           uint64_t position, uint64_t step, float gl, float gr, float dl, float dr) {
+    const int pairs = frames / 2;
+    __m128i fractions = PairFractions(position, step);
+    const __m128i fractionStep = _mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(2 * step)));
+    __m128 gains = _mm_set_ps(gr + 2 * dr, gl + 2 * dl, gr + dr, gl + dl);
+    const __m128 gainStep = _mm_set_ps(2 * dr, 2 * dl, 2 * dr, 2 * dl);
+    for (int p = 0; p < pairs; ++p) {
+        const auto i0 = static_cast<std::size_t>(position >> 32);
+        const auto i1 = static_cast<std::size_t>((position + step) >> 32);
+        const __m128 v0 = _mm_loadu_ps(source + 2 * i0);  // frame i0 and the next: L R L R
+        const __m128 v1 = _mm_loadu_ps(source + 2 * i1);
+        const __m128 a = _mm_movelh_ps(v0, v1);  // the frames at the positions
+        const __m128 b = _mm_movehl_ps(v1, v0);  // the frames after them
+        const __m128 mixed = _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), BlendFactors(fractions)));
+        float* o = out + 4 * p;
+        _mm_storeu_ps(o, _mm_add_ps(_mm_loadu_ps(o), _mm_mul_ps(mixed, gains)));
+        fractions = _mm_add_epi32(fractions, fractionStep);
+        gains = _mm_add_ps(gains, gainStep);
+        position += 2 * step;
+    }
+    return 2 * pairs;
+}
+
+int InterpolateMonoPairs(float* __restrict out, const float* __restrict source, int frames, uint64_t position,
+                         uint64_t step, float gl, float gr, float dl, float dr) {
+    const int pairs = frames / 2;
+    __m128i fractions = PairFractions(position, step);
+    const __m128i fractionStep = _mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(2 * step)));
+    __m128 gains = _mm_set_ps(gr + 2 * dr, gl + 2 * dl, gr + dr, gl + dl);
+    const __m128 gainStep = _mm_set_ps(2 * dr, 2 * dl, 2 * dr, 2 * dl);
+    for (int p = 0; p < pairs; ++p) {
+        const auto i0 = static_cast<std::size_t>(position >> 32);
+        const auto i1 = static_cast<std::size_t>((position + step) >> 32);
+        // [s(i0) s(i0+1) s(i1) s(i1+1)]
+        const __m128 v =
+            _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(source + i0)),
+                         reinterpret_cast<const __m64*>(source + i1));
+        const __m128 a = _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 0, 0));
+        const __m128 b = _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 1, 1));
+        const __m128 mixed = _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), BlendFactors(fractions)));
+        float* o = out + 4 * p;
+        _mm_storeu_ps(o, _mm_add_ps(_mm_loadu_ps(o), _mm_mul_ps(mixed, gains)));
+        fractions = _mm_add_epi32(fractions, fractionStep);
+        gains = _mm_add_ps(gains, gainStep);
+        position += 2 * step;
+    }
+    return 2 * pairs;
+}
+#endif
+
 }  // namespace
 
 void MixConstant(float* out, const float* source, int channels, int frames, float gainLeft, float gainRight) {
@@ -78,7 +150,15 @@ void MixRamp(float* out, const float* source, int channels, int frames, float ga
 void MixInterpolated(float* __restrict out, const float* __restrict source, int channels, int frames,
                      uint64_t position, uint64_t step, float gainLeft, float gainRight, float deltaLeft,
                      float deltaRight) {
-    for (int f = 0; f < frames; ++f) {
+    int f = 0;
+#if defined(__SSE2__)
+    f = channels == 2 ? InterpolateStereoPairs(out, source, frames, position, step, gainLeft, gainRight,
+                                               deltaLeft, deltaRight)
+                      : InterpolateMonoPairs(out, source, frames, position, step, gainLeft, gainRight,
+                                             deltaLeft, deltaRight);
+    position += static_cast<uint64_t>(f) * step;
+#endif
+    for (; f < frames; ++f) {
         const auto index = static_cast<std::size_t>(position >> 32);
         const float t = static_cast<float>(position & 0xFFFFFFFFu) * FractionScale;
         const float gl = gainLeft + deltaLeft * static_cast<float>(f + 1);

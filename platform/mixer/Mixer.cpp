@@ -76,6 +76,7 @@ void Mixer::Mix(float* out, int frames) {
         for (int i = activeCount - 1; i >= 0; --i) {
             const int index = active[i];
             Voice& voice = voices[index];
+            if (i > 0) Prefetch(voices[active[i - 1]], n);
             if (!voice.pool && !anyOneShot) {
                 std::fill(wet, wet + 2 * n, 0.0f);
                 anyOneShot = true;
@@ -109,6 +110,19 @@ int32_t Mixer::StartDelay(const AudioCommand& command) {
     // further out means the event's time does not belong to this clock, and it plays at once.
     if (offset >= static_cast<int64_t>(blockLength) + timing.delayFrames) return 0;
     return static_cast<int32_t>(offset);
+}
+
+void Mixer::Prefetch(const Voice& v, int frames) {
+    // The samples that the next voice will read in this block: every voice reads a different clip, and
+    // asking for them while this voice mixes hides most of the wait for memory.
+    if (v.data == nullptr || v.delay >= frames) return;
+    const uint64_t first = v.position >> 32;
+    if (first >= v.frames) return;
+    const uint64_t last =
+        std::min<uint64_t>(v.frames - 1, ((v.position + v.step * static_cast<uint64_t>(frames)) >> 32) + 1);
+    const char* begin = reinterpret_cast<const char*>(v.data + first * v.channels);
+    const char* end = reinterpret_cast<const char*>(v.data + (last + 1) * v.channels);
+    for (const char* p = begin; p < end; p += 64) __builtin_prefetch(p);
 }
 
 void Mixer::Apply(const AudioCommand& command) {

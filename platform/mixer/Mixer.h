@@ -97,6 +97,7 @@ private:
     int32_t StartDelay(const AudioCommand& command);
     void StartVoice(int index, const AudioCommand& command, bool pool);
     bool MixVoice(Voice& voice, float* out, int frames);
+    void Prefetch(const Voice& voice, int frames);
     // Stops a voice with a fade (`fadeLength` frames, 0 for the usual short fade), freeing its index at
     // once: the sound moves to a fade voice. A voice that has not made a sound yet simply ends.
     void Retire(int index, int fadeLength = 0);

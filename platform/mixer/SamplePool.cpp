@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "platform/base/AssetFile.h"
 #include "platform/base/Log.h"
 #include "platform/base/Paths.h"
 #include "platform/mixer/AudioEngine.h"
@@ -41,6 +42,14 @@ int32_t SamplePool::Load(std::string_view path, bool usePersistentDataPath,
     if (file.empty()) {
         LogError("Audio: cannot load sample \"" + shown + "\": the path is empty or leaves its folder");
         return 0;
+    }
+    if (!usePersistentDataPath) {
+        // A link that leads out of the asset folder is refused like a path that climbs out of it.
+        std::string problem = AssetFileProblem(file, AssetLimits::audioBytes);
+        if (!problem.empty() && problem != "not found") {
+            LogError("Audio: cannot load sample \"" + shown + "\": " + problem);
+            return 0;
+        }
     }
     auto clip = engine.LoadResolved(file, shown);
     if (!clip) return 0;  // The engine has logged why, naming the path.

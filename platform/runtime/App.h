@@ -24,6 +24,13 @@ float PixelsPerUnit();
 // leaves the scene.
 RoutineHandle StartRoutine(Routine routine, const void* owner);
 
+// Modal layers (see ModalLayers): a popup or panel that takes the arrow keys and Enter for itself opens
+// one while it is shown, so the focus navigation of the panels below stands still. `owner` is usually the
+// component; its layer closes by itself when the component's object leaves the scene.
+void OpenModalLayer(const void* owner);
+void CloseModalLayer(const void* owner);
+bool ModalLayerOpen();
+
 }  // namespace engine::App
 
 namespace engine::Input {

@@ -36,6 +36,19 @@ RoutineHandle StartRoutine(Routine routine, const void* owner) {
     return e ? e->Routines().Start(std::move(routine), owner) : RoutineHandle{};
 }
 
+void OpenModalLayer(const void* owner) {
+    if (Engine* e = Engine::Current()) e->Modal().Open(owner);
+}
+
+void CloseModalLayer(const void* owner) {
+    if (Engine* e = Engine::Current()) e->Modal().Close(owner);
+}
+
+bool ModalLayerOpen() {
+    Engine* e = Engine::Current();
+    return e && e->Modal().AnyOpen();
+}
+
 float PixelsPerUnit() {
     Engine* e = Engine::Current();
     return e ? e->View().Scale() : 1;

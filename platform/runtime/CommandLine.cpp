@@ -30,6 +30,7 @@ const char* CommandLineHelp() {
            "                         next-block: at the start of the next buffer\n"
            "  --scene PATH           the scene file under the assets (default Scenes/Main.json)\n"
            "  --assets PATH          the asset folder\n"
+           "  --services URL         the base address of every online service (http:// or https://)\n"
            "  --help                 this text\n";
 }
 
@@ -61,6 +62,11 @@ Result<CommandLine> ParseCommandLine(const std::vector<std::string>& args) {
                 return Error{"--screen needs WIDTHxHEIGHT in pixels, such as 1280x720"};
         } else if (a == "--audio-buffer") {
             if (!value(v) || !Whole(v, o.audioBuffer, 16) || o.audioBuffer > 8192) return Error{"--audio-buffer needs a number of frames from 16 to 8192"};
+        } else if (a == "--services") {
+            if (!value(v) || !(v.starts_with("http://") || v.starts_with("https://")) || v.size() <= 8 ||
+                v.find_first_of(" \t\r\n") != std::string::npos)
+                return Error{"--services needs a base address starting with http:// or https://"};
+            o.servicesUrl = v;
         } else if (a == "--audio-timing") {
             if (!value(v) || (v != "stamped" && v != "next-block"))
                 return Error{"--audio-timing needs stamped or next-block"};

@@ -4,6 +4,8 @@
 #include <thread>
 
 #include "platform/anim/Animator.h"
+#include "platform/cloud/CloudServices.h"
+#include "platform/runtime/CloudConfiguration.h"
 #include "platform/runtime/SceneDump.h"
 #include "platform/mixer/AudioEngine.h"
 #include "platform/base/Log.h"
@@ -34,6 +36,9 @@ Engine::Engine(EngineOptions opts, std::unique_ptr<Backend> device)
     pointers = std::make_unique<PointerDispatcher>(*scene, view, input);
     scene->SetObjectRemovedListener([this](SceneObject& o) {
         pointers->Forget(o);
+        focus.Forget(o);
+        // A modal layer whose owner leaves the scene closes with it.
+        for (auto& c : o.Components()) modal.Close(c.get());
         // A routine started by a component ends with it.
         for (auto& c : o.Components()) routines->StopAll(c.get());
     });
@@ -47,6 +52,8 @@ Engine::~Engine() {
     Shutdown();
     // The scene goes first: its components may still reach the engine's services while they are freed.
     scene.reset();
+    // The client's background routines run on the scheduler, so it goes before the scheduler does.
+    cloud.reset();
     routines.reset();
     if (CurrentEngine() == this) CurrentEngine() = nullptr;
 }
@@ -55,6 +62,7 @@ Result<void> Engine::Start() {
     auto settingsFile = options.settingsPath.empty() ? SettingsStore::DefaultFile() : options.settingsPath;
     // Never fails: a file that cannot be used is logged and the app plays on defaults.
     settings = SettingsStore::Open(settingsFile);
+    cloud = std::make_unique<CloudServices>(CloudSetupFor(options, settingsFile, *routines));
 
     AudioConfig audioConfig;
     audioConfig.headless = options.headless;
@@ -97,8 +105,12 @@ void Engine::Step() {
     scene->Context().deltaTime = deltaTime;
 
     input.BeginFrame();
+    // After BeginFrame, so that a touch ending here is still counted through this frame's steps.
+    pointers->DeliverDue();
     scene->CreatePending();
     scene->RunFirstFrameSteps();
+    // Keys move the focus and press buttons before the steps, as pointer clicks arrive before them.
+    focus.Step(*scene, input, modal, backend->ScreenSize());
     scene->RunFrameSteps();
     routines->Tick(deltaTime);
     AdvanceAnimators(deltaTime);
@@ -107,9 +119,11 @@ void Engine::Step() {
     RenderAudio(deltaTime);
 
     UpdateLayout();
+    view.SetFocus(focus.Focused());
     view.BuildDrawList(drawList);
     drawList.clearColor = scene->Loader().Settings().background;
     backend->Present(drawList);
+    pointers->FrameDrawn();
     ++frame;
 }
 
@@ -138,7 +152,7 @@ void Engine::RenderAudio(float dt) {
     if (frames > 0) audio->RenderFrames(frames);
 }
 
-void Engine::Dispatch(const InputEvent& event) {
+void Engine::Dispatch(const InputEvent& event, bool live) {
     // Every sound a handler starts for this event carries the moment the event arrived.
     struct EventTimeScope {
         AudioEngine* audio;
@@ -165,10 +179,10 @@ void Engine::Dispatch(const InputEvent& event) {
         case InputEvent::Type::MidiAftertouch: DispatchToInstruments(event); break;
         case InputEvent::Type::KeyDown:
         case InputEvent::Type::KeyUp:
-            pointers->Dispatch(event);
+            live ? pointers->DispatchLive(event) : pointers->Dispatch(event);
             DispatchToInstruments(event);
             break;
-        default: pointers->Dispatch(event); break;
+        default: live ? pointers->DispatchLive(event) : pointers->Dispatch(event); break;
     }
 }
 
@@ -194,7 +208,7 @@ void Engine::DispatchToInstruments(const InputEvent& event) {
 
 void Engine::DispatchUntil(std::chrono::steady_clock::time_point deadline) {
     InputEvent event;
-    while (!quitRequested && backend->WaitEvent(deadline, event)) Dispatch(event);
+    while (!quitRequested && backend->WaitEvent(deadline, event)) Dispatch(event, true);
 }
 
 int Engine::Run() {
@@ -207,7 +221,7 @@ int Engine::Run() {
         for (const InputEvent& e : script.EventsFor(frame, backend->ScreenSize())) {
             InputEvent timed = e;
             timed.time = clock::now();
-            Dispatch(timed);
+            Dispatch(timed, true);
         }
         Step();
         if (quitRequested) break;
@@ -239,7 +253,7 @@ bool Engine::Shutdown() {
             failed("cannot write the frame capture " + options.captureFrame.string());
     }
     if (!options.dumpScene.empty()) {
-        if (!WriteSceneDump(*scene, backend->ScreenSize(), options.dumpScene))
+        if (!WriteSceneDump(*scene, backend->ScreenSize(), options.dumpScene, focus.Focused()))
             failed("cannot write the scene dump " + options.dumpScene.string());
     }
     if (scene) scene->RunAppExit();

@@ -17,6 +17,8 @@
 #include "platform/input/InputState.h"
 #include "platform/render/DrawList.h"
 #include "platform/scene/Scene.h"
+#include "platform/ui/FocusNavigator.h"
+#include "platform/ui/ModalLayers.h"
 #include "platform/ui/PointerDispatcher.h"
 #include "platform/ui/SceneView.h"
 
@@ -25,6 +27,7 @@ namespace engine {
 class AudioEngine;
 class SettingsStore;
 class RoutineScheduler;
+class CloudServices;
 
 class Engine {
 public:
@@ -48,8 +51,10 @@ public:
     void Step();
     // Waits for input until the deadline, dispatching each event as it arrives.
     void DispatchUntil(std::chrono::steady_clock::time_point deadline);
-    // Delivers one input event at once.
-    void Dispatch(const InputEvent& event);
+    // Delivers one input event at once. A live event (from the device or the input script, between
+    // frames) is the user's own: the release of a press not drawn yet waits for the next drawn frame, so
+    // even the shortest tap shows what it struck.
+    void Dispatch(const InputEvent& event, bool live = false);
     // Exit steps, captures and the save of unsaved settings. Run calls it; safe to call twice. False
     // when a capture or dump asked for could not be written (each is logged; the others are still
     // written).
@@ -66,6 +71,10 @@ public:
     AudioEngine* Audio() { return audio.get(); }
     SettingsStore* Settings() { return settings.get(); }
     RoutineScheduler& Routines() { return *routines; }
+    // The cloud services' client, made by Start.
+    CloudServices* Cloud() { return cloud.get(); }
+    FocusNavigator& Focus() { return focus; }
+    ModalLayers& Modal() { return modal; }
     const EngineOptions& Options() const { return options; }
 
     float DeltaTime() const { return deltaTime; }
@@ -87,11 +96,14 @@ private:
     std::unique_ptr<AudioEngine> audio;
     std::unique_ptr<SettingsStore> settings;
     std::unique_ptr<RoutineScheduler> routines;
+    std::unique_ptr<CloudServices> cloud;
     std::unique_ptr<Scene> scene;
     InputState input;
     SceneView view;
     std::unique_ptr<PointerDispatcher> pointers;
     InputScript script;
+    FocusNavigator focus;
+    ModalLayers modal;
     DrawList drawList;
 
     long frame = 0;

@@ -6,7 +6,9 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/EventSystem.h"
+#include "platform/ui/FocusGroup.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/LayoutGroup.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextLabel.h"
 
@@ -18,7 +20,9 @@ void RegisterEngineComponents() {
     Canvas::Register();
     Button::Register();
     ScrollView::Register();
+    LayoutGroup::Register();
     EventSystem::Register();
+    FocusGroup::Register();
     Animator::Register();
     AudioSource::Register();
     ReverbFilter::Register();

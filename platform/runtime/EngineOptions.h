@@ -29,6 +29,9 @@ struct EngineOptions {
     // block, in step with the frames.
     AudioTiming audioTiming = AudioTiming::Stamped;
     std::string scene = "Scenes/Main.json";
+    // The base address of every cloud service for this run (--services); empty: the address in the
+    // services configuration file, if any.
+    std::string servicesUrl;
 };
 
 }  // namespace engine

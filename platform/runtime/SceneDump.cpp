@@ -12,7 +12,7 @@ namespace {
 
 using nlohmann::json;
 
-void DumpObject(const SceneObject& o, json& out) {
+void DumpObject(const SceneObject& o, const SceneObject* focused, json& out) {
     json entry;
     entry["path"] = o.Path();
     entry["active"] = o.ActiveInHierarchy();
@@ -33,26 +33,28 @@ void DumpObject(const SceneObject& o, json& out) {
     for (auto& [event, binding] : o.Bindings()) bindings[PointerEventName(event)] = binding.label;
     if (!components.empty()) entry["components"] = components;
     if (!bindings.empty()) entry["bindings"] = bindings;
+    if (&o == focused) entry["focused"] = true;
     out.push_back(std::move(entry));
-    for (int i = 0; i < o.ChildCount(); ++i) DumpObject(*o.Child(i), out);
+    for (int i = 0; i < o.ChildCount(); ++i) DumpObject(*o.Child(i), focused, out);
 }
 
 }  // namespace
 
-std::string SceneDumpJson(const Scene& scene, Size screen) {
+std::string SceneDumpJson(const Scene& scene, Size screen, const SceneObject* focused) {
     json doc;
     doc["screen"] = {{"w", screen.w}, {"h", screen.h}};
     json objects = json::array();
     const SceneObject& root = scene.Root();
-    for (int i = 0; i < root.ChildCount(); ++i) DumpObject(*root.Child(i), objects);
+    for (int i = 0; i < root.ChildCount(); ++i) DumpObject(*root.Child(i), focused, objects);
     doc["objects"] = std::move(objects);
     return doc.dump(1);
 }
 
-bool WriteSceneDump(const Scene& scene, Size screen, const std::filesystem::path& file) {
+bool WriteSceneDump(const Scene& scene, Size screen, const std::filesystem::path& file,
+                    const SceneObject* focused) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     if (!out) return false;
-    out << SceneDumpJson(scene, screen) << '\n';
+    out << SceneDumpJson(scene, screen, focused) << '\n';
     return static_cast<bool>(out);
 }
 

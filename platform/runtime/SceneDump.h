@@ -1,5 +1,6 @@
 // Writes the scene as JSON for tools outside the app: every object's path, active flag, rectangle on
-// screen, sprite, colour, text, canvas sort order, animator state, component types and bindings.
+// screen, sprite, colour, text and its size in pixels, canvas sort order, animator state, component types,
+// bindings, and which object has the keyboard focus.
 #pragma once
 
 #include <filesystem>
@@ -10,8 +11,10 @@
 namespace engine {
 
 class Scene;
+class SceneObject;
 
-std::string SceneDumpJson(const Scene& scene, Size screen);
-[[nodiscard]] bool WriteSceneDump(const Scene& scene, Size screen, const std::filesystem::path& file);
+std::string SceneDumpJson(const Scene& scene, Size screen, const SceneObject* focused = nullptr);
+[[nodiscard]] bool WriteSceneDump(const Scene& scene, Size screen, const std::filesystem::path& file,
+                                  const SceneObject* focused = nullptr);
 
 }  // namespace engine

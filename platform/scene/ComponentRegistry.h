@@ -67,12 +67,22 @@ struct OperationInfo {
     std::function<void(Component&)> invoke;
 };
 
+// An object that a component finds by name at run time (among the active objects) rather than through a
+// reference field: the loader checks that the scene has it, active and carrying the component, so a
+// renamed or missing object stops the load instead of failing when the component looks for it.
+struct NamedObjectNeed {
+    std::string objectName;
+    std::type_index componentType = typeid(void);
+    std::string componentName;  // for messages
+};
+
 struct ComponentType {
     std::string name;
     std::type_index type = typeid(void);
     std::function<std::unique_ptr<Component>()> create;
     std::vector<FieldInfo> fields;
     std::vector<OperationInfo> operations;
+    std::vector<NamedObjectNeed> namedObjects;
     // First-frame steps run in ascending order of this number, then in creation order.
     int firstFrameOrder = 0;
     // The sides of the type besides its lifecycle steps, taken from the interfaces it implements when it
@@ -128,44 +138,54 @@ public:
 
     template <class V>
     TypeBuilder& Field(std::string name, V T::*member) {
+        return FieldAt<V>(std::move(name), [member](T& component) -> V& { return component.*member; });
+    }
+
+    // A field kept somewhere other than a plain member (a kit's pads in a table): `access` returns the
+    // V that the field sets on a given component.
+    template <class V, class Access>
+    TypeBuilder& FieldAt(std::string name, Access access) {
         if (existed) return *this;
         FieldInfo info;
         info.name = std::move(name);
+        auto set = [access](auto assign) {
+            return [access, assign](Component& c, const FieldValue& v) {
+                assign(access(static_cast<T&>(c)), v);
+            };
+        };
         if constexpr (std::is_same_v<V, SceneObject*>) {
             info.kind = FieldKind::Object;
-            info.set = [member](Component& c, const FieldValue& v) { static_cast<T&>(c).*member = v.object; };
+            info.set = set([](V& to, const FieldValue& v) { to = v.object; });
         } else if constexpr (std::is_pointer_v<V> && std::is_base_of_v<Component, std::remove_pointer_t<V>>) {
             using C = std::remove_pointer_t<V>;
             info.kind = FieldKind::Component;
             info.componentType = typeid(C);
             info.findComponent = [](SceneObject& o) -> Component* { return o.GetComponent<C>(); };
-            info.set = [member](Component& c, const FieldValue& v) {
-                static_cast<T&>(c).*member = dynamic_cast<C*>(v.component);
-            };
+            info.set = set([](V& to, const FieldValue& v) { to = dynamic_cast<C*>(v.component); });
         } else if constexpr (std::is_same_v<V, engine::Sprite>) {
             info.kind = FieldKind::Sprite;
-            info.set = [member](Component& c, const FieldValue& v) { static_cast<T&>(c).*member = v.sprite; };
+            info.set = set([](V& to, const FieldValue& v) { to = v.sprite; });
         } else if constexpr (std::is_same_v<V, ClipRef>) {
             info.kind = FieldKind::Clip;
-            info.set = [member](Component& c, const FieldValue& v) { static_cast<T&>(c).*member = v.clip; };
+            info.set = set([](V& to, const FieldValue& v) { to = v.clip; });
         } else if constexpr (std::is_same_v<V, TemplateRef>) {
             info.kind = FieldKind::Template;
-            info.set = [member](Component& c, const FieldValue& v) { static_cast<T&>(c).*member = v.templ; };
+            info.set = set([](V& to, const FieldValue& v) { to = v.templ; });
         } else if constexpr (std::is_same_v<V, Color>) {
             info.kind = FieldKind::Color;
-            info.set = [member](Component& c, const FieldValue& v) { static_cast<T&>(c).*member = v.color; };
+            info.set = set([](V& to, const FieldValue& v) { to = v.color; });
         } else if constexpr (std::is_same_v<V, bool>) {
             info.kind = FieldKind::Bool;
-            info.set = [member](Component& c, const FieldValue& v) { static_cast<T&>(c).*member = v.b; };
+            info.set = set([](V& to, const FieldValue& v) { to = v.b; });
         } else if constexpr (std::is_integral_v<V>) {
             info.kind = FieldKind::Int;
-            info.set = [member](Component& c, const FieldValue& v) { static_cast<T&>(c).*member = V(v.i); };
+            info.set = set([](V& to, const FieldValue& v) { to = V(v.i); });
         } else if constexpr (std::is_floating_point_v<V>) {
             info.kind = FieldKind::Float;
-            info.set = [member](Component& c, const FieldValue& v) { static_cast<T&>(c).*member = V(v.f); };
+            info.set = set([](V& to, const FieldValue& v) { to = V(v.f); });
         } else if constexpr (std::is_same_v<V, std::string>) {
             info.kind = FieldKind::String;
-            info.set = [member](Component& c, const FieldValue& v) { static_cast<T&>(c).*member = v.s; };
+            info.set = set([](V& to, const FieldValue& v) { to = v.s; });
         } else {
             static_assert(sizeof(V) == 0, "no scene field kind for this member type");
         }
@@ -197,9 +217,23 @@ public:
         return *this;
     }
 
-    TypeBuilder& Operation(std::string name, void (T::*op)()) {
+    // The scene must hold an active object named `objectName` carrying a C (see NamedObjectNeed).
+    template <class C>
+    TypeBuilder& NeedsObjectNamed(std::string objectName, std::string componentName) {
         if (existed) return *this;
-        type.operations.push_back({std::move(name), [op](Component& c) { (static_cast<T&>(c).*op)(); }});
+        type.namedObjects.push_back({std::move(objectName), typeid(C), std::move(componentName)});
+        return *this;
+    }
+
+    TypeBuilder& Operation(std::string name, void (T::*op)()) {
+        return Operation(std::move(name), std::function<void(T&)>([op](T& component) { (component.*op)(); }));
+    }
+
+    // An operation that is not a member function of its own (a kit's pad handler, made from its table).
+    TypeBuilder& Operation(std::string name, std::function<void(T&)> op) {
+        if (existed) return *this;
+        type.operations.push_back(
+            {std::move(name), [op = std::move(op)](Component& c) { op(static_cast<T&>(c)); }});
         return *this;
     }
 

@@ -70,6 +70,10 @@ Result<void> Scene::Load(const std::filesystem::path& file) {
 Result<SceneObject*> Scene::Instantiate(const TemplateRef& templ, SceneObject& parent) {
     auto built = loader->BuildTemplate(templ);
     if (!built) return Error{built.ErrorText()};
+    // Siblings keep distinct names, as in scene files, so that every object has a path of its own.
+    std::string& name = built.Value()->name;
+    const std::string base = name;
+    for (int n = 2; parent.FindChild(name); ++n) name = base + " (" + std::to_string(n) + ")";
     SceneObject& object = parent.AddChild(std::move(built.Value()));
     if (object.ActiveInHierarchy()) CreateComponents(object);
     return &object;

@@ -39,7 +39,8 @@ public:
     // every other object is destroyed. On failure the current scene is left as it was.
     [[nodiscard]] Result<void> Load(const std::filesystem::path& file);
     // Creates an object from a template as the last child of `parent`; its components are created at
-    // once and take their first-frame step before the next frame.
+    // once and take their first-frame step before the next frame. A name that a sibling already has
+    // gets a number: "Dialog", "Dialog (2)", "Dialog (3)".
     [[nodiscard]] Result<SceneObject*> Instantiate(const TemplateRef& templ, SceneObject& parent);
 
     SceneLoader& Loader() { return *loader; }

@@ -3,10 +3,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/base/AssetFile.h"
 #include "platform/base/Log.h"
 #include "platform/base/Paths.h"
 #include "platform/scene/Clickable.h"
 #include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/JsonNumbers.h"
 #include "platform/scene/Scene.h"
 
 namespace engine {
@@ -39,6 +41,8 @@ struct SceneLoader::Build {
     SceneObject* root = nullptr;
     std::vector<PendingField> fields;
     std::vector<PendingBinding> bindings;
+    // How deep the object being built is.
+    int depth = 0;
 };
 
 namespace {
@@ -48,16 +52,15 @@ Error Fail(const std::string& file, const std::string& where, const std::string&
 }
 
 bool ReadVec2(const json& v, Vec2& out) {
-    if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number()) return false;
-    out = {v[0].get<float>(), v[1].get<float>()};
-    return true;
+    return v.is_array() && v.size() == 2 && JsonFloat(v[0], out.x) && JsonFloat(v[1], out.y);
 }
 
 bool ReadColor(const json& v, Color& out) {
     if (v.is_array() && (v.size() == 3 || v.size() == 4)) {
-        for (auto& c : v)
-            if (!c.is_number()) return false;
-        out = {v[0].get<float>(), v[1].get<float>(), v[2].get<float>(), v.size() == 4 ? v[3].get<float>() : 1.f};
+        float c[4] = {0, 0, 0, 1};
+        for (size_t i = 0; i < v.size(); ++i)
+            if (!JsonFloat(v[i], c[i])) return false;
+        out = {c[0], c[1], c[2], c[3]};
         return true;
     }
     if (v.is_string()) {
@@ -114,14 +117,14 @@ std::filesystem::path SceneLoader::TemplateFile(std::string_view resourcePath) {
     return ResolveAsset("Templates/" + std::string(resourcePath) + ".json");
 }
 
-Result<const json*> SceneLoader::ReadJson(const std::filesystem::path& file) {
+Result<const json*> SceneLoader::ReadJson(const std::filesystem::path& file, AssetPlace place) {
     std::string key = file.string();
     if (auto it = documents.find(key); it != documents.end()) return static_cast<const json*>(it->second.get());
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return Error{key + ": cannot be read"};
-    std::stringstream text;
-    text << in.rdbuf();
-    auto doc = std::make_unique<json>(json::parse(text.str(), nullptr, false));
+    auto text = ReadAssetFile(file, AssetLimits::jsonBytes, place);
+    if (!text) return Error{key + ": " + text.ErrorText()};
+    if (JsonNestingDepth(text.Value()) > AssetLimits::jsonDepth)
+        return Error{key + ": nests deeper than " + std::to_string(AssetLimits::jsonDepth) + " levels"};
+    auto doc = std::make_unique<json>(json::parse(text.Value(), nullptr, false));
     if (doc->is_discarded()) return Error{key + ": is not valid JSON"};
     const json* raw = doc.get();
     documents[key] = std::move(doc);
@@ -131,7 +134,8 @@ Result<const json*> SceneLoader::ReadJson(const std::filesystem::path& file) {
 Result<std::vector<std::unique_ptr<SceneObject>>> SceneLoader::BuildScene(const std::filesystem::path& file) {
     std::filesystem::path path = file.is_absolute() ? file : ResolveAsset(file.string());
     if (path.empty()) return Error{file.string() + ": not a path inside the assets"};
-    auto doc = ReadJson(path);
+    // A scene named by an absolute path comes from whoever started the app, not from the assets.
+    auto doc = ReadJson(path, file.is_absolute() ? AssetPlace::Anywhere : AssetPlace::InsideAssets);
     if (!doc) return Error{doc.ErrorText()};
     const json& data = *doc.Value();
     Build build;
@@ -163,6 +167,7 @@ Result<std::vector<std::unique_ptr<SceneObject>>> SceneLoader::BuildScene(const 
     if (!added) return Error{added.ErrorText()};
     if (auto r = ResolveFields(build); !r) return Error{r.ErrorText()};
     if (auto r = ResolveBindings(build); !r) return Error{r.ErrorText()};
+    if (auto r = CheckNamedObjects(build); !r) return Error{r.ErrorText()};
 
     settings = parsed;
     std::vector<std::unique_ptr<SceneObject>> out;
@@ -202,6 +207,13 @@ Result<std::unique_ptr<SceneObject>> SceneLoader::BuildObject(Build& build, cons
     std::string name = nameIt->get<std::string>();
     if (name.find('/') != std::string::npos) return Fail(build.file, name, "a name cannot contain \"/\"");
     std::string where = parentPath.empty() ? name : parentPath + "/" + name;
+    if (build.depth >= MaxObjectDepth)
+        return Fail(build.file, where, "objects nest deeper than " + std::to_string(MaxObjectDepth));
+    struct DepthScope {
+        int& depth;
+        explicit DepthScope(int& d) : depth(d) { ++depth; }
+        ~DepthScope() { --depth; }
+    } depthScope(build.depth);
     auto object = std::make_unique<SceneObject>(scene, name);
 
     for (auto& [key, value] : data.items()) {
@@ -234,8 +246,10 @@ Result<std::unique_ptr<SceneObject>> SceneLoader::BuildObject(Build& build, cons
             for (auto& [key, value] : c.items()) {
                 if (key == "type") continue;
                 if (key == "order") {
-                    if (!value.is_number_integer()) return Fail(build.file, where, typeName + " \"order\" must be an integer");
-                    raw->firstFrameOrder = value.get<int>();
+                    std::int32_t order = 0;
+                    if (!JsonInt32(value, order))
+                        return Fail(build.file, where, typeName + " \"order\" must be an integer");
+                    raw->firstFrameOrder = order;
                     continue;
                 }
                 const FieldInfo* field = type->FindField(key);
@@ -304,6 +318,43 @@ Result<void> SceneLoader::BuildInclude(Build& build, const json& entry, const st
     return r;
 }
 
+Result<void> SceneLoader::CheckNamedObjects(Build& build) {
+    // As Scene::Find looks at run time: the first object of that name, depth first, among active ones.
+    std::function<SceneObject*(SceneObject&, const std::string&)> findActive =
+        [&](SceneObject& o, const std::string& name) -> SceneObject* {
+        for (auto& child : o.children) {
+            if (!child->activeSelf) continue;
+            if (child->Name() == name) return child.get();
+            if (SceneObject* found = findActive(*child, name)) return found;
+        }
+        return nullptr;
+    };
+    std::function<Result<void>(SceneObject&)> visit = [&](SceneObject& o) -> Result<void> {
+        for (auto& c : o.Components()) {
+            const ComponentType* type = ComponentRegistry::Global().FindFor(*c);
+            if (!type) continue;
+            for (const NamedObjectNeed& need : type->namedObjects) {
+                SceneObject* found = findActive(*build.root, need.objectName);
+                if (!found)
+                    return Fail(build.file, o.Path(),
+                                type->name + " needs an active object named \"" + need.objectName + "\"; there is none");
+                bool carries = false;
+                for (auto& other : found->Components()) {
+                    const Component& component = *other;
+                    carries = carries || std::type_index(typeid(component)) == need.componentType;
+                }
+                if (!carries)
+                    return Fail(build.file, o.Path(),
+                                type->name + " needs \"" + need.objectName + "\" to carry a " + need.componentName);
+            }
+        }
+        for (auto& child : o.children)
+            if (auto r = visit(*child); !r) return r;
+        return {};
+    };
+    return visit(*build.root);
+}
+
 Result<void> SceneLoader::CheckTemplate(const TemplateRef& templ, const std::string& where) {
     if (templatesChecked.count(templ.resourcePath)) return {};
     for (auto& t : templatesBeingChecked)
@@ -344,9 +395,8 @@ Result<void> SceneLoader::ResolveFields(Build& build) {
                 if (!v.is_string()) return wrong("a sprite's asset path");
                 std::string path = v.get<std::string>();
                 if (!path.empty()) {
-                    auto file = ResolveAsset(path);
-                    if (file.empty() || !std::filesystem::is_regular_file(file))
-                        return Fail(p.file, p.where, "sprite \"" + path + "\" not found");
+                    std::string problem = AssetFileProblem(ResolveAsset(path), AssetLimits::imageBytes);
+                    if (!problem.empty()) return Fail(p.file, p.where, "sprite \"" + path + "\" " + problem);
                 }
                 value.sprite.path = path;
                 break;
@@ -357,9 +407,9 @@ Result<void> SceneLoader::ResolveFields(Build& build) {
                 if (path.empty()) break;
                 // A sound that is missing or cannot be decoded costs that sound only: the error is logged
                 // with its place and the field stays empty, so the app still starts and the rest plays.
-                auto file = ResolveAsset(path);
-                if (file.empty() || !std::filesystem::is_regular_file(file)) {
-                    LogError(p.file + ": " + p.where + ": clip \"" + path + "\" not found");
+                std::string problem = AssetFileProblem(ResolveAsset(path), AssetLimits::audioBytes);
+                if (!problem.empty()) {
+                    LogError(p.file + ": " + p.where + ": clip \"" + path + "\" " + problem);
                     break;
                 }
                 if (loadClip) {
@@ -372,9 +422,9 @@ Result<void> SceneLoader::ResolveFields(Build& build) {
                 if (!v.is_string()) return wrong("a template's resource path");
                 value.templ.resourcePath = v.get<std::string>();
                 if (value.templ.Empty()) break;
-                auto file = TemplateFile(value.templ.resourcePath);
-                if (file.empty() || !std::filesystem::is_regular_file(file))
-                    return Fail(p.file, p.where, "template \"" + value.templ.resourcePath + "\" not found");
+                std::string problem = AssetFileProblem(TemplateFile(value.templ.resourcePath), AssetLimits::jsonBytes);
+                if (!problem.empty())
+                    return Fail(p.file, p.where, "template \"" + value.templ.resourcePath + "\" " + problem);
                 if (auto r = CheckTemplate(value.templ, p.file + ": " + p.where); !r) return r;
                 break;
             }
@@ -382,12 +432,10 @@ Result<void> SceneLoader::ResolveFields(Build& build) {
                 if (!ReadColor(v, value.color)) return wrong("a colour [r, g, b, a] or \"#rrggbbaa\"");
                 break;
             case FieldKind::Int:
-                if (!v.is_number_integer()) return wrong("an integer");
-                value.i = v.get<std::int32_t>();
+                if (!JsonInt32(v, value.i)) return wrong("an integer from -2147483648 to 2147483647");
                 break;
             case FieldKind::Float:
-                if (!v.is_number()) return wrong("a number");
-                value.f = v.get<float>();
+                if (!JsonFloat(v, value.f)) return wrong("a finite number within the float range");
                 break;
             case FieldKind::Bool:
                 if (!v.is_boolean()) return wrong("true or false");
@@ -400,9 +448,10 @@ Result<void> SceneLoader::ResolveFields(Build& build) {
             case FieldKind::Asset: {
                 if (!v.is_string()) return wrong("an asset path");
                 value.s = v.get<std::string>();
-                auto file = ResolveAsset(value.s);
-                if (file.empty() || !std::filesystem::is_regular_file(file))
+                std::string problem = AssetFileProblem(ResolveAsset(value.s), AssetLimits::fontBytes);
+                if (problem == "not found" || problem == "is not a path inside the asset folder")
                     return Fail(p.file, p.where, "file \"" + value.s + "\" not found in the assets");
+                if (!problem.empty()) return Fail(p.file, p.where, "file \"" + value.s + "\" " + problem);
                 break;
             }
             case FieldKind::Json:

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/base/Geometry.h"
+#include "platform/base/AssetFile.h"
 #include "platform/base/Result.h"
 #include "platform/scene/AssetRefs.h"
 #include "platform/scene/SceneObject.h"
@@ -49,7 +50,9 @@ private:
     struct PendingBinding;
     struct Build;
 
-    Result<const nlohmann::json*> ReadJson(const std::filesystem::path& file);
+    // Reads and parses a JSON asset (inside the assets unless `place` says otherwise), refusing files over
+    // the size limit and documents nested deeper than AssetLimits::jsonDepth.
+    Result<const nlohmann::json*> ReadJson(const std::filesystem::path& file, AssetPlace place = AssetPlace::InsideAssets);
     Result<std::unique_ptr<SceneObject>> BuildObject(Build& build, const nlohmann::json& data, const std::string& where);
     // Builds a list of objects, where an entry {"include": "Scenes/Part.json"} stands for the objects of
     // that file ({"objects": [...]}), so a scene can be kept in parts that people edit separately.
@@ -58,8 +61,12 @@ private:
     Result<void> BuildInclude(Build& build, const nlohmann::json& entry, const std::string& parentPath,
                               const std::function<Result<void>(std::unique_ptr<SceneObject>)>& add);
     static constexpr size_t MaxIncludeDepth = 8;
+    // Objects nest no deeper than this below the scene's top, counting objects of included parts.
+    static constexpr int MaxObjectDepth = 64;
     Result<void> ResolveFields(Build& build);
     Result<void> ResolveBindings(Build& build);
+    // Every object that a component of the scene finds by name is there, active, with its component.
+    Result<void> CheckNamedObjects(Build& build);
     Result<void> CheckTemplate(const TemplateRef& templ, const std::string& where);
 
     Scene& scene;

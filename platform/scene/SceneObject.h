@@ -87,6 +87,9 @@ public:
     const RectF& ScreenRect() const { return screenRect; }
     // The product of the animator alphas from the root down to here, as of the last layout pass.
     float Alpha() const { return alpha; }
+    // Screen pixels per reference unit here (the screen's scale, animated and fitted drawings included),
+    // as of the last layout pass: a label's font size in pixels is its size times this.
+    float PixelScale() const { return pixelScale; }
 
     void Bind(PointerEvent event, Binding binding) { bindings[event] = std::move(binding); }
     const Binding* BindingFor(PointerEvent event) const;
@@ -117,6 +120,7 @@ private:
     RectTransform rect;
     RectF screenRect;
     float alpha = 1;
+    float pixelScale = 1;
 };
 
 }  // namespace engine

@@ -263,7 +263,11 @@ std::optional<std::filesystem::path> SettingsFile::MoveAside(const std::filesyst
     for (int attempt = 0; attempt < 1000; ++attempt) {
         std::filesystem::path target = path;
         std::string suffix = ".corrupt-" + stamp;
-        if (attempt) suffix += "-" + std::to_string(attempt);
+        if (attempt) {
+            // Appended piece by piece: "-" + std::to_string(...) draws a false -Wrestrict from GCC 12.
+            suffix += '-';
+            suffix += std::to_string(attempt);
+        }
         target += suffix;
         std::error_code moved = MoveWithoutReplacing(path, target, judged);
         if (moved == std::errc::file_exists) continue;

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/JsonNumbers.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/Image.h"
@@ -14,9 +15,10 @@ namespace {
 Color ReadColor(const nlohmann::json& v, const char* name) {
     if (!v.is_array() || (v.size() != 3 && v.size() != 4))
         throw std::runtime_error(std::string("colors.") + name + " must be [r, g, b, a]");
-    for (auto& c : v)
-        if (!c.is_number()) throw std::runtime_error(std::string("colors.") + name + " must be numbers");
-    return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>(), v.size() == 4 ? v[3].get<float>() : 1.f};
+    float c[4] = {0, 0, 0, 1};
+    for (size_t i = 0; i < v.size(); ++i)
+        if (!JsonFloat(v[i], c[i])) throw std::runtime_error(std::string("colors.") + name + " must be finite numbers");
+    return {c[0], c[1], c[2], c[3]};
 }
 
 ColorBlock ReadColorBlock(const nlohmann::json& v) {
@@ -33,10 +35,10 @@ ColorBlock ReadColorBlock(const nlohmann::json& v) {
             block.selectedColor = ReadColor(value, "selected");
         else if (key == "disabled")
             block.disabledColor = ReadColor(value, "disabled");
-        else if (key == "colorMultiplier" && value.is_number())
-            block.colorMultiplier = value.get<float>();
-        else if (key == "fadeDuration" && value.is_number())
-            block.fadeDuration = value.get<float>();
+        else if (key == "colorMultiplier" && JsonFloat(value, block.colorMultiplier))
+            continue;
+        else if (key == "fadeDuration" && JsonFloat(value, block.fadeDuration))
+            continue;
         else
             throw std::runtime_error("colors has no entry \"" + key + "\"");
     }

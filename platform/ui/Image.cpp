@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "platform/base/AssetFile.h"
 #include "platform/base/Paths.h"
 #include "platform/scene/ComponentRegistry.h"
 
@@ -21,9 +22,8 @@ void Image::Register() {
             for (auto& entry : v) {
                 if (!entry.is_string()) throw std::runtime_error("must be a list of sprites' asset paths");
                 std::string path = entry.get<std::string>();
-                auto file = ResolveAsset(path);
-                if (file.empty() || !std::filesystem::is_regular_file(file))
-                    throw std::runtime_error("sprite \"" + path + "\" not found");
+                std::string problem = AssetFileProblem(ResolveAsset(path), AssetLimits::imageBytes);
+                if (!problem.empty()) throw std::runtime_error("sprite \"" + path + "\" " + problem);
                 image.alternates.push_back({path});
             }
         });

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "platform/input/InputState.h"
 #include "platform/scene/ComponentRegistry.h"
@@ -138,6 +139,70 @@ void PointerDispatcher::ExitAll(Pointer& p) {
     std::vector<SceneObject*> chain = std::move(p.chain);
     p.chain.clear();
     for (SceneObject* o : chain) Send(*o, PointerEvent::Exit);
+}
+
+std::optional<PointerDispatcher::PointerKey> PointerDispatcher::KeyOf(const InputEvent& e) {
+    using T = InputEvent::Type;
+    switch (e.type) {
+        case T::TouchDown:
+        case T::TouchMove:
+        case T::TouchUp:
+            return PointerKey{false, e.pointerId};
+        case T::MouseMove:
+            return PointerKey{true, 0};
+        case T::MouseDown:
+        case T::MouseUp:
+            if (e.button == 0) return PointerKey{true, 0};
+            return std::nullopt;
+        default:
+            return std::nullopt;
+    }
+}
+
+void PointerDispatcher::DispatchLive(const InputEvent& e) {
+    using T = InputEvent::Type;
+    const auto key = KeyOf(e);
+    if (!key) {
+        Dispatch(e);
+        return;
+    }
+    const bool holding =
+        std::any_of(held.begin(), held.end(), [&](const Held& h) { return KeyOf(h.event) == key; });
+    if (e.type == T::TouchDown || e.type == T::MouseDown) {
+        // A new press is never delayed, so its sound is not either; the last one's release goes first.
+        if (holding) ReleaseHeld(&*key, false);
+        Dispatch(e);
+        pressedSinceDrawn.insert(*key);
+        return;
+    }
+    const bool release = e.type == T::TouchUp || e.type == T::MouseUp;
+    if (holding || (release && pressedSinceDrawn.count(*key))) {
+        held.push_back({e, false});
+        return;
+    }
+    Dispatch(e);
+}
+
+void PointerDispatcher::FrameDrawn() {
+    pressedSinceDrawn.clear();
+    for (Held& h : held) h.due = true;
+}
+
+void PointerDispatcher::DeliverDue() {
+    ReleaseHeld(nullptr, true);
+}
+
+void PointerDispatcher::ReleaseHeld(const PointerKey* only, bool dueOnly) {
+    std::vector<InputEvent> events;
+    for (auto it = held.begin(); it != held.end();) {
+        if ((only && KeyOf(it->event) != *only) || (dueOnly && !it->due)) {
+            ++it;
+            continue;
+        }
+        events.push_back(it->event);
+        it = held.erase(it);
+    }
+    for (const InputEvent& e : events) Dispatch(e);
 }
 
 void PointerDispatcher::Dispatch(const InputEvent& e) {

@@ -7,10 +7,18 @@
 //     is released over the button it pressed; a touch then exits everything it was over.
 // The input facts (touch count, mouse buttons, keys) are updated before the events they belong to are
 // delivered, and an ending touch is still counted while its up and exit events run.
+//
+// Events from the device go through DispatchLive. A tap shorter than a frame (pressed and released before
+// the next frame is drawn) would never show what the press changed: its release, and any later event of
+// that pointer, is held until the frame that shows the press has been drawn (FrameDrawn) and is delivered
+// as the next frame begins (DeliverDue). Presses are delivered at once, so nothing that sounds is delayed.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <optional>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "platform/base/Geometry.h"
@@ -29,7 +37,16 @@ class PointerDispatcher {
 public:
     PointerDispatcher(Scene& scene, SceneView& view, InputState& input);
 
+    // Delivers the event at once.
     void Dispatch(const InputEvent& event);
+    // Delivers an event from the device, holding the release of a press that has not been drawn yet.
+    void DispatchLive(const InputEvent& event);
+    // Called after each frame is drawn: what was held for it is due.
+    void FrameDrawn();
+    // Called as a frame begins: delivers what is due, in the order it came.
+    void DeliverDue();
+    // True while a release waits for a frame to be drawn.
+    bool HoldsEvents() const { return !held.empty(); }
     // Drops every reference to an object that leaves the scene.
     void Forget(const SceneObject& object);
 
@@ -50,6 +67,12 @@ private:
         bool dragStarted = false;
     };
 
+    // A pointer as events name it: the mouse (its primary button), or a touch by id.
+    using PointerKey = std::pair<bool, std::int64_t>;
+    static std::optional<PointerKey> KeyOf(const InputEvent& event);
+    // Delivers held events in the order they came: those of one pointer or all, due or not.
+    void ReleaseHeld(const PointerKey* only, bool dueOnly);
+
     std::vector<SceneObject*> ChainAt(Vec2 position) const;
     void MoveTo(Pointer& p, Vec2 position);
     void Press(Pointer& p, Vec2 position);
@@ -62,6 +85,12 @@ private:
     SceneView& view;
     InputState& input;
     std::map<std::int64_t, Pointer> pointers;
+    std::set<PointerKey> pressedSinceDrawn;
+    struct Held {
+        InputEvent event;
+        bool due;  // the frame it waited for has been drawn
+    };
+    std::vector<Held> held;
     long handlersRun = 0;
 };
 

@@ -6,6 +6,7 @@
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/Scene.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/LayoutGroup.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextLabel.h"
 
@@ -85,6 +86,7 @@ void SceneView::LayOut(SceneObject& object, const RectF& parentRect, const Trans
     Vec2 topLeft = own.Apply({rect.x, rect.y});
     object.screenRect = {topLeft.x, topLeft.y, rect.w * own.a, rect.h * own.a};
     object.alpha = parentAlpha * rt.animAlpha;
+    object.pixelScale = own.a;
 
     if (auto* canvas = object.GetComponent<Canvas>()) {
         layers.push_back({canvas->sortOrder, {}});
@@ -107,6 +109,7 @@ void SceneView::LayOut(SceneObject& object, const RectF& parentRect, const Trans
         childTransform.a = own.a * f;
         childTransform.b = own.Apply({rect.x, rect.y});
     }
+    if (auto* group = object.GetComponent<LayoutGroup>()) group->Arrange(object);
     for (int i = 0; i < object.ChildCount(); ++i)
         LayOut(*object.Child(i), childSpace, childTransform, object.alpha, layer, clipped, clip);
 }
@@ -131,7 +134,28 @@ void SceneView::BuildDrawList(DrawList& list) const {
             if (o.Alpha() <= 0) continue;
             for (auto& c : o.Components())
                 if (const Drawable* d = DrawableOf(*c)) d->Draw(site, list);
+            if (&o == focusedObject) AddFocusFrame(list, o.ScreenRect(), o.Alpha(), item);
         }
+    }
+}
+
+void SceneView::AddFocusFrame(DrawList& list, const RectF& r, float alpha, const Item& item) const {
+    // A bright frame just outside the control, drawn with it, so whatever lies above still covers it.
+    float t = std::max(3.f, 7 * item.pixelScale);
+    float gap = t * 0.6f;
+    RectF outer{r.x - gap - t, r.y - gap - t, r.w + 2 * (gap + t), r.h + 2 * (gap + t)};
+    const RectF sides[] = {{outer.x, outer.y, outer.w, t},
+                           {outer.x, outer.y + outer.h - t, outer.w, t},
+                           {outer.x, outer.y + t, t, outer.h - 2 * t},
+                           {outer.x + outer.w - t, outer.y + t, t, outer.h - 2 * t}};
+    for (const RectF& side : sides) {
+        DrawCommand cmd;
+        cmd.kind = DrawCommand::Kind::Fill;
+        cmd.rect = side;
+        cmd.color = {1.0f, 0.8f, 0.2f, alpha};
+        cmd.clipped = item.clipped;
+        cmd.clip = item.clip;
+        list.commands.push_back(cmd);
     }
 }
 

@@ -35,6 +35,9 @@ public:
     // such as an image or label with raycastTarget), or null.
     SceneObject* HitTest(Vec2 point) const;
 
+    // The object drawn with a focus frame around it (keyboard and remote navigation), or null.
+    void SetFocus(const SceneObject* object) { focusedObject = object; }
+
     // The objects in drawing order, back to front, as of the last update.
     std::vector<SceneObject*> DrawOrder() const;
 
@@ -55,11 +58,13 @@ private:
         Vec2 Apply(Vec2 p) const { return {a * p.x + b.x, a * p.y + b.y}; }
     };
 
+    void AddFocusFrame(DrawList& list, const RectF& rect, float alpha, const Item& item) const;
     void LayOut(SceneObject& object, const RectF& parentRect, const Transform& parentTransform,
                 float parentAlpha, int layer, bool clipped, RectF clip);
 
     TextMeasurer measure;
     float scale = 1;
+    const SceneObject* focusedObject = nullptr;
     std::vector<Layer> layers;
     std::vector<SceneObject*> viewports;
 };

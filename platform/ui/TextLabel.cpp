@@ -60,6 +60,7 @@ void TextLabel::Draw(const DrawSite& site, DrawList& list) const {
 
 void TextLabel::Dump(nlohmann::json& entry) const {
     entry["text"] = text;
+    entry["fontPx"] = fontSize * Object().PixelScale();
     // An image on the same object gives the object's colour.
     if (!entry.contains("color"))
         entry["color"] = nlohmann::json::array({color.r, color.g, color.b, color.a});

@@ -51,7 +51,7 @@ void AppTest::Store(const std::vector<Stored>& values) {
 void AppTest::StartApp(std::string scene, engine::Size screen) {
     engine::EngineOptions options;
     options.headless = true;
-    options.fixedFps = 60;
+    options.fixedFps = fixedFps;
     options.screen = screen;
     options.settingsPath = SettingsFile();
     options.captureAudio = scratch / "capture.wav";

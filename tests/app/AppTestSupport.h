@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/runtime/Engine.h"
-#include "platform/mixer/AudioEngine.h"
 #include "platform/base/Geometry.h"
+#include "platform/mixer/AudioEngine.h"
+#include "platform/runtime/Engine.h"
 #include "platform/settings/SettingsStore.h"
 
 namespace apptest {
@@ -32,6 +32,12 @@ struct Stored {
     }
 };
 
+// The speakers/earphones recommendation acknowledged in an earlier run: the app starts without a dialog
+// over the kit, so pointers reach the pads.
+inline Stored RecommendationAcknowledged() {
+    return Stored::Int("ShowearphonesMSG", 0);
+}
+
 // Puts Globals back to their class initial values, as at the start of a process.
 void ResetGlobals();
 
@@ -47,7 +53,7 @@ protected:
     // Writes values into the settings file before the app starts.
     void Store(const std::vector<Stored>& values);
 
-    // Starts the app headless at 60 frames a second with the settings file and, unless `scene` names
+    // Starts the app headless at `fixedFps` frames a second with the settings file and, unless `scene` names
     // another, the main scene; audio is captured so that Audio()->Captured() holds everything mixed. The
     // screen is small because the first frame rasterises the kit's pictures at the size drawn.
     void StartApp(std::string scene = "Scenes/Main.json", engine::Size screen = {800, 450});
@@ -80,6 +86,8 @@ protected:
     void Invoke(const std::string& kitPath, const std::string& operation);
 
     std::unique_ptr<engine::Engine> app;
+    // The frame rate StartApp runs at; a power of two makes every frame time exact in binary.
+    int fixedFps = 60;
 
 private:
     void Send(engine::InputEvent::Type type, engine::Vec2 at, std::int64_t id);

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "AppTestSupport.h"
+#include "apptools/popup/Vantix.h"
 #include "core/Globals.h"
 #include "platform/base/Log.h"
 #include "platform/base/Paths.h"
@@ -23,19 +24,21 @@ protected:
         if (!previousRoot.empty()) engine::SetAssetRoot(previousRoot);
     }
 
-    // An asset folder like the packaged one without `missing`: links to the real files and scene.
+    // An asset folder like the packaged one without `missing`: its own copy of the tree, made of hard
+    // links to the real files where the file system allows (links to another folder would lead out of
+    // the asset folder, which the app refuses).
     void UseAssetsWithout(const std::string& missing) {
         const fs::path real = engine::AssetRoot();
         const fs::path copy = Scratch() / "assets";
-        fs::create_directories(copy / "Audio");
-        for (const char* folder : {"Art", "Animations", "Fonts", "Scenes"})
-            fs::create_directory_symlink(real / folder, copy / folder);
-        for (const auto& entry : fs::recursive_directory_iterator(real / "Audio")) {
+        for (const auto& entry : fs::recursive_directory_iterator(real)) {
             const fs::path relative = fs::relative(entry.path(), real);
-            if (entry.is_directory())
+            if (entry.is_directory()) {
                 fs::create_directories(copy / relative);
-            else if (relative.generic_string() != missing)
-                fs::create_symlink(entry.path(), copy / relative);
+            } else if (relative.generic_string() != missing) {
+                std::error_code linked;
+                fs::create_hard_link(entry.path(), copy / relative, linked);
+                if (linked) fs::copy_file(entry.path(), copy / relative);
+            }
         }
         previousRoot = real;
         engine::SetAssetRoot(copy);
@@ -46,7 +49,7 @@ protected:
 
 TEST_F(BadInputTest, AMissingSampleIsLoggedWithItsPathAndTheOtherPadsPlay) {
     UseAssetsWithout("Audio/Jazz/jazz_ride.wav");
-    Store({Stored::Text("drumset", "JAZZ")});
+    Store({Stored::Text("drumset", "JAZZ"), apptest::RecommendationAcknowledged()});
     engine::LogCapture log;
     StartApp();
     Step();
@@ -97,6 +100,11 @@ TEST_F(BadInputTest, ACorruptSettingsStoreIsMovedAsideAndTheAppStartsAsOnAFirstR
     EXPECT_TRUE(Globals::ShowEarphonesMsg);
     EXPECT_TRUE(Globals::LagOpt);
     EXPECT_EQ(StateOf("Main/Rockset"), "InScreen");
+    EXPECT_TRUE(Vantix::IsActive()) << "a first run recommends speakers or earphones";
+    // Its "OK", then the kit plays.
+    Key(engine::Key::Enter);
+    for (int i = 0; i < 15; ++i) Step();
+    EXPECT_FALSE(Vantix::IsActive());
     TouchDown(1, Centre("Main/Rockset/snare1"));
     EXPECT_EQ(Stats().poolPlaysAccepted, 1u);
 }
@@ -116,6 +124,10 @@ TEST_F(BadInputTest, AnUnusableSettingsFileIsLoggedOnceAndTheAppPlaysOnDefaults)
     EXPECT_EQ(errors, 1u);
     EXPECT_EQ(Globals::drumset, Globals::DrumSet::ROCK);
     EXPECT_EQ(StateOf("Main/Rockset"), "InScreen");
+    // The first-run recommendation's "OK" first: the kit is under its dimmer until then.
+    EXPECT_TRUE(Vantix::IsActive());
+    Key(engine::Key::Enter);
+    for (int i = 0; i < 15; ++i) Step();
     TouchDown(1, Centre("Main/Rockset/snare1"));
     EXPECT_EQ(Stats().poolPlaysAccepted, 1u);
     TouchUp(1, Centre("Main/Rockset/snare1"));

@@ -102,7 +102,7 @@ class KitCatalogueTest : public apptest::AppTest, public ::testing::WithParamInt
 protected:
     void SetUp() override {
         AppTest::SetUp();
-        Store({Stored::Text("drumset", GetParam().stored)});
+        Store({Stored::Text("drumset", GetParam().stored), apptest::RecommendationAcknowledged()});
         StartApp();
         Step();
         Globals::LagOpt = true;

@@ -3,6 +3,7 @@
 // optimisation on and off, clicks, hovering, drags and slides from pad to pad.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 
 #include "AppTestSupport.h"
@@ -40,6 +41,7 @@ class PadTest : public apptest::AppTest, public ::testing::WithParamInterface<Pa
 protected:
     void SetUp() override {
         AppTest::SetUp();
+        Store({apptest::RecommendationAcknowledged()});
         StartApp();
         Step();
     }
@@ -142,6 +144,7 @@ INSTANTIATE_TEST_SUITE_P(Pointers, PadTest, ::testing::ValuesIn(kPadCases),
 class PadSoundTest : public apptest::AppTest {};
 
 TEST_F(PadSoundTest, AClickOnTheSecondSnareIsHeardAsItsOwnClip) {
+    Store({apptest::RecommendationAcknowledged()});
     StartApp();
     Step();
     for (int i = 0; i < 3; ++i) Step();  // nothing sounds yet
@@ -166,5 +169,50 @@ TEST_F(PadSoundTest, AClickOnTheSecondSnareIsHeardAsItsOwnClip) {
     EXPECT_LT(ownError, 1e-3);
     EXPECT_GT(otherError, 1.0);
 }
+
+// A tap that begins and ends between two frames, as the device delivers it: heard at once, and the struck
+// picture is in the next drawn frame before the pad shows its normal picture again.
+class PadTapTest : public apptest::AppTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PadTapTest, ATapShorterThanAFrameShowsTheStruckPictureInOneDrawnFrame) {
+    const bool mouse = GetParam();
+    Store({apptest::RecommendationAcknowledged()});
+    StartApp();
+    Step();
+    const engine::Vec2 at = Centre(kRock + "tom1");
+    auto post = [&](engine::InputEvent::Type type) {
+        engine::InputEvent e;
+        e.type = type;
+        e.x = at.x;
+        e.y = at.y;
+        e.pointerId = 4;
+        App().GetBackend().PostEvent(e);
+    };
+    using T = engine::InputEvent::Type;
+    if (mouse) post(T::MouseMove);
+    post(mouse ? T::MouseDown : T::TouchDown);
+    post(mouse ? T::MouseUp : T::TouchUp);
+    const engine::AudioStats before = Stats();
+    App().DispatchUntil(std::chrono::steady_clock::now());
+    const engine::AudioStats after = Stats();
+    EXPECT_EQ(after.oneShotsStarted + after.poolPlaysAccepted,
+              before.oneShotsStarted + before.poolPlaysAccepted + 1)
+        << "heard when pressed, before any frame";
+
+    auto drawn = [&](const std::string& sprite) {
+        for (const auto& command : App().LastDrawList().commands)
+            if (command.kind == engine::DrawCommand::Kind::Sprite && command.sprite == sprite) return true;
+        return false;
+    };
+    Step();
+    EXPECT_TRUE(drawn("Art/Rock/tom1_hit.svg"));
+    EXPECT_FALSE(drawn("Art/Rock/tom1_normal.svg"));
+    Step();
+    EXPECT_FALSE(drawn("Art/Rock/tom1_hit.svg"));
+    EXPECT_TRUE(drawn("Art/Rock/tom1_normal.svg"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pointers, PadTapTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Mouse" : "Touch"; });
 
 }  // namespace

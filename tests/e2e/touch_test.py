@@ -54,6 +54,10 @@ class TouchOnAPad(unittest.TestCase):
         cls.dir = SCRATCH
         shutil.rmtree(cls.dir, ignore_errors=True)
         os.makedirs(cls.dir)
+        # A store in which the speakers/earphones recommendation was acknowledged (its "OK" by Enter), so
+        # no dialog covers the kit in the runs below.
+        cls.acknowledged = None
+        cls.acknowledged = cls.run_app("acknowledged", ["5 key-down Enter"], frames=30)["db"]
         # Where the pad is on this screen, from the app's own layout.
         dump = cls.run_app("layout", [], frames=1)
         cls.rect = cls.find(dump, PAD)["rect"]
@@ -65,6 +69,8 @@ class TouchOnAPad(unittest.TestCase):
         with open(script, "w") as f:
             f.write("".join(line + "\n" for line in events))
         paths = {k: os.path.join(cls.dir, f"{name}.{k}") for k in ("db", "wav", "json")}
+        if cls.acknowledged:
+            shutil.copyfile(cls.acknowledged, paths["db"])
         env = dict(os.environ, PULVANO_ASSET_DIR=ASSETS)
         r = subprocess.run([BINARY, "--headless", "--fixed-fps", str(FPS), "--quit-after", str(frames),
                             "--screen", "1280x720", "--settings", paths["db"], "--input", script,
@@ -78,6 +84,7 @@ class TouchOnAPad(unittest.TestCase):
             c = subprocess.run(["python3", checker, paths["json"]], capture_output=True, text=True)
             assert c.returncode == 0, f"{name}: the dump's shape: {c.stdout}{c.stderr}"
         dump["capture"] = paths["wav"]
+        dump["db"] = paths["db"]
         return dump
 
     @staticmethod

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <string>
+
 #include "platform/input/InputScript.h"
 
 namespace {
@@ -32,6 +34,23 @@ TEST(InputScriptTest, EventsComeBackByFrameInScreenPixels) {
     EXPECT_EQ(script->EventsFor(1, {1000, 800})[0].key, engine::Key::Escape);
     EXPECT_FLOAT_EQ(script->EventsFor(9, {1000, 800})[0].y, 800);
     EXPECT_TRUE(script->EventsFor(4, {1000, 800}).empty());
+}
+
+TEST(InputScriptTest, ControllerButtonsAreTheKeysTheyStandFor) {
+    const std::pair<const char*, engine::Key> names[] = {
+        {"DpadUp", engine::Key::Up},       {"DpadDown", engine::Key::Down}, {"DpadLeft", engine::Key::Left},
+        {"DpadRight", engine::Key::Right}, {"ButtonA", engine::Key::Enter}, {"ButtonB", engine::Key::Escape},
+        {"Back", engine::Key::Escape},
+    };
+    for (auto& [name, key] : names) {
+        auto script = engine::InputScript::Parse(std::string("4 key-down ") + name + "\n");
+        ASSERT_TRUE(script) << name << ": " << script.ErrorText();
+        auto events = script->EventsFor(4, {100, 100});
+        ASSERT_EQ(events.size(), 1u) << name;
+        EXPECT_EQ(events[0].type, T::KeyDown) << name;
+        EXPECT_EQ(events[0].key, key) << name;
+    }
+    EXPECT_FALSE(engine::InputScript::Parse("1 key-down buttona\n")) << "names are case-sensitive";
 }
 
 TEST(InputScriptTest, AMalformedLineIsReportedWithItsNumber) {

@@ -20,7 +20,8 @@ protected:
     engine::SceneView view;
 };
 
-const char* kKit = R"([{"name": "Kit", "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0], "keepAspect": [1600, 1000]},
+const char* kKit =
+    R"([{"name": "Kit", "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0], "keepAspect": [1600, 1000]},
   "children": [{"name": "pad", "rect": {"anchor": [0, 0], "pivot": [0, 0], "position": [400, 500], "size": [200, 200]},
                 "components": [{"type": "Image"}]}]}])";
 
@@ -71,7 +72,8 @@ TEST_F(LayoutTest, AnimatedOffsetsAndScaleMoveTheObjectAndItsChildren) {
 }
 
 TEST_F(LayoutTest, CanvasesDrawBySortOrderAndHierarchyWithin) {
-    Load(R"([{"name": "Top", "rect": "stretch", "components": [{"type": "Canvas", "sortOrder": 999}, {"type": "Image"}]},
+    Load(
+        R"([{"name": "Top", "rect": "stretch", "components": [{"type": "Canvas", "sortOrder": 999}, {"type": "Image"}]},
              {"name": "Bottom", "rect": "stretch", "components": [{"type": "Canvas", "sortOrder": 0}, {"type": "Image"}],
               "children": [{"name": "first", "components": [{"type": "Image"}]},
                            {"name": "second", "components": [{"type": "TextLabel", "text": "hi"}]}]}])");
@@ -108,6 +110,41 @@ TEST_F(LayoutTest, AlternatesAndFadedOutSpritesAreListedToPrepareAheadNotDrawn) 
     EXPECT_EQ(list.ahead[0].rect, list.commands[0].rect);
     EXPECT_EQ(list.ahead[1].sprite, "Art/a.svg");
     EXPECT_FLOAT_EQ(list.ahead[1].rect.w, 100);
+}
+
+TEST_F(LayoutTest, ALayoutGroupCentresItsShownChildrenInARowOrAColumn) {
+    Load(
+        R"([{"name": "Row", "rect": {"size": [1000, 100]}, "components": [{"type": "LayoutGroup", "spacing": 40}],
+              "children": [{"name": "a", "rect": {"size": [300, 100]}}, {"name": "b", "rect": {"size": [200, 100]}},
+                           {"name": "c", "rect": {"size": [300, 100]}}]},
+             {"name": "Column", "rect": {"size": [100, 500]},
+              "components": [{"type": "LayoutGroup", "vertical": true, "spacing": 10}],
+              "children": [{"name": "a", "rect": {"size": [50, 100], "position": [20, 0]}},
+                           {"name": "b", "rect": {"size": [50, 200]}}]}])");
+    struct Case {
+        std::vector<const char*> hidden;
+        std::vector<std::pair<const char*, float>> left;  // child and its left (or top) edge
+    };
+    // The row's centre is 800 across a 1600-unit screen; the column's is 500 down a 1000-unit one.
+    const Case cases[] = {
+        {{}, {{"Row/a", 800 - 440}, {"Row/b", 800 - 100}, {"Row/c", 800 + 140}}},
+        {{"Row/b"}, {{"Row/a", 800 - 320}, {"Row/c", 800 + 20}}},
+        {{"Row/b", "Row/c"}, {{"Row/a", 800 - 150}}},
+    };
+    for (const Case& c : cases) {
+        for (const char* name : {"Row/a", "Row/b", "Row/c"}) scene.FindPath(name)->SetActive(true);
+        for (const char* name : c.hidden) scene.FindPath(name)->SetActive(false);
+        view.Update(scene, {1600, 1000}, {1600, 1000});
+        for (auto& [name, x] : c.left) {
+            SCOPED_TRACE(std::string(name) + " with " + std::to_string(c.hidden.size()) + " hidden");
+            EXPECT_FLOAT_EQ(At(name).x, x);
+            EXPECT_FLOAT_EQ(At(name).y, 450) << "the other axis is the child's own";
+        }
+    }
+    // A column stacks along y and leaves each child's own x.
+    EXPECT_FLOAT_EQ(At("Column/a").y, 500 - 155);
+    EXPECT_FLOAT_EQ(At("Column/b").y, 500 - 45);
+    EXPECT_FLOAT_EQ(At("Column/a").x, 800 + 20 - 25);
 }
 
 }  // namespace

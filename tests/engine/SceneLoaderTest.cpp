@@ -24,7 +24,7 @@ const BadScene kBadScenes[] = {
     {"missing alternate sprite", R"([{"name": "Pad", "components": [{"type": "Image", "alternates": ["Art/hit.svg"]}]}])",
      "Pad Image.alternates: sprite \"Art/hit.svg\" not found"},
     {"sprite outside the assets", R"([{"name": "Pad", "components": [{"type": "Image", "sprite": "../secret.svg"}]}])",
-     "sprite \"../secret.svg\" not found"},
+     "sprite \"../secret.svg\" is not a path inside the asset folder"},
     {"dangling reference", R"([{"name": "Kit", "components": [{"type": "Recorder", "other": "snare9"}]}])",
      "Kit Recorder.other: no object at \"snare9\""},
     {"unknown operation", R"([{"name": "Kit", "components": [{"type": "Recorder"}], "on": {"pointer-down": "Recorder.PlaySnare9"}}])",

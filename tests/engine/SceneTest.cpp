@@ -118,6 +118,8 @@ TEST_F(SceneTest, TemplatesBecomeTheLastChildWithComponentsCreatedAtOnce) {
     ASSERT_TRUE(second);
     EXPECT_EQ(second.Value()->GetComponent<Recorder>()->other, second.Value()->FindChild("Part"));
     EXPECT_NE(second.Value(), made.Value());
+    EXPECT_EQ(second.Value()->Name(), "Thing (2)") << "siblings keep distinct names";
+    EXPECT_EQ(second.Value()->Path(), "A/Thing (2)");
 
     auto missing = scene.Instantiate({"Kit/Nothing"}, *a);
     EXPECT_FALSE(missing);

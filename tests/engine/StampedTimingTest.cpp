@@ -2,7 +2,8 @@
 // frames at 48 kHz, some waking late), mouse presses on two pads dispatched with event times 10.0 ms
 // apart, one pad playing its clip on the one-shot source and the other a pool sample. With stamped
 // timing the two clicks come out 480 frames apart, as far apart as the events were; with next-block
-// timing they land on block starts.
+// timing they land on block starts. Also: blocks that the device clock says were finished late are
+// counted.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -30,10 +31,22 @@ public:
     int BufferFrames() const override { return Block; }
     std::string Description() const override { return "simulated device"; }
     void Start() override {}
-    Clock::time_point Now() const override { return now; }
+    Clock::time_point Now() const override {
+        if (!begun) {
+            begun = true;
+            return now;
+        }
+        return now + renderCost;
+    }
+    // The test's own thread makes the calls.
+    bool WantsRealtimeThread() const override { return false; }
 
-    void Callback(Clock::time_point at) {
+    // A callback at `at` whose rendering takes `cost`: the device's clock moves on by that much once
+    // the block has begun.
+    void Callback(Clock::time_point at, Clock::duration cost = {}) {
         now = at;
+        renderCost = cost;
+        begun = false;
         renderer.RenderAudio(buffer.data(), Block);
         out.insert(out.end(), buffer.begin(), buffer.end());
     }
@@ -44,6 +57,8 @@ private:
     std::vector<float> buffer;
     std::vector<float> out;
     Clock::time_point now{};
+    Clock::duration renderCost{};
+    mutable bool begun = false;
 };
 
 // The headless backend with the simulated device as its sound output.
@@ -113,10 +128,9 @@ void PrintTo(const TimingCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class StampedTimingTest : public enginetest::AssetFolder, public ::testing::WithParamInterface<TimingCase> {
+class SimulatedDeviceTest : public enginetest::AssetFolder {
 protected:
-    void SetUp() override {
-        AssetFolder::SetUp();
+    void StartEngine(engine::AudioTiming timing) {
         PoolPad::Register();
         // A click: one loud sample, then silence.
         std::string error;
@@ -130,7 +144,7 @@ protected:
 
         engine::EngineOptions options;
         options.headless = false;  // a device, though a simulated one
-        options.audioTiming = GetParam().timing;
+        options.audioTiming = timing;
         options.settingsPath = root / "settings.db";
         options.screen = {1000, 1000};
         options.scene = "s.json";
@@ -164,6 +178,30 @@ protected:
 
     std::unique_ptr<engine::Engine> app;
     SimulatedOutputBackend* backendView = nullptr;
+};
+
+TEST_F(SimulatedDeviceTest, BlocksFinishedAfterTheyWereDueAreCountedLate) {
+    StartEngine(engine::AudioTiming::Stamped);
+    ASSERT_FALSE(HasFatalFailure());
+    const Clock::time_point start = Clock::now();
+    const auto period = std::chrono::nanoseconds(static_cast<int64_t>(Block * 1e9 / Rate));
+    // Rendering takes a third of a period, but two blocks take longer than one period each.
+    for (int n = 0; n < 100; ++n) {
+        const auto cost = n == 40 || n == 70 ? period + std::chrono::microseconds(200) : period / 3;
+        backendView->Device()->Callback(start + n * period, cost);
+    }
+    app->Audio()->Update();
+    const engine::AudioStats stats = app->Audio()->Stats();
+    EXPECT_EQ(stats.callbacks, 100u);
+    EXPECT_EQ(stats.lateCallbacks, 2u);
+}
+
+class StampedTimingTest : public SimulatedDeviceTest, public ::testing::WithParamInterface<TimingCase> {
+protected:
+    void SetUp() override {
+        SimulatedDeviceTest::SetUp();
+        StartEngine(GetParam().timing);
+    }
 };
 
 TEST_P(StampedTimingTest, TwoHitsTenMillisecondsApartSoundTenMillisecondsApart) {

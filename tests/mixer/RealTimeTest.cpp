@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "platform/backend/sdl/SdlAudioDevice.h"
@@ -55,6 +56,12 @@ void Burst(AudioEngine& audio, const std::function<void()>& pace) {
     ASSERT_GT(ids[1], 0);
     int32_t lastStream = 0;
     for (int i = 0; i < Hits; ++i) {
+        // Most hits carry an event time, as those of the input do, so the device clock and the placement
+        // of stamped starts run too.
+        if (i % 3 != 0)
+            audio.SetEventTime(std::chrono::steady_clock::now());
+        else
+            audio.SetEventTime(std::nullopt);
         if (i % 2 == 0) {
             audio.PlayOneShot(clip, 0.5f);
         } else {
@@ -66,6 +73,7 @@ void Burst(AudioEngine& audio, const std::function<void()>& pace) {
         if (i % 1000 == 999) audio.SetReverbEnabled(!audio.ReverbEnabled());
         if (i % 10 == 9) pace();
     }
+    audio.SetEventTime(std::nullopt);
     pool->Release();
 }
 
@@ -153,6 +161,8 @@ TEST(RealTimeTest, DeviceBurstMakesNoAllocationOrLockInTheCallback) {
     const auto stats = audio->Stats();
     EXPECT_EQ(stats.oneShotsStarted, static_cast<uint64_t>(Hits / 2));
     EXPECT_EQ(stats.commandsDropped, 0u);
+    // The engine has looked at what the audio thread runs at (real-time or not, as the system allows).
+    EXPECT_FALSE(audio->AudioThreadPriority().empty());
     // The callback handed what it mixed to this thread through the capture ring.
     ASSERT_TRUE(audio->FinishCapture());
     const auto& mixed = audio->Captured();

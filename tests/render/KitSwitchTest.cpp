@@ -3,20 +3,21 @@
 // without a frame waiting for any raster.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <cmath>
 #include <memory>
 #include <set>
 #include <string>
 #include <tuple>
 
 #include "core/AppComponents.h"
+#include "platform/backend/sdl/HeadlessBackend.h"
 #include "platform/runtime/Engine.h"
 #include "platform/runtime/EngineComponents.h"
-#include "platform/backend/sdl/HeadlessBackend.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneObject.h"
+#include "platform/settings/SettingsStore.h"
 #include "tests/render/RenderTestSupport.h"
 
 namespace {
@@ -42,7 +43,8 @@ int SpritesOnScreen(const engine::Engine& app, std::string_view folder, engine::
     return count;
 }
 
-// The real app on a first run, its first frames drawn and every picture it listed to prepare ahead made.
+// The real app on a fresh store (but for the speakers/earphones recommendation, acknowledged before, so
+// no dialog covers the kit), its first frames drawn and every picture it listed to prepare ahead made.
 class KitSwitch : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -52,8 +54,13 @@ protected:
         options.fixedFps = 60;
         options.screen = {800, 450};
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        options.settingsPath = rendertest::ScratchFolder(std::string("kit-switch-") + info->name()) / "settings.db";
+        options.settingsPath =
+            rendertest::ScratchFolder(std::string("kit-switch-") + info->name()) / "settings.db";
         std::filesystem::remove(options.settingsPath);
+        {
+            auto store = engine::SettingsStore::Open(options.settingsPath);
+            ASSERT_TRUE(store && store->SetInt("ShowearphonesMSG", 0) && store->Save());
+        }
         auto owned = engine::HeadlessBackend::Create(options.screen);
         ASSERT_TRUE(owned);
         backendPtr = owned.get();
@@ -78,7 +85,8 @@ TEST_F(KitSwitch, SlidingKitIsDrawnFromPicturesPreparedAhead) {
     // each file at each size it is listed at (rock's two snares share one picture at two sizes).
     std::set<std::tuple<std::string_view, int, int>> waiting;
     for (const engine::DrawCommand& c : app->LastDrawList().ahead)
-        waiting.insert({c.sprite, static_cast<int>(std::lround(c.rect.w)), static_cast<int>(std::lround(c.rect.h))});
+        waiting.insert(
+            {c.sprite, static_cast<int>(std::lround(c.rect.w)), static_cast<int>(std::lround(c.rect.h))});
     EXPECT_GT(waiting.size(), 25u);
     EXPECT_EQ(before.preparedAhead, waiting.size());
     EXPECT_EQ(before.preparedUsed, 0u);
@@ -111,7 +119,8 @@ TEST_F(KitSwitch, APadsStruckPictureIsReadyBeforeTheFirstHit) {
     app->Step();
     backend.WaitForFrame();
     bool struck = false;
-    for (const engine::DrawCommand& c : app->LastDrawList().commands) struck = struck || c.sprite == "Art/Rock/snare1_hit.svg";
+    for (const engine::DrawCommand& c : app->LastDrawList().commands)
+        struck = struck || c.sprite == "Art/Rock/snare1_hit.svg";
     EXPECT_TRUE(struck);
     EXPECT_EQ(backend.SpriteStats().rasterisedForFrames, before.rasterisedForFrames)
         << "the struck picture was prepared ahead, not rasterised for the frame of the hit";

@@ -12,6 +12,7 @@
 
 #include "platform/backend/sdl/HeadlessBackend.h"
 #include "platform/backend/sdl/SpriteCache.h"
+#include "platform/base/Log.h"
 #include "platform/base/Paths.h"
 #include "tests/render/RenderTestSupport.h"
 
@@ -107,6 +108,28 @@ TEST_F(SpritePreparation, CommandsWhollyOffScreenOrOutsideTheirClipCostNothing) 
     EXPECT_TRUE(Near(PixelAt(frame.get(), 50, 50), {255, 255, 0, 255}));
     EXPECT_TRUE(Near(PixelAt(frame.get(), 70, 70), black));
     EXPECT_EQ(backend->SpriteStats().rasterisedForFrames, 3u);
+}
+
+// Artwork that declares a size past any screen (a sliver of 100000000 x 1) is refused once, by name, and
+// costs nothing in later frames; the other sprites of the frame are drawn.
+TEST_F(SpritePreparation, AnSvgDeclaringAHugeSizeIsRefusedOnceAndTheRestIsDrawn) {
+    assets.Write("Art/sliver.svg",
+                 "<svg xmlns='http://www.w3.org/2000/svg' width='100000000' height='1'>"
+                 "<rect width='100000000' height='1' fill='#ff0000'/></svg>");
+    engine::LogCapture log;
+    engine::SurfacePtr frame;
+    for (int i = 0; i < 3; ++i)
+        frame = Draw(
+            List({Sprite({0, 0, 100, 100}, "Art/sliver.svg"), Sprite({200, 0, 100, 100}, "Art/on.svg")}));
+    ASSERT_TRUE(frame);
+    int refusals = 0;
+    for (const auto& line : log.Lines())
+        if (line.text.find("sprite \"Art/sliver.svg\" cannot be drawn: it declares a size of") !=
+            std::string::npos)
+            ++refusals;
+    EXPECT_EQ(refusals, 1);
+    EXPECT_TRUE(InkBounds(frame.get(), black, {200, 0, 100, 100})) << "the other sprite is drawn";
+    EXPECT_FALSE(InkBounds(frame.get(), black, {0, 0, 100, 100})) << "the sliver is not";
 }
 
 TEST_F(SpritePreparation, TextIsDrawnWhereverItsBlockReachesTheScreen) {

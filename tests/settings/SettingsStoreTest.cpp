@@ -2,11 +2,9 @@
 // failed writes are reported, files that are not stores are moved aside, and a killed saver leaves the
 // last committed value in a consistent file.
 #include <gtest/gtest.h>
-#include <linux/capability.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +24,7 @@
 #include "platform/base/Log.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/settings/SqliteDatabase.h"
+#include "tests/support/ScopedFileModesBind.h"
 
 namespace engine {
 namespace {
@@ -321,45 +320,7 @@ TEST_F(SettingsStoreTest, WritesOverTheLimitsAreRefusedAndChangeNothing) {
     EXPECT_FALSE(store->HasKey(tooLongKey));
 }
 
-// A process with the right to override file modes (root, usually) writes to read-only files at will.
-// Dropping that one capability from the calling thread's effective set makes the modes bind for the owner
-// as they do for a user's own app, while searching and reading folders stays allowed, so it works
-// wherever the scratch folder lives. Without the capability there is nothing to drop. Restored when this
-// goes out of scope.
-class ScopedFileModesBind {
-public:
-    ScopedFileModesBind() {
-        if (!Read(caps)) return;
-        constexpr std::uint32_t bit = 1u << CAP_DAC_OVERRIDE;
-        if (!(caps[0].effective & bit)) {
-            works = true;
-            return;
-        }
-        __user_cap_data_struct dropped[2] = {caps[0], caps[1]};
-        dropped[0].effective &= ~bit;
-        __user_cap_data_struct now[2];
-        works = Write(dropped) && Read(now) && !(now[0].effective & bit);
-        restore = true;
-    }
-    ~ScopedFileModesBind() {
-        if (restore) Write(caps);
-    }
-    bool Works() const { return works; }
-
-private:
-    static bool Read(__user_cap_data_struct (&data)[2]) {
-        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-        return syscall(SYS_capget, &header, data) == 0;
-    }
-    static bool Write(const __user_cap_data_struct (&data)[2]) {
-        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-        return syscall(SYS_capset, &header, data) == 0;
-    }
-
-    __user_cap_data_struct caps[2]{};
-    bool works = false;
-    bool restore = false;
-};
+using testsupport::ScopedFileModesBind;
 
 // Files bigger than the limit cannot be written past it, as on a full disk; SIGXFSZ is ignored so the
 // write fails with an error instead of ending the process. Restored when this goes out of scope.
@@ -614,8 +575,9 @@ TEST_P(SettingsStoreUnusableFileTest, RunsOnDefaultsLogsOnceLeavesTheFileAndRetr
     ASSERT_TRUE(store);
     EXPECT_FALSE(store->InMemoryOnly());
     EXPECT_EQ(store->GetInt("counter"), 3);
-    if (before.starts_with("file SQLite format 3"))
+    if (before.starts_with("file SQLite format 3")) {
         EXPECT_EQ(store->GetInt("kept"), 1) << "the store's other values stay";
+    }
 }
 
 // A valid store with one value besides the counter the tests write.

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/base/AssetFile.h"
 #include "platform/base/Log.h"
 #include "platform/base/Paths.h"
 
@@ -32,6 +33,11 @@ TTF_Font* FontCache::Get(std::string_view path, int pixelSize) {
     if (file.empty()) {
         LogError(key.path.empty() ? std::string("text cannot be drawn: it names no font")
                                   : "font \"" + key.path + "\" is not a path inside the asset folder");
+        failedPaths.insert(key.path);
+        return nullptr;
+    }
+    if (std::string problem = AssetFileProblem(file, AssetLimits::fontBytes); !problem.empty()) {
+        LogError("font \"" + key.path + "\" " + problem);
         failedPaths.insert(key.path);
         return nullptr;
     }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/backend/sdl/OpenableLink.h"
+#include "platform/backend/sdl/PostedEvent.h"
 #include "platform/backend/sdl/SdlBackends.h"
 #include "platform/base/Log.h"
 
@@ -133,17 +134,11 @@ bool HeadlessBackend::WaitEvent(std::chrono::steady_clock::time_point deadline, 
 }
 
 void HeadlessBackend::PostEvent(const InputEvent& event) {
-    InputEvent stamped = event;
-    if (stamped.time == std::chrono::steady_clock::time_point{})
-        stamped.time = std::chrono::steady_clock::now();
-    events.Post(stamped);
+    events.Post(StampedForPosting(event));
 }
 
 bool HeadlessBackend::OpenUrl(std::string_view url) {
-    if (!IsOpenableLink(url)) {
-        LogError("link not opened, only http, https, mailto and Amazon Appstore links are: " + PrintableLink(url));
-        return false;
-    }
+    if (!MayOpenLink(url)) return false;
     LogInfo("open link: " + std::string(url));
     return true;
 }

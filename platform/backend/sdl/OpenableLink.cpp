@@ -3,6 +3,8 @@
 
 #include <cctype>
 
+#include "platform/base/Log.h"
+
 namespace engine {
 
 bool IsOpenableLink(std::string_view url) {
@@ -22,6 +24,13 @@ bool IsOpenableLink(std::string_view url) {
     if (is("mailto")) return !rest.empty();
     // The Amazon Appstore opens an app's page only through its own scheme, and only that form of it.
     if (is("amzn")) return rest.starts_with("//apps/android?") && rest.size() > 15;
+    return false;
+}
+
+bool MayOpenLink(std::string_view url) {
+    if (IsOpenableLink(url)) return true;
+    LogError("link not opened, only http, https, mailto and Amazon Appstore links are: " +
+             PrintableLink(url));
     return false;
 }
 

@@ -12,6 +12,9 @@ namespace engine {
 // Any thread.
 bool IsOpenableLink(std::string_view url);
 
+// IsOpenableLink, with a refusal logged (the link made printable). Both backends' OpenUrl ask this first.
+bool MayOpenLink(std::string_view url);
+
 // The link as it may be written to the log: control characters become '?', so a link cannot forge lines.
 std::string PrintableLink(std::string_view url);
 

@@ -14,6 +14,10 @@ std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(const AudioDeviceRequest& r
     }
     self->subsystemUp = true;
 
+    // SDL raises its audio thread to "time critical"; with this hint that means real-time scheduling
+    // where the system grants it, rather than a better nice value. A hint set by the user stands.
+    SDL_SetHintWithPriority(SDL_HINT_THREAD_FORCE_REALTIME_TIME_CRITICAL, "1", SDL_HINT_DEFAULT);
+
     SDL_AudioSpec want{};
     want.freq = request.sampleRate;
     want.format = AUDIO_F32SYS;

@@ -16,6 +16,18 @@ SdlEventAdapter::SdlEventAdapter(SDL_Window* window) : window(window) {
     wakeType = SDL_RegisterEvents(1);
     if (wakeType == static_cast<std::uint32_t>(-1)) wakeType = SDL_USEREVENT;
     lastReportedSize = PixelSize();
+    // Without the controller subsystem the app still runs on touch, mouse and keys. Controllers already
+    // plugged in are reported as added by SDL's first events.
+    controllersUp = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+}
+
+SdlEventAdapter::~SdlEventAdapter() {
+    controllers.clear();
+    if (controllersUp) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+}
+
+void SdlEventAdapter::ControllerCloser::operator()(_SDL_GameController* controller) const {
+    SDL_GameControllerClose(controller);
 }
 
 bool SdlEventAdapter::Wait(Clock::time_point deadline, InputEvent& event) {
@@ -116,6 +128,26 @@ Key TranslateKey(SDL_Keycode key) {
     }
 }
 
+// The D-pad moves like the arrow keys, A confirms like Enter and B goes back like Escape.
+Key TranslateControllerButton(Uint8 button) {
+    switch (button) {
+        case SDL_CONTROLLER_BUTTON_DPAD_UP:
+            return Key::Up;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+            return Key::Down;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+            return Key::Left;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+            return Key::Right;
+        case SDL_CONTROLLER_BUTTON_A:
+            return Key::Enter;
+        case SDL_CONTROLLER_BUTTON_B:
+            return Key::Escape;
+        default:
+            return Key::Unknown;
+    }
+}
+
 }  // namespace
 
 bool SdlEventAdapter::Translate(const SDL_Event& sdl, InputEvent& event) {
@@ -180,6 +212,26 @@ bool SdlEventAdapter::Translate(const SDL_Event& sdl, InputEvent& event) {
             event.key = key;
             return true;
         }
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP: {
+            Key key = TranslateControllerButton(sdl.cbutton.button);
+            if (key == Key::Unknown) return false;
+            event.type =
+                sdl.type == SDL_CONTROLLERBUTTONDOWN ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp;
+            event.key = key;
+            return true;
+        }
+        case SDL_CONTROLLERDEVICEADDED: {
+            // The event names a device index; the controller is known by its instance id from then on.
+            if (SDL_GameController* opened = SDL_GameControllerOpen(sdl.cdevice.which)) {
+                SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(opened));
+                controllers[id].reset(opened);
+            }
+            return false;
+        }
+        case SDL_CONTROLLERDEVICEREMOVED:
+            controllers.erase(sdl.cdevice.which);
+            return false;
         case SDL_WINDOWEVENT: {
             if (sdl.window.event != SDL_WINDOWEVENT_SIZE_CHANGED &&
                 sdl.window.event != SDL_WINDOWEVENT_DISPLAY_CHANGED)

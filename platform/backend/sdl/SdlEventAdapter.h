@@ -1,11 +1,15 @@
 // The one place that reads SDL's events: waits for them with the frame's deadline and turns touch,
-// mouse, key, window and quit events into InputEvents in drawable pixels. Events posted by other
-// threads travel through SDL's queue too, so they wake the wait at once and keep their order.
+// mouse, key, game-controller, window and quit events into InputEvents in drawable pixels. A game
+// controller's D-pad and A and B buttons are reported as the arrow keys, Enter and Escape (back), so a TV
+// box's controller works the menus as a remote does. Events posted by other threads travel through SDL's
+// queue too, so they wake the wait at once and keep their order.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <map>
+#include <memory>
 #include <mutex>
 
 #include "platform/base/Geometry.h"
@@ -13,6 +17,7 @@
 
 union SDL_Event;
 struct SDL_Window;
+struct _SDL_GameController;
 
 namespace engine {
 
@@ -20,6 +25,8 @@ class SdlEventAdapter {
 public:
     // Events are converted for `window`, which must outlive the adapter. Main thread.
     explicit SdlEventAdapter(SDL_Window* window);
+    // Closes the game controllers it opened.
+    ~SdlEventAdapter();
     SdlEventAdapter(const SdlEventAdapter&) = delete;
     SdlEventAdapter& operator=(const SdlEventAdapter&) = delete;
 
@@ -41,8 +48,15 @@ private:
     Vec2 WindowToPixels() const;
     Size PixelSize() const;
 
+    struct ControllerCloser {
+        void operator()(_SDL_GameController* controller) const;
+    };
+
     SDL_Window* window;
     std::uint32_t wakeType;
+    bool controllersUp = false;
+    // The game controllers plugged in, by joystick instance id; opened as SDL reports them.
+    std::map<std::int32_t, std::unique_ptr<_SDL_GameController, ControllerCloser>> controllers;
     Size lastReportedSize;
     bool deviceReset = false;
     std::mutex postedMutex;

@@ -13,6 +13,7 @@
 #include <iterator>
 
 #include "platform/backend/sdl/SvgRasterJob.h"
+#include "platform/base/AssetFile.h"
 #include "platform/base/Log.h"
 #include "platform/base/Paths.h"
 
@@ -350,6 +351,10 @@ SDL_Texture* SpriteCache::GetImage(const std::string& path) {
         Fail(path, "it is not a path inside the asset folder");
         return nullptr;
     }
+    if (std::string problem = AssetFileProblem(file, AssetLimits::imageBytes); !problem.empty()) {
+        Fail(path, "the file " + problem);
+        return nullptr;
+    }
     SurfacePtr surface(IMG_Load(file.string().c_str()));
     if (!surface) {
         Fail(path, std::string("it cannot be loaded: ") + IMG_GetError());
@@ -359,12 +364,12 @@ SDL_Texture* SpriteCache::GetImage(const std::string& path) {
 }
 
 bool SpriteCache::ReadSvgSource(const std::filesystem::path& file, SvgSource& source, std::string& why) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        why = "the file cannot be opened: " + file.string();
+    auto read = ReadAssetFile(file, AssetLimits::imageBytes);
+    if (!read) {
+        why = "the file " + read.ErrorText() + ": " + file.string();
         return false;
     }
-    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string bytes = std::move(read.Value());
     // SDL_image 2.6 leaks the parsed image of a file it then refuses for having no size, which is what
     // anything but SVG parses to; such files are turned away before it sees them.
     if (bytes.find("<svg") == std::string::npos) {
@@ -374,6 +379,14 @@ bool SpriteCache::ReadSvgSource(const std::filesystem::path& file, SvgSource& so
     auto document = std::make_shared<const SvgDocument>(std::move(bytes));
     if (auto declared = document->DeclaredSize()) {
         // What SDL_image makes of the declared size when asked for the artwork at its own scale.
+        // Rasters are made at the artwork's aspect ratio; a declared size past this limit would cost
+        // gigabytes, or seconds a frame for a sliver of picture.
+        constexpr float side = AssetLimits::imageSide;
+        if (!(declared->x <= side && declared->y <= side)) {
+            why = "it declares a size of " + std::to_string(declared->x) + "x" + std::to_string(declared->y) +
+                  ", over the limit of " + std::to_string(AssetLimits::imageSide) + " pixels a side";
+            return false;
+        }
         source.natural = {static_cast<int>(std::ceil(declared->x)), static_cast<int>(std::ceil(declared->y))};
     } else {
         // The root does not tell; rasterising once at the artwork's own size does.
@@ -388,6 +401,11 @@ bool SpriteCache::ReadSvgSource(const std::filesystem::path& file, SvgSource& so
     }
     if (source.natural.w <= 0 || source.natural.h <= 0) {
         why = "it is not a readable SVG image: it has no size";
+        return false;
+    }
+    if (source.natural.w > AssetLimits::imageSide || source.natural.h > AssetLimits::imageSide) {
+        why = "it declares a size of " + std::to_string(source.natural.w) + "x" + std::to_string(source.natural.h) +
+              ", over the limit of " + std::to_string(AssetLimits::imageSide) + " pixels a side";
         return false;
     }
     source.document = std::move(document);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/backend/sdl/OpenableLink.h"
+#include "platform/backend/sdl/PostedEvent.h"
 #include "platform/backend/sdl/SdlAudioDevice.h"
 #include "platform/base/Log.h"
 
@@ -79,17 +80,11 @@ bool WindowBackend::WaitEvent(std::chrono::steady_clock::time_point deadline, In
 }
 
 void WindowBackend::PostEvent(const InputEvent& event) {
-    InputEvent stamped = event;
-    if (stamped.time == std::chrono::steady_clock::time_point{})
-        stamped.time = std::chrono::steady_clock::now();
-    events.Post(stamped);
+    events.Post(StampedForPosting(event));
 }
 
 bool WindowBackend::OpenUrl(std::string_view url) {
-    if (!IsOpenableLink(url)) {
-        LogError("link not opened, only http, https, mailto and Amazon Appstore links are: " + PrintableLink(url));
-        return false;
-    }
+    if (!MayOpenLink(url)) return false;
     if (SDL_OpenURL(std::string(url).c_str()) != 0) {
         LogError("link " + PrintableLink(url) + " cannot be opened: " + SDL_GetError());
         return false;
@@ -97,7 +92,9 @@ bool WindowBackend::OpenUrl(std::string_view url) {
     return true;
 }
 
-AudioDeviceOpener WindowBackend::AudioOutput() const { return OpenSdlAudioDevice; }
+AudioDeviceOpener WindowBackend::AudioOutput() const {
+    return OpenSdlAudioDevice;
+}
 
 Vec2 WindowBackend::MeasureText(std::string_view text, std::string_view font, float fontSize,
                                 float wrapWidth) {

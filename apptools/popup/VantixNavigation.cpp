@@ -1,0 +1,40 @@
+#include "apptools/popup/VantixNavigation.h"
+
+#include "apptools/popup/VantixStd.h"
+#include "platform/runtime/App.h"
+#include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/SceneObject.h"
+
+namespace {
+
+constexpr int kKeyboard = 0;
+const std::string kKeyboardName = "Keyboard";
+
+}  // namespace
+
+VantixStd* VantixNavigation::NewestOpenDialog() const {
+    const engine::SceneObject& service = Object();
+    for (int i = service.ChildCount() - 1; i >= 0; --i) {
+        auto* dialog = service.Child(i)->GetComponent<VantixStd>();
+        // A dialog takes its first-frame step in the frame after it was shown.
+        if (dialog && dialog->IsStarted() && !dialog->IsClosing()) return dialog;
+    }
+    return nullptr;
+}
+
+void VantixNavigation::OnFrame() {
+    using engine::Key;
+    const bool left = engine::Input::KeyWentDown(Key::Left);
+    const bool right = engine::Input::KeyWentDown(Key::Right);
+    const bool centre = engine::Input::KeyWentDown(Key::Enter);
+    if (!left && !right && !centre) return;
+    VantixStd* dialog = NewestOpenDialog();
+    if (!dialog) return;
+    if (left) dialog->LeftEvent(kKeyboard, kKeyboardName);
+    if (right) dialog->RightEvent(kKeyboard, kKeyboardName);
+    if (centre) dialog->Centerpressed(kKeyboard, kKeyboardName);
+}
+
+void VantixNavigation::Register() {
+    engine::ComponentRegistry::Global().Register<VantixNavigation>("VantixNavigation");
+}

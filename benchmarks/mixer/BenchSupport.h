@@ -1,0 +1,68 @@
+// What the audio benchmarks share: the clips they play (written once into a scratch asset folder),
+// percentiles, and SDL_mixer opened on the same settings as the engine.
+#pragma once
+
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace engine::audiobench {
+
+using Clock = std::chrono::steady_clock;
+constexpr int Rate = 48000;
+
+// The benchmark's asset folder (made, and set as the asset root, on first use).
+const std::filesystem::path& Folder();
+// Writes a 48 kHz float stereo WAV into the asset folder; returns its relative path.
+std::string WriteClip(const std::string& name, const std::vector<float>& stereo);
+// Stereo noise of `frames` frames from `seed`, starting at `amplitude` and decaying per frame.
+std::vector<float> Noise(size_t frames, float amplitude, float decayPerFrame, unsigned seed = 42);
+
+// A short hit that is loud from its first sample on, so its arrival in a buffer is unmistakable.
+const std::string& ClickClip();
+// One second of quiet noise, looped by the mixing benchmarks.
+const std::string& LoopClip();
+// Ten seconds, so that voices started for the capacity measurement never end during it.
+const std::string& LongClip();
+
+// Seconds per block for `blocks` calls of `render`, the best of three runs (the least disturbed by
+// whatever else the machine does).
+template <typename F>
+double SecondsPerBlock(int blocks, F render) {
+    double best = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        const auto start = Clock::now();
+        for (int b = 0; b < blocks; ++b) render();
+        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count() / blocks);
+    }
+    return best;
+}
+
+// The value at or below which a share `p` of `v` lies; -1 for no values.
+double Percentile(std::vector<double> v, double p);
+
+// SDL_mixer on the same settings (48 kHz float stereo, `bufferFrames`), with its own hold on SDL's audio
+// subsystem.
+class SdlMixer {
+public:
+    explicit SdlMixer(int bufferFrames = 128);
+    ~SdlMixer();
+    SdlMixer(const SdlMixer&) = delete;
+    SdlMixer& operator=(const SdlMixer&) = delete;
+
+    bool Ok() const { return open && click; }
+    Mix_Chunk* Click() const { return click; }
+    Mix_Chunk* Load(const std::string& relative);
+
+private:
+    bool subsystem = false;
+    bool open = false;
+    Mix_Chunk* click = nullptr;
+    std::vector<Mix_Chunk*> chunks;
+};
+
+}  // namespace engine::audiobench

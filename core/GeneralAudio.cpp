@@ -1,0 +1,37 @@
+#include "core/GeneralAudio.h"
+
+#include "core/Globals.h"
+#include "platform/base/Log.h"
+#include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/Scene.h"
+#include "platform/sceneaudio/AudioSource.h"
+#include "platform/sceneaudio/ReverbFilter.h"
+
+void GeneralAudio::PlayClick() {
+    if (Globals::ReverbOn) {
+        if (audioreverbfilter) audioreverbfilter->SetEnabled(false);
+        turnbackonreverb = kReverbPause;
+    }
+    if (drumaudio)
+        drumaudio->PlayOneShot(click_clip, 1);
+    else
+        engine::LogError("GeneralAudio: no drumaudio source to play the click on");
+}
+
+void GeneralAudio::OnFrame() {
+    if (turnbackonreverb == kIdle) return;
+    turnbackonreverb -= Object().OwnerScene().Context().deltaTime;
+    if (turnbackonreverb < 0) {
+        turnbackonreverb = kIdle;
+        if (Globals::ReverbOn && audioreverbfilter) audioreverbfilter->SetEnabled(true);
+    }
+}
+
+void GeneralAudio::Register() {
+    engine::ComponentRegistry::Global()
+        .Register<GeneralAudio>("GeneralAudio")
+        .Field("click_clip", &GeneralAudio::click_clip)
+        .Field("drumaudio", &GeneralAudio::drumaudio)
+        .Field("audioreverbfilter", &GeneralAudio::audioreverbfilter)
+        .Operation("PlayClick", &GeneralAudio::PlayClick);
+}

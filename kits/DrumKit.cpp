@@ -1,0 +1,61 @@
+#include "kits/DrumKit.h"
+
+#include <algorithm>
+
+#include "platform/anim/Animator.h"
+#include "platform/base/Log.h"
+#include "platform/runtime/LowLatencyPool.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/sceneaudio/AudioSource.h"
+
+namespace {
+
+// Plays a slide state on the kit's animator; a kit without one logs its type and place and stays put.
+void PlayKitState(const engine::Component& kit, engine::Animator* animator, const char* state) {
+    if (!animator) {
+        engine::LogError(kit.TypeName() + " on \"" + kit.Object().Path() + "\": no animator to play \"" +
+                         std::string(state) + "\"");
+        return;
+    }
+    animator->Play(state);
+}
+
+}  // namespace
+
+DrumKit::DrumKit(std::span<const PadEntry> pads) : table(pads), pads(pads.size()) {
+    std::vector<std::string> pairs = SpritePairNames(pads);
+    spritePairs.resize(pairs.size());
+    for (std::size_t i = 0; i < pads.size(); ++i)
+        this->pads[i].spritePair = std::find(pairs.begin(), pairs.end(), pads[i].sprites) - pairs.begin();
+}
+
+std::vector<std::string> DrumKit::SpritePairNames(std::span<const PadEntry> pads) {
+    std::vector<std::string> names;
+    for (const PadEntry& pad : pads)
+        if (std::find(names.begin(), names.end(), pad.sprites) == names.end()) names.push_back(pad.sprites);
+    return names;
+}
+
+DrumPad DrumKit::Pad(std::size_t index) const {
+    const PadFields& pad = pads[index];
+    const SpritePair& sprites = spritePairs[pad.spritePair];
+    return DrumPad{pad.object, sprites.normal, sprites.hit, pad.clip, pad.sampleId, drumaudio};
+}
+
+void DrumKit::OnFirstFrame() {
+    // Each file into its own sample id, in table order; the ids are kept as the pool returns them.
+    for (std::size_t i = 0; i < table.size(); ++i)
+        pads[i].sampleId = engine::LowLatencyPool::Load(table[i].sample, false);
+}
+
+void DrumKit::InScreen() {
+    PlayKitState(*this, animator, "InScreen");
+}
+
+void DrumKit::SlideIn() {
+    PlayKitState(*this, animator, "SlideIn");
+}
+
+void DrumKit::SlideOut() {
+    PlayKitState(*this, animator, "SlideOut");
+}

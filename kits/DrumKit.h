@@ -1,0 +1,115 @@
+// What the three kit components share: a table of pads gives each kit its scene fields (pad objects,
+// sprite pairs, clips, sample ids), its four handlers per pad and the samples it loads; the kit adds only
+// its table. A kit also has the one-shot source its pads play on and the animator that slides it.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "kits/DrumPad.h"
+#include "platform/anim/Animator.h"
+#include "platform/scene/AssetRefs.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/ComponentRegistry.h"
+#include "platform/sceneaudio/AudioSource.h"
+
+// One pad as a kit's table lists it: the names of its scene fields, its sample file and the names of the
+// handlers the scene binds to its pointer down, up, enter and exit.
+struct PadEntry {
+    const char* object;  // the pad's object ("snare2")
+    const char*
+        sprites;  // its sprite pair, fields "sp_<sprites>_normal" and "sp_<sprites>_hit"; pads may share one
+    const char* clip;      // its clip for the one-shot source ("snare2_clip")
+    const char* sampleId;  // its sample id in the low-latency pool ("isnare2_clip")
+    const char* sample;    // the file loaded into the pool under that id
+    const char* play;
+    const char* release;
+    const char* enter;
+    const char* exit;
+};
+
+class DrumKit : public engine::Component {
+public:
+    // The one-shot source all pads play their clips on.
+    engine::AudioSource* drumaudio = nullptr;
+    // Moves the whole kit with the states "InScreen", "SlideIn" and "SlideOut".
+    engine::Animator* animator = nullptr;
+
+    // Loads every pad's sample into the pool, in table order, whether the kit is on screen or not, so that
+    // a kit change loads nothing. The pool exists by then: the application controller's first-frame step
+    // runs first.
+    void OnFirstFrame() override;
+
+    // Puts the kit in its place on screen at once.
+    void InScreen();
+    // Moves the kit onto the screen.
+    void SlideIn();
+    // Moves the kit off the screen.
+    void SlideOut();
+
+    // The pad at `index` of the table, over this kit's fields; the rules are DrumPad's.
+    DrumPad Pad(std::size_t index) const;
+
+protected:
+    // `pads` is the kit's table; it outlives every kit (a constant of the kit's file).
+    explicit DrumKit(std::span<const PadEntry> pads);
+
+    // Registers Kit under `name`: per pad its object, sprite pair, clip and sample id fields and its four
+    // handlers, then drumaudio, animator and the slides.
+    template <class Kit>
+    static void RegisterKit(const char* name, std::span<const PadEntry> pads);
+
+private:
+    struct PadFields {
+        engine::SceneObject* object = nullptr;
+        engine::ClipRef clip;
+        std::int32_t sampleId = 0;
+        std::size_t spritePair = 0;  // index into spritePairs
+    };
+    struct SpritePair {
+        engine::Sprite normal, hit;
+    };
+
+    // The sprite pair names in the order they first appear in the table; a pad's pair is its index here.
+    static std::vector<std::string> SpritePairNames(std::span<const PadEntry> pads);
+
+    std::span<const PadEntry> table;
+    std::vector<PadFields> pads;
+    std::vector<SpritePair> spritePairs;
+};
+
+template <class Kit>
+void DrumKit::RegisterKit(const char* name, std::span<const PadEntry> table) {
+    auto type = engine::ComponentRegistry::Global().Register<Kit>(name);
+    for (std::size_t i = 0; i < table.size(); ++i)
+        type.template FieldAt<engine::SceneObject*>(
+            table[i].object, [i](Kit & kit) -> auto& { return kit.pads[i].object; });
+    std::vector<std::string> pairs = SpritePairNames(table);
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        type.template FieldAt<engine::Sprite>(
+            "sp_" + pairs[i] + "_normal", [i](Kit & kit) -> auto& { return kit.spritePairs[i].normal; });
+        type.template FieldAt<engine::Sprite>(
+            "sp_" + pairs[i] + "_hit", [i](Kit & kit) -> auto& { return kit.spritePairs[i].hit; });
+    }
+    type.template FieldAt<engine::AudioSource*>(
+        "drumaudio", [](Kit & kit) -> auto& { return kit.drumaudio; });
+    for (std::size_t i = 0; i < table.size(); ++i)
+        type.template FieldAt<engine::ClipRef>(
+            table[i].clip, [i](Kit & kit) -> auto& { return kit.pads[i].clip; });
+    for (std::size_t i = 0; i < table.size(); ++i)
+        type.template FieldAt<std::int32_t>(
+            table[i].sampleId, [i](Kit & kit) -> auto& { return kit.pads[i].sampleId; });
+    type.template FieldAt<engine::Animator*>(
+        "animator", [](Kit & kit) -> auto& { return kit.animator; });
+    type.Operation("InScreen", &Kit::InScreen)
+        .Operation("SlideIn", &Kit::SlideIn)
+        .Operation("SlideOut", &Kit::SlideOut);
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        type.Operation(table[i].play, std::function<void(Kit&)>([i](Kit& kit) { kit.Pad(i).Play(); }));
+        type.Operation(table[i].release, std::function<void(Kit&)>([i](Kit& kit) { kit.Pad(i).Release(); }));
+        type.Operation(table[i].enter, std::function<void(Kit&)>([i](Kit& kit) { kit.Pad(i).Enter(); }));
+        type.Operation(table[i].exit, std::function<void(Kit&)>([i](Kit& kit) { kit.Pad(i).Exit(); }));
+    }
+}

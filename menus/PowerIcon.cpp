@@ -1,0 +1,22 @@
+#include "menus/PowerIcon.h"
+
+#include "core/GeneralAudio.h"
+#include "platform/base/Log.h"
+#include "platform/runtime/App.h"
+#include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/SceneObject.h"
+
+void PowerIcon::PowerIconPress() {
+    if (generalaudio)
+        generalaudio->PlayClick();
+    else
+        engine::LogError("PowerIcon on \"" + Object().Path() + "\": no generalaudio");
+    engine::App::Quit();
+}
+
+void PowerIcon::Register() {
+    engine::ComponentRegistry::Global()
+        .Register<PowerIcon>("PowerIcon")
+        .Field("generalaudio", &PowerIcon::generalaudio)
+        .Operation("PowerIconPress", &PowerIcon::PowerIconPress);
+}

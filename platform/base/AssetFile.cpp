@@ -1,0 +1,97 @@
+#include "platform/base/AssetFile.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "platform/base/Paths.h"
+
+namespace engine {
+namespace {
+
+// True when `inner` is `outer` or lies below it; both canonical.
+bool IsWithin(const std::filesystem::path& inner, const std::filesystem::path& outer) {
+    auto i = inner.begin();
+    for (auto o = outer.begin(); o != outer.end(); ++o, ++i) {
+        if (o->empty() && std::next(o) == outer.end()) break;  // a trailing separator
+        if (i == inner.end() || *i != *o) return false;
+    }
+    return true;
+}
+
+std::string Problem(const std::filesystem::path& file, std::uintmax_t maxBytes, AssetPlace place,
+                    std::uintmax_t& size) {
+    if (file.empty()) return "is not a path inside the asset folder";
+    std::error_code error;
+    const auto status = std::filesystem::status(file, error);
+    if (error) {
+        if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory)
+            return "not found";
+        return "cannot be reached: " + error.message();
+    }
+    if (!std::filesystem::exists(status)) return "not found";
+    if (std::filesystem::is_directory(status)) return "is a folder, not a file";
+    if (!std::filesystem::is_regular_file(status)) return "is not a regular file";
+    if (place == AssetPlace::InsideAssets) {
+        const auto real = std::filesystem::canonical(file, error);
+        if (error) return "cannot be reached: " + error.message();
+        const auto root = std::filesystem::canonical(AssetRoot(), error);
+        if (error) return "the asset folder cannot be reached: " + error.message();
+        if (!IsWithin(real, root)) return "is a link that leads out of the asset folder";
+    }
+    size = std::filesystem::file_size(file, error);
+    if (error) return "cannot be reached: " + error.message();
+    if (size > maxBytes)
+        return "is " + std::to_string(size) + " bytes, over the limit of " + std::to_string(maxBytes);
+    return {};
+}
+
+}  // namespace
+
+std::string AssetFileProblem(const std::filesystem::path& file, std::uintmax_t maxBytes, AssetPlace place) {
+    std::uintmax_t size = 0;
+    return Problem(file, maxBytes, place, size);
+}
+
+Result<std::string> ReadAssetFile(const std::filesystem::path& file, std::uintmax_t maxBytes,
+                                  AssetPlace place) {
+    if (std::string problem = AssetFileProblem(file, maxBytes, place); !problem.empty())
+        return Error{problem};
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return Error{"cannot be read"};
+    std::string bytes;
+    // Read no further than the limit even if the file grew since it was checked.
+    bytes.resize(static_cast<std::size_t>(maxBytes) + 1);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (in.bad()) return Error{"cannot be read"};
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    if (bytes.size() > maxBytes) return Error{"is over the limit of " + std::to_string(maxBytes) + " bytes"};
+    return bytes;
+}
+
+int JsonNestingDepth(std::string_view text) {
+    int depth = 0, deepest = 0;
+    bool inString = false, escaped = false;
+    for (char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+}  // namespace engine

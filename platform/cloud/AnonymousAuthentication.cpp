@@ -1,0 +1,78 @@
+#include "platform/cloud/AnonymousAuthentication.h"
+
+#include "platform/base/Log.h"
+#include "platform/cloud/CloudError.h"
+#include "platform/cloud/CloudServices.h"
+#include "platform/json/JsonReader.h"
+#include "platform/time/RoutineScheduler.h"
+#include "platform/web/WebRequest.h"
+
+namespace engine {
+
+std::filesystem::path AnonymousAuthentication::IdentityFile() const {
+    return cloud.StateFolder() / "identity.json";
+}
+
+const std::optional<CloudIdentity>& AnonymousAuthentication::Identity() {
+    if (!loaded) {
+        loaded = true;
+        if (!cloud.StateFolder().empty()) identity = CloudIdentity::Load(IdentityFile());
+    }
+    return identity;
+}
+
+bool AnonymousAuthentication::IsSignedIn() {
+    return Identity().has_value();
+}
+
+Routine AnonymousAuthentication::SignInAnonymously() {
+    if (!signingIn) {
+        if (!cloud.Scheduler()) throw CloudError("anonymous sign-in failed: no frame loop to run it");
+        signingIn.emplace();
+        // The request runs in a routine of the client's own, so a caller that goes away mid-way does not
+        // leave the others waiting.
+        cloud.Scheduler()->Start(SignIn(*signingIn), &cloud);
+    }
+    Completion<void> done = *signingIn;
+    co_await done;
+}
+
+Routine AnonymousAuthentication::SignIn(Completion<void> done) {
+    std::string failure;
+    if (cloud.BaseAddress().empty()) {
+        failure = "no services address is configured";
+    } else {
+        WebRequest request =
+            WebRequest::Post(cloud.Address("auth/anonymous"), "{}", "application/json", cloud.Transport());
+        co_await request.Send();
+        if (request.Result() != WebResultKind::Success) {
+            failure = std::string(WebResultKindName(request.Result())) + ": " + request.ErrorText();
+        } else {
+            auto answer = ParseJsonObject(request.Text());
+            CloudIdentity issued;
+            if (answer) {
+                const Json& a = answer.Value();
+                if (a.contains("playerId") && a["playerId"].is_string() && a.contains("token") &&
+                    a["token"].is_string())
+                    issued = CloudIdentity{a["playerId"].get<std::string>(), a["token"].get<std::string>()};
+            }
+            // The answer is not quoted: it holds the token.
+            if (!issued.IsWellFormed())
+                failure = "the services answered without a well-formed identity";
+            else if (!issued.Save(IdentityFile()))
+                failure = "the identity cannot be kept in " + IdentityFile().string();
+            else {
+                identity = std::move(issued);
+                loaded = true;
+            }
+        }
+        request.Release();
+    }
+    signingIn.reset();
+    if (failure.empty())
+        done.Complete();
+    else
+        done.Fail(std::make_exception_ptr(CloudError("anonymous sign-in failed: " + failure)));
+}
+
+}  // namespace engine

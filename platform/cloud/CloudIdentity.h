@@ -1,0 +1,23 @@
+// The anonymous identity the services issued to this device, kept in a file of its own beside (never
+// inside) the app's settings. The token is a secret: it is written only to that owner-only file and
+// never to the log.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace engine {
+
+struct CloudIdentity {
+    std::string playerId;
+    std::string token;
+
+    // An identity read back from its file; none when the file is missing or not a well-formed identity.
+    static std::optional<CloudIdentity> Load(const std::filesystem::path& file);
+    [[nodiscard]] bool Save(const std::filesystem::path& file) const;
+    // True when both parts have the form the services issue (hex digits of the right length).
+    bool IsWellFormed() const;
+};
+
+}  // namespace engine

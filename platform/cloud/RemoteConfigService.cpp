@@ -1,0 +1,106 @@
+#include "platform/cloud/RemoteConfigService.h"
+
+#include "platform/base/Log.h"
+#include "platform/base/LogQuote.h"
+#include "platform/cloud/CloudFiles.h"
+#include "platform/cloud/CloudServices.h"
+#include "platform/time/RoutineScheduler.h"
+#include "platform/web/WebRequest.h"
+
+namespace engine {
+namespace {
+
+// The values of a fetch answer or of the cache file, when the text holds them.
+std::optional<Json> ValuesIn(std::string_view text) {
+    auto parsed = ParseJsonObject(text);
+    if (!parsed) return std::nullopt;
+    auto found = parsed.Value().find("values");
+    if (found == parsed.Value().end() || !found->is_object()) return std::nullopt;
+    return *found;
+}
+
+}  // namespace
+
+std::filesystem::path RemoteConfigService::CacheFile() const {
+    return cloud.StateFolder() / "remote-config-cache.json";
+}
+
+void RemoteConfigService::OnFetchCompleted(FetchCompleted handler) {
+    if (handler) handlers.push_back(std::move(handler));
+}
+
+void RemoteConfigService::FetchConfigs(const Json& userAttributes, const Json& appAttributes) {
+    if (!cloud.Scheduler()) {
+        LogError("Remote configuration: no frame loop to run the fetch");
+        return;
+    }
+    Json body{{"userAttributes", userAttributes}, {"appAttributes", appAttributes}};
+    cloud.Scheduler()->Start(Fetch(std::move(body)), &cloud);
+}
+
+Routine RemoteConfigService::Fetch(Json body) {
+    ++running;
+    ConfigResponse response;
+    std::string why;
+    if (cloud.BaseAddress().empty()) {
+        why = "no services address is configured";
+    } else {
+        WebRequest request = WebRequest::Post(cloud.Address("remote-config/fetch"), body.dump(),
+                                              "application/json", cloud.Transport());
+        if (const auto& identity = cloud.Authentication().Identity())
+            request.SetHeader("Authorization", "Bearer " + identity->token);
+        co_await request.Send();
+        response.status = request.ResponseCode();
+        if (request.Result() == WebResultKind::Success) {
+            if (auto fetched = ValuesIn(request.Text())) {
+                values = std::move(*fetched);
+                response.origin = ConfigOrigin::Remote;
+                if (!cloud.StateFolder().empty() &&
+                    !WritePrivateFile(CacheFile(), Json{{"values", values}}.dump()))
+                    LogError("Remote configuration: the values cannot be cached in " + CacheFile().string());
+            } else {
+                why = "the answer holds no values: " + QuoteForLog(request.Text(), 300);
+            }
+        } else {
+            why = std::string(WebResultKindName(request.Result())) + ": " + request.ErrorText();
+        }
+        request.Release();
+    }
+    if (response.origin != ConfigOrigin::Remote) {
+        LogInfo("Remote configuration not fetched (" + why + ")");
+        auto cached = cloud.StateFolder().empty() ? std::nullopt : ReadWholeFile(CacheFile());
+        auto cachedValues = cached ? ValuesIn(*cached) : std::nullopt;
+        if (cachedValues) {
+            values = std::move(*cachedValues);
+            response.origin = ConfigOrigin::Cached;
+        } else {
+            values = Json::object();
+        }
+    }
+    --running;
+    Raise(response);
+}
+
+void RemoteConfigService::Raise(const ConfigResponse& response) {
+    // A handler may subscribe another; that one hears from the next fetch on.
+    const std::vector<FetchCompleted> current = handlers;
+    for (const auto& handler : current) {
+        try {
+            handler(response);
+        } catch (const std::exception& e) {
+            LogError(std::string("Unhandled error in a remote configuration handler: ") + e.what());
+        } catch (...) {
+            LogError("Unhandled error in a remote configuration handler");
+        }
+    }
+}
+
+std::string RemoteConfigService::GetString(std::string_view key, std::string_view defaultValue) const {
+    auto found = values.find(key);
+    if (found == values.end()) return std::string(defaultValue);
+    if (found->is_string()) return found->get<std::string>();
+    if (found->is_number() || found->is_boolean()) return found->dump();
+    return std::string(defaultValue);
+}
+
+}  // namespace engine

@@ -1,0 +1,116 @@
+#include "platform/cloud/UsageAnalytics.h"
+
+#include <ctime>
+#include <random>
+
+#include "platform/base/Log.h"
+#include "platform/base/LogQuote.h"
+#include "platform/cloud/CloudServices.h"
+#include "platform/time/Awaitables.h"
+#include "platform/time/RoutineScheduler.h"
+#include "platform/web/WebRequest.h"
+
+namespace engine {
+namespace {
+
+std::string RandomSessionId() {
+    std::random_device device;
+    static const char digits[] = "0123456789abcdef";
+    std::string id;
+    for (int i = 0; i < 32; ++i) id += digits[device() & 15];
+    return id;
+}
+
+std::string UtcNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+const char* OperatingSystem() {
+#if defined(__ANDROID__)
+    return "android";
+#elif defined(__APPLE__)
+    return "apple";
+#elif defined(_WIN32)
+    return "windows";
+#else
+    return "linux";
+#endif
+}
+
+}  // namespace
+
+std::filesystem::path UsageAnalytics::QueueFile() const {
+    return cloud.StateFolder() / "analytics-queue.jsonl";
+}
+
+void UsageAnalytics::StartDataCollection() {
+    if (collecting) return;
+    collecting = true;
+    session = RandomSessionId();
+    queue = std::make_unique<AnalyticsQueue>(QueueFile());
+    RecordEvent("runStarted", Json{{"os", OperatingSystem()}});
+    if (cloud.Scheduler())
+        cloud.Scheduler()->Start(Send(), &cloud);
+    else
+        LogError("Usage analytics: no frame loop to send the events");
+}
+
+void UsageAnalytics::RecordEvent(const std::string& name, Json params) {
+    if (!collecting) return;
+    queue->Push(
+        Json{{"name", name}, {"time", UtcNow()}, {"session", session}, {"params", std::move(params)}});
+}
+
+Routine UsageAnalytics::Send() {
+    float retry = firstRetrySeconds;
+    auto backOff = [&retry] {
+        const float wait = retry;
+        retry = std::min(retry * 2, lastRetrySeconds);
+        return WaitSeconds(wait);
+    };
+    for (;;) {
+        co_await WaitUntil([this] { return !queue->Empty(); });
+        if (cloud.BaseAddress().empty()) co_return;
+        if (!cloud.Authentication().IsSignedIn()) {
+            std::string failure;
+            try {
+                co_await cloud.Authentication().SignInAnonymously();
+            } catch (const std::exception& e) {
+                failure = e.what();
+            }
+            if (!failure.empty()) {
+                LogInfo("Usage events not sent yet: " + failure);
+                co_await backOff();
+                continue;
+            }
+        }
+        const std::vector<Json> batch = queue->Front(batchSize);
+        WebRequest request =
+            WebRequest::Post(cloud.Address("analytics/events"), Json{{"events", batch}}.dump(),
+                             "application/json", cloud.Transport());
+        request.SetHeader("Authorization", "Bearer " + cloud.Authentication().Identity()->token);
+        co_await request.Send();
+        const WebResultKind kind = request.Result();
+        const long status = request.ResponseCode();
+        if (kind == WebResultKind::Success) {
+            queue->DropFront(batch.size());
+            retry = firstRetrySeconds;
+        } else if (kind == WebResultKind::ProtocolError && status >= 400 && status < 500 && status != 401) {
+            // The services will never take this batch: sending it again would only block the ones after.
+            LogError("Usage events refused: " + request.ErrorText() + ": " + QuoteForLog(request.Text()));
+            queue->DropFront(batch.size());
+        } else {
+            LogInfo(std::string("Usage events not sent yet: ") + WebResultKindName(kind) + ": " +
+                    request.ErrorText());
+            request.Release();
+            co_await backOff();
+        }
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,47 @@
+// Usage analytics: once data collection has started in a run, a start-of-run event and the events the
+// app records are queued on disk and sent to the services in batches by a background routine. Nothing
+// is recorded or sent before the start. Events carry a random per-run session id and no personal data.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "platform/cloud/AnalyticsQueue.h"
+#include "platform/json/JsonReader.h"
+#include "platform/time/Routine.h"
+
+namespace engine {
+
+class CloudServices;
+
+class UsageAnalytics {
+public:
+    static constexpr std::size_t batchSize = 100;
+    // Waits after a failed send, doubling from the first to the last, in seconds of frame time.
+    static constexpr float firstRetrySeconds = 30;
+    static constexpr float lastRetrySeconds = 600;
+
+    explicit UsageAnalytics(CloudServices& cloud) : cloud(cloud) {}
+
+    // Starts collecting and sending; returns at once. A second start in the run does nothing.
+    void StartDataCollection();
+    bool IsCollecting() const { return collecting; }
+
+    // Queues an event while collecting; otherwise drops it. `name` is a letter followed by letters,
+    // digits or underscores; `params` an object of short texts, numbers and flags.
+    void RecordEvent(const std::string& name, Json params = Json::object());
+
+    std::filesystem::path QueueFile() const;
+    std::size_t Queued() const { return queue ? queue->Size() : 0; }
+
+private:
+    Routine Send();
+
+    CloudServices& cloud;
+    bool collecting = false;
+    std::string session;
+    std::unique_ptr<AnalyticsQueue> queue;
+};
+
+}  // namespace engine

@@ -1,0 +1,272 @@
+// The cloud services' client against the reference server on loopback: initialisation and the internet
+// check, anonymous sign-in and the identity file, remote values with their origins and cache, and usage
+// analytics queued on disk and sent in batches.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/base/Log.h"
+#include "platform/cloud/CloudError.h"
+#include "platform/cloud/CloudServices.h"
+#include "platform/time/RoutineScheduler.h"
+#include "platform/web/curl/CurlTransport.h"
+#include "tests/cloud/support/LoopTicks.h"
+#include "tests/cloud/support/ReferenceServer.h"
+
+namespace engine {
+namespace {
+
+using cloudtest::ClosedAddress;
+using cloudtest::FixedAnswerServer;
+using cloudtest::ReferenceServer;
+using cloudtest::TickUntil;
+
+// One run of the app's client: a scheduler standing for the frame loop and the client on a state folder
+// that later runs share.
+struct AppRun {
+    AppRun(const std::string& base, const std::filesystem::path& state) {
+        CloudSetup setup;
+        setup.baseAddress = base;
+        setup.stateFolder = state;
+        setup.scheduler = &scheduler;
+        setup.transport = &transport;
+        cloud = std::make_unique<CloudServices>(setup);
+    }
+    ~AppRun() { cloud.reset(); }
+
+    CurlTransport transport;
+    RoutineScheduler scheduler;
+    std::unique_ptr<CloudServices> cloud;
+};
+
+// Awaits one routine of the client inside a routine of the test, noting its error.
+Routine Await(Routine inner, bool& done, std::string& error) {
+    try {
+        co_await std::move(inner);
+    } catch (const CloudError& e) {
+        error = e.what();
+    }
+    done = true;
+}
+
+std::string Awaited(AppRun& run, Routine inner) {
+    bool done = false;
+    std::string error;
+    run.scheduler.Start(Await(std::move(inner), done, error));
+    EXPECT_TRUE(TickUntil(run.scheduler, [&] { return done; }));
+    return error;
+}
+
+bool Connected(AppRun& run) {
+    bool connected = true;
+    EXPECT_EQ(Awaited(run, run.cloud->CheckInternetConnection(connected)), "");
+    return connected;
+}
+
+class CloudServicesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = cloudtest::ScratchFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        server = std::make_unique<ReferenceServer>(folder / "server data");
+        state = folder / "app state";
+    }
+    std::filesystem::path folder, state;
+    std::unique_ptr<ReferenceServer> server;
+};
+
+TEST_F(CloudServicesTest, InitialisationNeedsServicesThatAnswerReady) {
+    AppRun ready(server->BaseAddress(), state);
+    EXPECT_EQ(Awaited(ready, ready.cloud->Initialise()), "");
+    EXPECT_TRUE(Connected(ready));
+    AppRun trailingSlash(server->BaseAddress() + "/", state);
+    EXPECT_EQ(Awaited(trailingSlash, trailingSlash.cloud->Initialise()), "");
+
+    FixedAnswerServer failing(500, R"({"error": "down"})");
+    FixedAnswerServer stranger(200, "<html>\r\nhello</html>");
+    struct Case {
+        std::string what, base, errorFragment;
+    };
+    const std::vector<Case> cases = {
+        {"nothing listens", ClosedAddress(), "connection error"},
+        {"an error status", failing.BaseAddress(), "500"},
+        {"not the services", stranger.BaseAddress(), "the status endpoint answered <html>\\r\\nhello</html>"},
+        {"no address", "", "no services address is configured"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AppRun run(c.base, state);
+        const std::string error = Awaited(run, run.cloud->Initialise());
+        EXPECT_NE(error.find("services initialisation failed"), std::string::npos) << error;
+        EXPECT_NE(error.find(c.errorFragment), std::string::npos) << error;
+        EXPECT_FALSE(Connected(run));
+    }
+}
+
+TEST_F(CloudServicesTest, SignInKeepsOneIdentityInAnOwnerOnlyFileAndNeverLogsIt) {
+    LogCapture log;
+    {
+        AppRun first(server->BaseAddress(), state);
+        EXPECT_FALSE(first.cloud->Authentication().IsSignedIn());
+        // Two sign-ins that overlap share one request.
+        bool doneA = false, doneB = false;
+        std::string errorA, errorB;
+        first.scheduler.Start(Await(first.cloud->Authentication().SignInAnonymously(), doneA, errorA));
+        first.scheduler.Start(Await(first.cloud->Authentication().SignInAnonymously(), doneB, errorB));
+        ASSERT_TRUE(TickUntil(first.scheduler, [&] { return doneA && doneB; }));
+        EXPECT_EQ(errorA + errorB, "");
+        EXPECT_TRUE(first.cloud->Authentication().IsSignedIn());
+        EXPECT_EQ(server->Identities(), 1);
+    }
+    const auto file = state / "identity.json";
+    struct stat info {};
+    ASSERT_EQ(stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    AppRun second(server->BaseAddress(), state);
+    ASSERT_TRUE(second.cloud->Authentication().IsSignedIn()) << "a later run reads the identity back";
+    const std::string token = second.cloud->Authentication().Identity()->token;
+    for (const auto& line : log.Lines()) EXPECT_EQ(line.text.find(token), std::string::npos) << line.text;
+}
+
+TEST_F(CloudServicesTest, AFailedSignInRaisesAndKeepsNoIdentity) {
+    FixedAnswerServer failing(500, "{}");
+    FixedAnswerServer empty(200, "{}");
+    for (const std::string& base : {ClosedAddress(), failing.BaseAddress(), empty.BaseAddress()}) {
+        SCOPED_TRACE(base);
+        AppRun run(base, state);
+        const std::string error = Awaited(run, run.cloud->Authentication().SignInAnonymously());
+        EXPECT_NE(error.find("anonymous sign-in failed"), std::string::npos) << error;
+        EXPECT_FALSE(run.cloud->Authentication().IsSignedIn());
+        EXPECT_FALSE(std::filesystem::exists(state / "identity.json"));
+    }
+}
+
+// Notes each fetch's origin as the app's handler sees it.
+struct Origins {
+    std::vector<int> seen;
+    void Subscribe(RemoteConfigService& remote) {
+        remote.OnFetchCompleted(
+            [this](const ConfigResponse& r) { seen.push_back(static_cast<int>(r.origin)); });
+    }
+};
+
+void FetchAndWait(AppRun& run, Origins& origins) {
+    const std::size_t before = origins.seen.size();
+    run.cloud->RemoteConfig().FetchConfigs(Json::object(), Json::object());
+    ASSERT_TRUE(TickUntil(run.scheduler, [&] { return origins.seen.size() > before; }));
+}
+
+TEST_F(CloudServicesTest, RemoteValuesComeWithTheirOriginAndAreCachedForTheNextRun) {
+    server->SetRemoteValues(R"({"AppVersion": "1.2", "Level": 3, "Flag": true, "List": [1]})");
+    {
+        AppRun fresh(server->BaseAddress(), state);
+        Origins origins;
+        origins.Subscribe(fresh.cloud->RemoteConfig());
+        EXPECT_EQ(fresh.cloud->RemoteConfig().GetString("AppVersion", "none"), "none");
+        Awaited(fresh, fresh.cloud->Authentication().SignInAnonymously());
+        FetchAndWait(fresh, origins);
+        EXPECT_EQ(origins.seen, std::vector<int>{2});
+        auto& remote = fresh.cloud->RemoteConfig();
+        EXPECT_EQ(remote.GetString("AppVersion", ""), "1.2");
+        EXPECT_EQ(remote.GetString("Level", ""), "3");
+        EXPECT_EQ(remote.GetString("Flag", ""), "true");
+        EXPECT_EQ(remote.GetString("List", "default"), "default");
+        EXPECT_EQ(remote.GetString("Absent", "default"), "default");
+    }
+    {
+        AppRun offline(ClosedAddress(), state);
+        Origins origins;
+        origins.Subscribe(offline.cloud->RemoteConfig());
+        FetchAndWait(offline, origins);
+        EXPECT_EQ(origins.seen, std::vector<int>{1});
+        EXPECT_EQ(offline.cloud->RemoteConfig().GetString("AppVersion", ""), "1.2");
+    }
+    {
+        AppRun neverFetched(ClosedAddress(), folder / "another device");
+        Origins origins;
+        origins.Subscribe(neverFetched.cloud->RemoteConfig());
+        FetchAndWait(neverFetched, origins);
+        EXPECT_EQ(origins.seen, std::vector<int>{0});
+        EXPECT_EQ(neverFetched.cloud->RemoteConfig().GetString("AppVersion", "d"), "d");
+    }
+}
+
+TEST_F(CloudServicesTest, AFetchWithoutAnIdentityIsRefusedAndFallsBack) {
+    server->SetRemoteValues(R"({"AppVersion": "9"})");
+    AppRun run(server->BaseAddress(), state);
+    Origins origins;
+    origins.Subscribe(run.cloud->RemoteConfig());
+    FetchAndWait(run, origins);
+    EXPECT_EQ(origins.seen, std::vector<int>{0});
+    EXPECT_EQ(run.cloud->RemoteConfig().GetString("AppVersion", ""), "");
+}
+
+TEST_F(CloudServicesTest, AHandlerThatThrowsIsLoggedAndTheOthersStillRun) {
+    LogCapture log;
+    AppRun run(ClosedAddress(), state);
+    run.cloud->RemoteConfig().OnFetchCompleted(
+        [](const ConfigResponse&) { throw std::runtime_error("bad value"); });
+    Origins origins;
+    origins.Subscribe(run.cloud->RemoteConfig());
+    FetchAndWait(run, origins);
+    EXPECT_EQ(origins.seen.size(), 1u);
+    EXPECT_TRUE(
+        log.Contains("Unhandled error in a remote configuration handler: bad value", LogLevel::Error));
+}
+
+TEST_F(CloudServicesTest, NothingIsRecordedOrSentBeforeCollectionStarts) {
+    AppRun run(server->BaseAddress(), state);
+    auto& analytics = run.cloud->Analytics();
+    analytics.RecordEvent("kitChosen");
+    cloudtest::TickFrames(run.scheduler, 30);
+    EXPECT_FALSE(analytics.IsCollecting());
+    EXPECT_EQ(analytics.Queued(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(analytics.QueueFile()));
+    EXPECT_EQ(server->Events(), 0);
+}
+
+TEST_F(CloudServicesTest, EventsAreSentInBatchesOnceCollectionStarts) {
+    AppRun run(server->BaseAddress(), state);
+    auto& analytics = run.cloud->Analytics();
+    analytics.StartDataCollection();
+    analytics.StartDataCollection();
+    for (int i = 0; i < 150; ++i) analytics.RecordEvent("kitChosen", Json{{"kit", i % 3}});
+    ASSERT_TRUE(TickUntil(run.scheduler, [&] { return analytics.Queued() == 0; }));
+    EXPECT_EQ(server->Events("runStarted"), 1);
+    EXPECT_EQ(server->Events("kitChosen"), 150);
+    EXPECT_EQ(server->Identities(), 1) << "analytics signs in once when no identity is held";
+}
+
+TEST_F(CloudServicesTest, UnsentEventsWaitOnDiskForALaterRunAndTheQueueIsBounded) {
+    std::size_t left = 0;
+    {
+        AppRun offline(ClosedAddress(), state);
+        auto& analytics = offline.cloud->Analytics();
+        analytics.StartDataCollection();
+        for (std::size_t i = 0; i < AnalyticsQueue::maxEvents + 10; ++i) analytics.RecordEvent("padHit");
+        cloudtest::TickFrames(offline.scheduler, 60);
+        left = analytics.Queued();
+        EXPECT_LE(left, AnalyticsQueue::maxEvents);
+        EXPECT_GE(left, AnalyticsQueue::maxEvents * 9 / 10);
+    }
+    std::ifstream queued(state / "analytics-queue.jsonl");
+    std::string line;
+    std::size_t lines = 0;
+    while (std::getline(queued, line)) ++lines;
+    EXPECT_EQ(lines, left);
+
+    AppRun online(server->BaseAddress(), state);
+    online.cloud->Analytics().StartDataCollection();
+    ASSERT_TRUE(TickUntil(online.scheduler, [&] { return online.cloud->Analytics().Queued() == 0; }));
+    EXPECT_EQ(server->Events("runStarted"), 1)
+        << "the offline run's start event fell out of the bounded queue";
+    EXPECT_EQ(server->Events(), static_cast<long>(left) + 1);
+}
+
+}  // namespace
+}  // namespace engine

@@ -1,0 +1,99 @@
+#include "tests/cloud/support/ReferenceServer.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+
+#include "platform/settings/SqliteDatabase.h"
+
+namespace cloudtest {
+
+std::filesystem::path ScratchFolder(const std::string& name) {
+    const char* scratch = std::getenv("PULVANO_TEST_TMP");
+    auto folder = std::filesystem::path(
+                      scratch && *scratch ? scratch : std::filesystem::temp_directory_path().string()) /
+                  "cloud tests" / name;
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+ReferenceServer::ReferenceServer(const std::filesystem::path& dataIn) : data(dataIn) {
+    auto created = services_server::ServicesServer::Create(data);
+    if (!created) throw std::runtime_error(created.ErrorText());
+    server = std::move(created.Value());
+    auto bound = server->Bind("127.0.0.1", 0);
+    if (!bound) throw std::runtime_error(bound.ErrorText());
+    port = bound.Value();
+    thread = std::thread([this] { server->Serve(); });
+}
+
+ReferenceServer::~ReferenceServer() {
+    server->Stop();
+    thread.join();
+}
+
+void ReferenceServer::SetRemoteValues(const std::string& json) {
+    std::ofstream(data / "remote-config.json", std::ios::binary | std::ios::trunc) << json;
+}
+
+namespace {
+
+long CountRows(const std::filesystem::path& db, const std::string& sql, const std::string& value) {
+    auto opened = engine::SqliteDatabase::Open(db, engine::SqliteDatabase::Mode::ReadWrite);
+    if (!opened.database) return -1;
+    opened.database->SetBusyTimeout(5000);
+    auto query = opened.database->Prepare(sql);
+    if (!query) return -1;
+    if (!value.empty() && !query->Bind(1, value)) return -1;
+    if (query->Next() != engine::SqliteStatement::Step::Row) return -1;
+    return static_cast<long>(query->IntegerAt(0));
+}
+
+}  // namespace
+
+long ReferenceServer::Identities() const {
+    return CountRows(data / "services.db", "SELECT count(*) FROM identities", "");
+}
+
+long ReferenceServer::Events(const std::string& name) const {
+    return name.empty() ? CountRows(data / "services.db", "SELECT count(*) FROM events", "")
+                        : CountRows(data / "services.db", "SELECT count(*) FROM events WHERE name = ?", name);
+}
+
+FixedAnswerServer::FixedAnswerServer(int status, std::string body) {
+    auto answer = [this, status, body](const httplib::Request&, httplib::Response& res) {
+        ++requests;
+        res.status = status;
+        res.set_content(body, "application/json");
+    };
+    http.Get(".*", answer);
+    http.Post(".*", answer);
+    port = http.bind_to_any_port("127.0.0.1");
+    thread = std::thread([this] { http.listen_after_bind(); });
+}
+
+FixedAnswerServer::~FixedAnswerServer() {
+    http.stop();
+    thread.join();
+}
+
+std::string ClosedAddress() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+}
+
+}  // namespace cloudtest

@@ -1,0 +1,58 @@
+// The reference services server run in the test process on a free loopback port, with a fresh data
+// folder; and small servers that misbehave (answer every request with one status). What the server
+// stored is read straight from its SQLite file.
+#pragma once
+
+#include <httplib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "server/ServicesServer.h"
+
+namespace cloudtest {
+
+// A fresh, empty folder under the test scratch folder (a path with a space, as a user's may have).
+std::filesystem::path ScratchFolder(const std::string& name);
+
+class ReferenceServer {
+public:
+    explicit ReferenceServer(const std::filesystem::path& data);
+    ~ReferenceServer();
+
+    std::string BaseAddress() const { return "http://127.0.0.1:" + std::to_string(port); }
+    const std::filesystem::path& Data() const { return data; }
+    // Sets the publisher's remote values (remote-config.json).
+    void SetRemoteValues(const std::string& json);
+
+    long Identities() const;
+    long Events(const std::string& name = "") const;
+
+private:
+    std::filesystem::path data;
+    std::unique_ptr<services_server::ServicesServer> server;
+    std::thread thread;
+    int port = 0;
+};
+
+// An HTTP server on loopback that answers every request with the same status and body.
+class FixedAnswerServer {
+public:
+    FixedAnswerServer(int status, std::string body);
+    ~FixedAnswerServer();
+    std::string BaseAddress() const { return "http://127.0.0.1:" + std::to_string(port); }
+    int Requests() const { return requests; }
+
+private:
+    httplib::Server http;
+    std::thread thread;
+    int port = 0;
+    std::atomic<int> requests{0};
+};
+
+// A loopback address where nothing listens: "no internet".
+std::string ClosedAddress();
+
+}  // namespace cloudtest
