@@ -1,5 +1,6 @@
 #include "kits/KitInstrument.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "kits/GmDrumNotes.h"
@@ -28,7 +29,9 @@ KitInstrument::KitInstrument(std::span<const PadControl> controls, Globals::Drum
       set(set),
       action(std::move(action)),
       keysHolding(controls.size(), 0),
-      midiHold(controls.size(), 0.0f) {
+      midiHold(controls.size(), 0.0f),
+      struckAtStep(controls.size(), 0),
+      restDue(controls.size(), false) {
     keyPad.fill(-1);
     keyHolds.fill(-1);
     std::array<int, 128> own;
@@ -71,6 +74,7 @@ void KitInstrument::OnKey(engine::Key key, bool down) {
         if (pad < 0 || keyHolds[k] >= 0 || !Shown()) return;
         keyHolds[k] = pad;
         keysHolding[static_cast<std::size_t>(pad)]++;
+        struckAtStep[static_cast<std::size_t>(pad)] = steps;
         action(static_cast<std::size_t>(pad), Action::Strike, 1.0f);
         return;
     }
@@ -88,8 +92,9 @@ void KitInstrument::OnNote(int note, int velocity) {
     const int pad = PadForNote(note);
     if (pad < 0) return;
     const auto p = static_cast<std::size_t>(pad);
-    if (midiHold[p] <= 0.0f) midiHeld++;
+    if (midiHold[p] <= 0.0f && !restDue[p]) busy++;
     midiHold[p] = kMidiHoldSeconds;
+    struckAtStep[p] = steps;
     action(p, Action::Strike, VelocityGain(velocity));
 }
 
@@ -101,17 +106,33 @@ void KitInstrument::OnAftertouch(int note, int pressure) {
 }
 
 void KitInstrument::Step(float deltaSeconds) {
-    if (midiHeld == 0) return;
+    // A strike made since the last step is first drawn in the frame of this step: it may end at the next.
+    const long drawnBefore = steps++;
+    if (busy == 0) return;
     for (std::size_t p = 0; p < midiHold.size(); ++p) {
-        if (midiHold[p] <= 0.0f) continue;
-        midiHold[p] -= deltaSeconds;
-        if (midiHold[p] > 0.0f) continue;
-        midiHold[p] = 0.0f;
-        midiHeld--;
-        RestIfFree(p);
+        if (midiHold[p] <= 0.0f && !restDue[p]) continue;
+        const bool drawn = struckAtStep[p] < drawnBefore;
+        if (midiHold[p] > 0.0f) {
+            midiHold[p] = std::max(0.0f, midiHold[p] - deltaSeconds);
+            if (midiHold[p] > 0.0f) continue;
+        }
+        if (!drawn) {
+            restDue[p] = true;
+            continue;
+        }
+        restDue[p] = false;
+        busy--;
+        if (keysHolding[p] == 0) action(p, Action::Rest, 0.0f);
     }
 }
 
 void KitInstrument::RestIfFree(std::size_t pad) {
-    if (keysHolding[pad] == 0 && midiHold[pad] <= 0.0f) action(pad, Action::Rest, 0.0f);
+    if (keysHolding[pad] > 0 || midiHold[pad] > 0.0f || restDue[pad]) return;
+    if (struckAtStep[pad] < steps) {
+        action(pad, Action::Rest, 0.0f);
+        return;
+    }
+    // Struck and released before any frame showed it: shown at rest after the next frame is drawn.
+    restDue[pad] = true;
+    busy++;
 }

@@ -37,7 +37,9 @@ public:
     void OnKey(engine::Key key, bool down);
     void OnNote(int note, int velocity);
     void OnAftertouch(int note, int pressure);
-    // Ends the struck picture of MIDI strikes whose moment has passed.
+    // Once a frame, before it is drawn: ends the struck picture of MIDI strikes whose moment has passed
+    // and of keys already up. A strike is always drawn in at least one frame, so a tap shorter than a
+    // frame still shows.
     void Step(float deltaSeconds);
 
 private:
@@ -51,9 +53,13 @@ private:
     PadAction action;
     std::array<int, kKeys> keyPad{};
     std::array<int, 128> notePad{};
-    // Per key: the pad it holds down, or -1; per pad: keys holding it and what is left of a MIDI hold.
+    // Per key: the pad it holds down, or -1. Per pad: keys holding it, what is left of a MIDI hold, and
+    // whether it waits to be shown at rest once its strike has been drawn.
     std::array<int, kKeys> keyHolds{};
     std::vector<int> keysHolding;
     std::vector<float> midiHold;
-    int midiHeld = 0;  // pads with a MIDI hold running, so an idle kit's frame step does nothing
+    std::vector<long> struckAtStep;
+    std::vector<bool> restDue;
+    long steps = 0;  // frame steps so far
+    int busy = 0;    // pads with a MIDI hold running or a rest due, so an idle kit's frame step does nothing
 };
