@@ -241,6 +241,8 @@ int Engine::Run() {
 bool Engine::Shutdown() {
     if (shutDown) return outputsWritten;
     shutDown = true;
+    // Nothing more comes in while the app exits.
+    inputSources.clear();
     // Every output asked for is attempted, whichever failed before it.
     auto failed = [this](const std::string& what) {
         LogError(what);
