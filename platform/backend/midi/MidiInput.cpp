@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 
 #include "platform/base/Log.h"
 
@@ -39,6 +40,7 @@ void LogRtMidiError(RtMidiError::Type type, const std::string& text, void*) {
 struct MidiInput::Api {
     RtMidi::Api api;
     std::unique_ptr<RtMidiIn> lister;
+    bool absent = false;  // the ALSA sequencer failed once: it will not come later
 };
 
 struct MidiInput::Port {
@@ -95,9 +97,11 @@ std::uint64_t MidiInput::Posted() const {
 void MidiInput::Watch() {
     std::vector<RtMidi::Api> compiled;
     RtMidi::getCompiledApi(compiled);
+    // Without its device the ALSA sequencer is not even tried: RtMidi would print its failure to stderr.
+    const bool sequencer = std::filesystem::exists("/dev/snd/seq");
     for (RtMidi::Api api : compiled)
-        if (api == RtMidi::LINUX_ALSA || api == RtMidi::UNIX_JACK)
-            apis.push_back(std::make_unique<Api>(Api{api, nullptr}));
+        if ((api == RtMidi::LINUX_ALSA && sequencer) || api == RtMidi::UNIX_JACK)
+            apis.push_back(std::make_unique<Api>(Api{api, nullptr, false}));
     bool reportedNone = false;
     std::unique_lock lock(mutex);
     while (!stopping) {
@@ -118,6 +122,7 @@ void MidiInput::Rescan() {
     // The ports each layer offers now, listed without holding the lock: a layer may be slow to answer.
     std::vector<std::pair<RtMidi::Api, std::string>> offered;
     for (auto& a : apis) {
+        if (a->absent) continue;
         try {
             // The sequencer either is there from the start or never; a JACK server may start any time.
             if (!a->lister) {
@@ -134,7 +139,8 @@ void MidiInput::Rescan() {
         } catch (const RtMidiError&) {
             // No sequencer device, or no server yet: nothing offered by this layer for now. A JACK client
             // is made afresh at the next look; an ALSA one would fail the same way again.
-            if (a->api == RtMidi::UNIX_JACK) a->lister.reset();
+            a->lister.reset();
+            a->absent = a->api == RtMidi::LINUX_ALSA;
         }
     }
 
