@@ -7,6 +7,7 @@
 #include "kits/VelocityCurve.h"
 #include "platform/base/Log.h"
 #include "platform/input/InputScript.h"
+#include "platform/runtime/App.h"
 
 namespace {
 
@@ -70,8 +71,9 @@ void KitInstrument::OnKey(engine::Key key, bool down) {
     if (k >= kKeys) return;
     if (down) {
         const int pad = keyPad[k];
-        // A key already holding its pad (a second down without an up) strikes nothing more.
-        if (pad < 0 || keyHolds[k] >= 0 || !Shown()) return;
+        // A key already holding its pad (a second down without an up) strikes nothing more. While a dialog
+        // or a panel has the keyboard (a modal layer is open), the keys are its own.
+        if (pad < 0 || keyHolds[k] >= 0 || !Shown() || engine::App::ModalLayerOpen()) return;
         keyHolds[k] = pad;
         keysHolding[static_cast<std::size_t>(pad)]++;
         struckAtStep[static_cast<std::size_t>(pad)] = steps;

@@ -11,6 +11,7 @@
 #include "core/Globals.h"
 #include "kits/KitControls.h"
 #include "platform/mixer/SamplePool.h"
+#include "platform/runtime/App.h"
 #include "tests/support/AllocationProbe.h"
 
 namespace {
@@ -76,6 +77,22 @@ TEST_F(InstrumentPlayTest, AKeyStrikesItsPadThroughThePoolAndHoldsTheStruckPictu
         KeyEvent(job, false);
     }
     EXPECT_EQ(PoolPlays(), before.poolPlaysAccepted + 2);
+}
+
+TEST_F(InstrumentPlayTest, WhileADialogHasTheKeyboardKeysStrikeNothingButMidiPlaysOn) {
+    const int dialog = 0;
+    engine::App::OpenModalLayer(&dialog);
+    const auto before = PoolPlays();
+    KeyEvent(engine::Key::D, true);
+    KeyEvent(engine::Key::D, false);
+    EXPECT_FALSE(Struck(kRock + "snare1"));
+    EXPECT_EQ(PoolPlays(), before);
+    Note(38, 100);
+    EXPECT_TRUE(Struck(kRock + "snare1"));
+    EXPECT_EQ(PoolPlays(), before + 1);
+    engine::App::CloseModalLayer(&dialog);
+    KeyEvent(engine::Key::A, true);
+    EXPECT_TRUE(Struck(kRock + "hihat"));
 }
 
 TEST_F(InstrumentPlayTest, ATapShorterThanAFrameIsDrawnStruckOnce) {
