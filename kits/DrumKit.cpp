@@ -9,6 +9,7 @@
 #include "platform/runtime/LowLatencyPool.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/sceneaudio/AudioSource.h"
+#include "platform/time/Awaitables.h"
 
 namespace {
 
@@ -59,6 +60,27 @@ void DrumKit::Control(std::size_t control, KitInstrument::Action action, float g
 
 void DrumKit::OnFrame() {
     instrument.Step(engine::App::DeltaTime());
+}
+
+void DrumKit::OnInstrumentKey(engine::Key key, bool down) {
+    instrument.OnKey(key, down);
+    KeepFramesWhileBusy();
+}
+
+void DrumKit::OnMidiNote(int note, int velocity) {
+    instrument.OnNote(note, velocity);
+    KeepFramesWhileBusy();
+}
+
+void DrumKit::KeepFramesWhileBusy() {
+    if (keepingFrames || !instrument.Busy()) return;
+    keepingFrames = true;
+    if (!engine::App::StartRoutine(KeepFrames(), this)) keepingFrames = false;
+}
+
+engine::Routine DrumKit::KeepFrames() {
+    while (instrument.Busy()) co_await engine::NextFrame();
+    keepingFrames = false;
 }
 
 std::vector<std::string> DrumKit::SpritePairNames(std::span<const PadEntry> pads) {

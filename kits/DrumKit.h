@@ -19,6 +19,7 @@
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/InstrumentTarget.h"
 #include "platform/sceneaudio/AudioSource.h"
+#include "platform/time/Routine.h"
 
 // One pad as a kit's table lists it: the names of its scene fields, its sample file and the names of the
 // handlers the scene binds to its pointer down, up, enter and exit.
@@ -50,8 +51,8 @@ public:
     void OnFrame() override;
 
     // Keys and MIDI notes strike the pads of this kit while it is the one on screen.
-    void OnInstrumentKey(engine::Key key, bool down) override { instrument.OnKey(key, down); }
-    void OnMidiNote(int note, int velocity) override { instrument.OnNote(note, velocity); }
+    void OnInstrumentKey(engine::Key key, bool down) override;
+    void OnMidiNote(int note, int velocity) override;
     void OnMidiAftertouch(int note, int pressure) override { instrument.OnAftertouch(note, pressure); }
 
     // Puts the kit in its place on screen at once.
@@ -89,6 +90,9 @@ private:
     static std::vector<std::string> SpritePairNames(std::span<const PadEntry> pads);
 
     void Control(std::size_t control, KitInstrument::Action action, float gain) const;
+    // A loop at rest draws no frames; while a struck picture waits for its end, a routine keeps them coming.
+    void KeepFramesWhileBusy();
+    engine::Routine KeepFrames();
 
     std::span<const PadEntry> table;
     std::vector<PadFields> pads;
@@ -96,6 +100,7 @@ private:
     // For each of the controls, the index of its pad in the table (or past the end when it names none).
     std::vector<std::size_t> controlPads;
     KitInstrument instrument;
+    bool keepingFrames = false;
 };
 
 template <class Kit>

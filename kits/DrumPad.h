@@ -13,8 +13,8 @@ class SceneObject;
 }  // namespace engine
 
 // One pad, seen through references to its kit's scene fields. The fields are filled by the scene after
-// the kit is constructed and the samples are loaded in the kit's first-frame step, so the pad reads
-// them at each event instead of copying them. The kit outlives its pads (they are its members).
+// the kit is constructed and the samples are loaded in the kit's first-frame step, so the kit makes a
+// pad over them for each event (DrumKit::Pad) instead of copying them.
 //
 // Main thread only: the handlers run inside the event system's dispatch.
 class DrumPad {

@@ -42,6 +42,8 @@ public:
     // and of keys already up. A strike is always drawn in at least one frame, so a tap shorter than a
     // frame still shows.
     void Step(float deltaSeconds);
+    // Whether a struck picture waits to be ended by a coming frame step.
+    bool Busy() const { return busy > 0; }
 
 private:
     static constexpr std::size_t kKeys = static_cast<std::size_t>(engine::Key::Digit9) + 1;

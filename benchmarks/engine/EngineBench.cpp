@@ -154,10 +154,10 @@ void BM_EventToDispatch(benchmark::State& state) {
         poster.join();
         e->DispatchUntil(Clock::now());
     }
-    state.counters["event_to_dispatch_us_p50"] = Percentile(delaysUs, 0.5);
-    state.counters["event_to_dispatch_us_p99"] = Percentile(delaysUs, 0.99);
-    state.counters["event_to_dispatch_us_max"] = Percentile(delaysUs, 1.0);
-    state.counters["event_to_dispatch_hits"] = static_cast<double>(delaysUs.size());
+    state.counters["paced_event_to_dispatch_us_p50"] = Percentile(delaysUs, 0.5);
+    state.counters["paced_event_to_dispatch_us_p99"] = Percentile(delaysUs, 0.99);
+    state.counters["paced_event_to_dispatch_us_max"] = Percentile(delaysUs, 1.0);
+    state.counters["paced_event_to_dispatch_hits"] = static_cast<double>(delaysUs.size());
 }
 BENCHMARK(BM_EventToDispatch)->Arg(600)->Iterations(1)->Unit(benchmark::kMillisecond);
 

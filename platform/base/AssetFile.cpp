@@ -20,6 +20,7 @@ bool IsWithin(const std::filesystem::path& inner, const std::filesystem::path& o
     return true;
 }
 
+// The problem with the file, or empty with its size.
 std::string Problem(const std::filesystem::path& file, std::uintmax_t maxBytes, AssetPlace place,
                     std::uintmax_t& size) {
     if (file.empty()) return "is not a path inside the asset folder";
@@ -56,17 +57,15 @@ std::string AssetFileProblem(const std::filesystem::path& file, std::uintmax_t m
 
 Result<std::string> ReadAssetFile(const std::filesystem::path& file, std::uintmax_t maxBytes,
                                   AssetPlace place) {
-    if (std::string problem = AssetFileProblem(file, maxBytes, place); !problem.empty())
-        return Error{problem};
+    std::uintmax_t size = 0;
+    if (std::string problem = Problem(file, maxBytes, place, size); !problem.empty()) return Error{problem};
     std::ifstream in(file, std::ios::binary);
     if (!in) return Error{"cannot be read"};
-    std::string bytes;
-    // Read no further than the limit even if the file grew since it was checked.
-    bytes.resize(static_cast<std::size_t>(maxBytes) + 1);
+    // The size checked is all that is read, even if the file grew since.
+    std::string bytes(static_cast<std::size_t>(size), '\0');
     in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (in.bad()) return Error{"cannot be read"};
     bytes.resize(static_cast<std::size_t>(in.gcount()));
-    if (bytes.size() > maxBytes) return Error{"is over the limit of " + std::to_string(maxBytes) + " bytes"};
     return bytes;
 }
 

@@ -213,6 +213,8 @@ private:
     std::unique_ptr<SpscQueue<float>> captureRing;  // interleaved stereo, whole frames only
     std::unique_ptr<Mixer> mixer;
     std::unique_ptr<AudioDevice> device;
+    // The same device, for the audio thread's clock readings; fixed once the device has started.
+    AudioDevice* clockDevice = nullptr;
 
     // Written by the main thread, read by the audio thread.
     std::atomic<RenderObserver*> observer{nullptr};

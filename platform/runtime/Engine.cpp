@@ -10,6 +10,7 @@
 #include "platform/mixer/AudioEngine.h"
 #include "platform/base/Log.h"
 #include "platform/base/Paths.h"
+#include "platform/render/DrawListFingerprint.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneLoader.h"
 #include "platform/settings/SettingsStore.h"
@@ -122,20 +123,44 @@ void Engine::Step() {
     view.SetFocus(focus.Focused());
     view.BuildDrawList(drawList);
     drawList.clearColor = scene->Loader().Settings().background;
-    backend->Present(drawList);
+    // A window is drawn only when the frame would look different from the last one drawn; headless
+    // runs draw every frame, as captures and dumps expect.
+    const std::uint64_t fingerprint = DrawListFingerprint(drawList);
+    if (options.headless || frame == 0 || redrawRequested || fingerprint != drawnFingerprint) {
+        backend->Present(drawList);
+        drawnFingerprint = fingerprint;
+        redrawRequested = false;
+        unchangedFrames = 0;
+    } else {
+        ++unchangedFrames;
+    }
+    // The screen shows what this frame would draw either way.
     pointers->FrameDrawn();
     ++frame;
 }
 
+bool Engine::AtRest() const {
+    // Automation (a script, a frame limit, an audio capture to drain) keeps its frames coming.
+    if (options.headless || !options.inputScript.empty() || options.quitAfter >= 0 || !options.captureAudio.empty())
+        return false;
+    return unchangedFrames > 0 && !animating && routines->RunningCount() == 0 && !pointers->HoldsEvents() &&
+           !scene->HasDelayedDestroys();
+}
+
 void Engine::AdvanceAnimators(float dt) {
     // The scene keeps its animators by type: no component is cast to find them.
-    static const ComponentType* animators = nullptr;
-    if (!animators) animators = ComponentRegistry::Global().Find(typeid(Animator));
+    const ComponentType* animators = RegisteredType<Animator>();
     if (!animators) return;
     // A copy: an animation may activate objects, and so create animators, as it advances.
     std::vector<Component*> current = scene->CreatedOfType(*animators);
-    for (Component* c : current)
-        if (!c->Object().Destroyed() && c->Object().ActiveInHierarchy()) static_cast<Animator*>(c)->Advance(dt);
+    animating = false;
+    for (Component* c : current) {
+        if (!c->Object().Destroyed() && c->Object().ActiveInHierarchy()) {
+            auto* animator = static_cast<Animator*>(c);
+            animator->Advance(dt);
+            animating = animating || animator->IsPlaying();
+        }
+    }
 }
 
 void Engine::RenderAudio(float dt) {
@@ -173,7 +198,10 @@ void Engine::Dispatch(const InputEvent& event, bool live) {
                           : -1.0f);
     switch (event.type) {
         case InputEvent::Type::Quit: quitRequested = true; break;
-        case InputEvent::Type::Resize: UpdateLayout(); break;
+        case InputEvent::Type::Resize:
+            UpdateLayout();
+            redrawRequested = true;
+            break;
         case InputEvent::Type::Wake: break;
         case InputEvent::Type::MidiNote:
         case InputEvent::Type::MidiAftertouch: DispatchToInstruments(event); break;
@@ -225,6 +253,17 @@ int Engine::Run() {
         }
         Step();
         if (quitRequested) break;
+        if (paced && AtRest()) {
+            // Nothing moves: the loop sleeps in the input wait, and the first event reaches its handler
+            // at once. A rare heartbeat lets components that poll in their frame steps look again.
+            InputEvent event;
+            if (backend->WaitEvent(clock::now() + atRestHeartbeat, event)) {
+                Dispatch(event, true);
+                DispatchUntil(clock::now());
+            }
+            nextFrame = clock::now();
+            continue;
+        }
         if (paced) {
             nextFrame += period;
             auto now = clock::now();

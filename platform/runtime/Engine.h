@@ -8,6 +8,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -94,6 +95,9 @@ private:
     void AdvanceAnimators(float dt);
     // Keys and MIDI to every active component that plays as an instrument.
     void DispatchToInstruments(const InputEvent& event);
+    // True when nothing moves in a window: the last frame looked like the one before, no animation plays,
+    // no routine runs and no input waits for a frame. Run then sleeps until input arrives.
+    bool AtRest() const;
     void RenderAudio(float dt);
 
     EngineOptions options;
@@ -119,6 +123,11 @@ private:
     bool quitRequested = false;
     bool shutDown = false;
     bool outputsWritten = true;
+    std::uint64_t drawnFingerprint = 0;  // of the frame last drawn
+    int unchangedFrames = 0;             // frames since then that would have looked the same
+    bool redrawRequested = false;        // the next frame is drawn whatever it looks like
+    bool animating = false;              // an animation played in the last frame
+    static constexpr std::chrono::milliseconds atRestHeartbeat{500};
     std::chrono::steady_clock::time_point lastFrameStart{};
 };
 

@@ -104,6 +104,15 @@ const Dumpable* DumpableOf(const Component& component);
 PointerTarget* PointerTargetOf(Component& component);
 InstrumentTarget* InstrumentTargetOf(Component& component);
 
+// T's registered type, looked up once it is registered; null before.
+template <class T>
+const ComponentType* RegisteredType();
+
+// The first component on `object` registered as exactly T, found by comparing registered types instead of
+// casting each component (for lookups made every frame); null when there is none.
+template <class T>
+T* RegisteredComponent(const SceneObject& object);
+
 template <class T>
 class TypeBuilder;
 
@@ -259,6 +268,22 @@ TypeBuilder<T> ComponentRegistry::Register(std::string name) {
             type->instrumentTarget = [](Component& c) -> InstrumentTarget* { return &static_cast<T&>(c); };
     }
     return TypeBuilder<T>(*type, existed);
+}
+
+template <class T>
+const ComponentType* RegisteredType() {
+    static const ComponentType* type = nullptr;
+    if (!type) type = ComponentRegistry::Global().Find(typeid(T));
+    return type;
+}
+
+template <class T>
+T* RegisteredComponent(const SceneObject& object) {
+    const ComponentType* type = RegisteredType<T>();
+    if (!type) return nullptr;
+    for (auto& c : object.Components())
+        if (c->Type() == type) return static_cast<T*>(c.get());
+    return nullptr;
 }
 
 }  // namespace engine

@@ -54,6 +54,7 @@ public:
     void RunFirstFrameSteps();
     void RunFrameSteps();
     void AdvanceDelayedDestroys(float deltaSeconds);
+    bool HasDelayedDestroys() const { return !delayed.empty(); }
     void FreeDestroyed();
     void RunAppExit();
 

@@ -12,6 +12,7 @@
 #include "kits/KitControls.h"
 #include "platform/mixer/SamplePool.h"
 #include "platform/runtime/App.h"
+#include "platform/time/RoutineScheduler.h"
 #include "tests/support/AllocationProbe.h"
 
 namespace {
@@ -134,8 +135,12 @@ TEST_F(InstrumentPlayTest, MidiStrikesAtItsVelocityAndShowsTheStrikeForAMoment) 
     EXPECT_EQ(PoolPlays(), before.poolPlaysAccepted + 1);
     for (int i = 0; i < 3; ++i) Step();
     EXPECT_TRUE(Struck(kRock + "snare1"));
+    // A window's loop draws no frames while nothing moves: a routine keeps them coming until the end.
+    EXPECT_GT(App().Routines().RunningCount(), 0u);
     for (int i = 0; i < 8; ++i) Step();
     EXPECT_FALSE(Struck(kRock + "snare1"));
+    Step();
+    EXPECT_EQ(App().Routines().RunningCount(), 0u);
     Note(40, 127);  // the electric snare on the second snare
     EXPECT_EQ(Stats().lastPoolPlay.leftVolume, 1.0f);
     EXPECT_TRUE(Struck(kRock + "snare2"));

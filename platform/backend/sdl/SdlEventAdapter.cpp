@@ -233,13 +233,16 @@ bool SdlEventAdapter::Translate(const SDL_Event& sdl, InputEvent& event) {
             controllers.erase(sdl.cdevice.which);
             return false;
         case SDL_WINDOWEVENT: {
+            // A window uncovered again shows what it shows only if it is drawn again: reported as a
+            // resize to the same size, which makes the next frame draw.
+            const bool exposed = sdl.window.event == SDL_WINDOWEVENT_EXPOSED;
             if (sdl.window.event != SDL_WINDOWEVENT_SIZE_CHANGED &&
-                sdl.window.event != SDL_WINDOWEVENT_DISPLAY_CHANGED)
+                sdl.window.event != SDL_WINDOWEVENT_DISPLAY_CHANGED && !exposed)
                 return false;
             // Moving to a screen of another density changes the pixels without changing the window size,
             // and one resize can be reported more than once: only a real change is passed on.
             Size pixels = PixelSize();
-            if (pixels == lastReportedSize) return false;
+            if (pixels == lastReportedSize && !exposed) return false;
             lastReportedSize = pixels;
             event.type = InputEvent::Type::Resize;
             event.x = static_cast<float>(pixels.w);
