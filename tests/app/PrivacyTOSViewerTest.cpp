@@ -237,6 +237,9 @@ TEST_F(ViewerTest, AViewerDestroyedWhileItDownloadsIsNeverTouched) {
     Start();
     Open(slow.Url());
     Step();
+    // The controller and its remote keys hold the viewer by scene reference, which in the app lives as long
+    // as the scene; they are set aside first, so that only the download could touch the destroyed viewer.
+    Object(apptest::kToolkit + "/PrivacyTOS")->SetActive(false);
     Object(kViewerL)->Destroy();
     Step();
     EXPECT_EQ(App().Routines().RunningCount(), routinesBefore) << "the download ended with its viewer";
