@@ -97,6 +97,7 @@ AudioEngine::AudioEngine(const AudioConfig& requested) : config(requested) {
 }
 
 void AudioEngine::Start() {
+    renderDevice = device.get();
     if (device) device->Start();
 }
 
@@ -111,6 +112,9 @@ AudioEngine::~AudioEngine() {
 void AudioEngine::RenderAudio(float* stereo, int frames) {
     RenderObserver* watcher = observer.load(std::memory_order_acquire);
     if (watcher) watcher->OnRenderBegin();
+    // The audio thread reads the device through renderDevice, set before the thread began and never
+    // changed, while the main thread destroys `device` (which waits for this call to end).
+    AudioDevice* device = renderDevice;
     if (device && !audioThreadKnown.load(std::memory_order_relaxed) && device->WantsRealtimeThread()) {
         audioThread = CurrentThreadHandle();
         audioThreadKnown.store(true, std::memory_order_release);

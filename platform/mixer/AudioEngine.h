@@ -212,6 +212,7 @@ private:
     std::unique_ptr<SpscQueue<float>> captureRing;  // interleaved stereo, whole frames only
     std::unique_ptr<Mixer> mixer;
     std::unique_ptr<AudioDevice> device;
+    AudioDevice* renderDevice = nullptr;  // the device, for the audio thread (set before it starts)
 
     // Written by the main thread, read by the audio thread.
     std::atomic<RenderObserver*> observer{nullptr};
