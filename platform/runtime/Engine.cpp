@@ -141,7 +141,8 @@ void Engine::Step() {
 
 bool Engine::AtRest() const {
     // Automation (a script, a frame limit, an audio capture to drain) keeps its frames coming.
-    if (options.headless || !options.inputScript.empty() || options.quitAfter >= 0 || !options.captureAudio.empty())
+    if (options.headless || !options.inputScript.empty() || options.quitAfter >= 0 ||
+        !options.captureAudio.empty())
         return false;
     return unchangedFrames > 0 && !animating && routines->RunningCount() == 0 && !pointers->HoldsEvents() &&
            !scene->HasDelayedDestroys();
