@@ -265,8 +265,8 @@ bool Engine::Shutdown() {
     if (scene) scene->RunAppExit();
     if (!options.captureAudio.empty() && (!audio || !audio->FinishCapture()))
         failed("cannot write the audio capture " + options.captureAudio.string());
-    if (settings && settings->HasUnsavedChanges() && !settings->Save())
-        LogError("unsaved settings could not be written to " + settings->File().string());
+    // The store logs a failure itself, once for each reason, and names its file.
+    if (settings && settings->HasUnsavedChanges()) (void)settings->Save();
     return outputsWritten;
 }
 
