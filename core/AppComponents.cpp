@@ -1,9 +1,12 @@
 #include "core/AppComponents.h"
 
+#include "apptools/KestrowAppTools.h"
 #include "apptools/platformhelper/PlatformHelper.h"
 #include "apptools/popup/Vantix.h"
 #include "apptools/popup/VantixNavigation.h"
 #include "apptools/popup/VantixStd.h"
+#include "apptools/privacytos/PrivacyTOSComponents.h"
+#include "apptools/tvcontrols/TVControls.h"
 #include "core/AppController.h"
 #include "core/GeneralAudio.h"
 #include "core/Globals.h"
@@ -16,6 +19,9 @@
 #include "menus/MenuButton.h"
 #include "menus/PowerIcon.h"
 #include "menus/Settings.h"
+#include "services/Analytics.h"
+#include "services/AppConfigs.h"
+#include "services/RemoteConfig.h"
 
 void RegisterAppComponents() {
     Globals::Register();
@@ -34,4 +40,10 @@ void RegisterAppComponents() {
     Settings::Register();
     ButtonToggle::Register();
     PowerIcon::Register();
+    KestrowAppTools::Register();
+    RegisterPrivacyTOSComponents();
+    RegisterTVControls();
+    Analytics::Register();
+    AppConfigs::Register();
+    RemoteConfig::Register();
 }

@@ -8,6 +8,7 @@
 #include "kits/Jazzset.h"
 #include "kits/Metalset.h"
 #include "kits/Rockset.h"
+#include "services/Analytics.h"
 #include "platform/base/Log.h"
 #include "platform/runtime/App.h"
 #include "platform/runtime/LowLatencyPool.h"
@@ -35,7 +36,8 @@ void AppController::OnFirstFrame() {
     if (!engine::LowLatencyPool::MakePool(kPoolStreams))
         engine::LogError("AppController: no audio engine for the sample pool");
 
-    // Usage analytics start here, without waiting, once the analytics component is part of the app.
+    // Returns at once: the start goes on by itself, and nothing here depends on its outcome.
+    if (analytics) analytics->StartAnalytics();
 
     // The other two kits stay where the scene starts them: off screen.
     switch (Globals::drumset) {
@@ -78,5 +80,6 @@ void AppController::Register() {
         .FirstFrameOrder(-100)
         .Field("rockset", &AppController::rockset)
         .Field("jazzset", &AppController::jazzset)
-        .Field("metalset", &AppController::metalset);
+        .Field("metalset", &AppController::metalset)
+        .Field("analytics", &AppController::analytics);
 }

@@ -8,6 +8,7 @@
 class Rockset;
 class Jazzset;
 class Metalset;
+class Analytics;
 
 // Its first-frame step is registered to run before every other component's, so the pool exists before
 // the kits load their samples into it in theirs.
@@ -16,6 +17,7 @@ public:
     Rockset* rockset = nullptr;
     Jazzset* jazzset = nullptr;
     Metalset* metalset = nullptr;
+    Analytics* analytics = nullptr;
 
     // The pool holds this many streams: enough for fast rolls over ringing cymbals.
     static constexpr int kPoolStreams = 16;

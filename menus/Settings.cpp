@@ -3,6 +3,7 @@
 #include <string>
 
 #include "apptools/platformhelper/PlatformHelper.h"
+#include "apptools/privacytos/PrivacyTOS.h"
 #include "core/GeneralAudio.h"
 #include "core/Globals.h"
 #include "core/Prefs.h"
@@ -114,6 +115,10 @@ void Settings::ShowFacebook() {
 
 void Settings::ShareApp() {}
 
+void Settings::OpenPrivacy() {
+    PrivacyTOS::ShowPrivacyTOSPanel(false, "Privacy", "");
+}
+
 void Settings::ExitSettings() {
     Click();
     SlideOut();
@@ -150,5 +155,6 @@ void Settings::Register() {
         .Operation("RateApp", &Settings::RateApp)
         .Operation("ShowFacebook", &Settings::ShowFacebook)
         .Operation("ShareApp", &Settings::ShareApp)
+        .Operation("OpenPrivacy", &Settings::OpenPrivacy)
         .Operation("ExitSettings", &Settings::ExitSettings);
 }

@@ -53,7 +53,9 @@ public:
     void ShowFacebook();
     // Sharing is not offered: a share button placed in a scene does nothing at all.
     void ShareApp();
-    // The privacy button's operation, OpenPrivacy(), comes with the privacy/terms controller.
+    // Shows the privacy/terms panel as information (not as a request for consent), titled "Privacy",
+    // with no description. It plays no click.
+    void OpenPrivacy();
     void ExitSettings();
 
     static void Register();

@@ -30,7 +30,8 @@ engine::Result<std::unique_ptr<ServerStore>> ServerStore::Open(const std::filesy
         !db.Execute("CREATE TABLE IF NOT EXISTS events (id INTEGER PRIMARY KEY, player_id TEXT NOT NULL, "
                     "session TEXT "
                     "NOT NULL, name TEXT NOT NULL, time TEXT NOT NULL, params TEXT NOT NULL, received "
-                    "INTEGER NOT NULL)"))
+                    "INTEGER NOT NULL, event_id TEXT)") ||
+        !db.Execute("CREATE UNIQUE INDEX IF NOT EXISTS events_once ON events (player_id, event_id)"))
         return Error{"cannot prepare " + file.string() + ": " + db.ErrorMessage()};
     return std::unique_ptr<ServerStore>(new ServerStore(std::move(opened.database)));
 }
@@ -55,30 +56,41 @@ std::optional<std::string> ServerStore::PlayerForToken(const std::string& token)
     return std::string(query->TextAt(0));
 }
 
-engine::Result<void> ServerStore::AddEvents(const std::vector<StoredEvent>& events) {
+engine::Result<int> ServerStore::AddEvents(const std::vector<StoredEvent>& events) {
     std::lock_guard lock(mutex);
     if (!database->Execute("BEGIN IMMEDIATE"))
         return Error{"cannot store events: " + database->ErrorMessage()};
     auto insert = database->Prepare(
-        "INSERT INTO events (player_id, session, name, time, params, received) VALUES (?, ?, ?, ?, ?, ?)");
-    bool ok = insert.has_value();
+        "INSERT OR IGNORE INTO events (player_id, session, name, time, params, received, event_id) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?)");
+    auto changes = database->Prepare("SELECT changes()");
+    bool ok = insert.has_value() && changes.has_value();
+    int added = 0;
     const int64_t now = NowSeconds();
     for (size_t i = 0; ok && i < events.size(); ++i) {
         const StoredEvent& e = events[i];
         insert->Reset();
         ok = insert->Bind(1, e.playerId) && insert->Bind(2, e.session) && insert->Bind(3, e.name) &&
              insert->Bind(4, e.time) && insert->Bind(5, e.params) && insert->Bind(6, now) &&
-             insert->Next() == SqliteStatement::Step::Done;
+             // No id binds NULL, which the unique index never matches: such events are always new.
+             (e.eventId.empty() || insert->Bind(7, e.eventId)) && insert->Next() == SqliteStatement::Step::Done;
+        if (ok) {
+            changes->Reset();
+            ok = changes->Next() == SqliteStatement::Step::Row;
+            if (ok) added += static_cast<int>(changes->IntegerAt(0));
+        }
     }
     if (!ok) {
         const std::string message = database->ErrorMessage();
         insert.reset();
+        changes.reset();
         (void)database->Execute("ROLLBACK");
         return Error{"cannot store events: " + message};
     }
     insert.reset();
+    changes.reset();
     if (!database->Execute("COMMIT")) return Error{"cannot store events: " + database->ErrorMessage()};
-    return {};
+    return added;
 }
 
 }  // namespace services_server

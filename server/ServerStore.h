@@ -20,6 +20,7 @@ struct StoredEvent {
     std::string name;
     std::string time;
     std::string params;  // a JSON object's text
+    std::string eventId;  // the client's own id of the event, so a batch sent twice is stored once
 };
 
 class ServerStore {
@@ -35,8 +36,9 @@ public:
     // The player a token belongs to, or none.
     std::optional<std::string> PlayerForToken(const std::string& token);
 
-    // Stores the batch in one transaction: all of it or none.
-    engine::Result<void> AddEvents(const std::vector<StoredEvent>& events);
+    // Stores the batch in one transaction: all of it or none. An event whose id the player has sent
+    // before is skipped. Returns how many were new.
+    engine::Result<int> AddEvents(const std::vector<StoredEvent>& events);
 
 private:
     explicit ServerStore(std::unique_ptr<engine::SqliteDatabase> database) : database(std::move(database)) {}

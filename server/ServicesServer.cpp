@@ -5,6 +5,7 @@
 #include <optional>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "platform/base/LogQuote.h"
 #include "platform/json/JsonReader.h"
@@ -81,8 +82,9 @@ std::optional<StoredEvent> ReadEvent(const Json& e, const std::string& playerId,
         why = "an event is not an object";
         return std::nullopt;
     }
+    static const std::regex eventId("[A-Za-z0-9-]{1,64}");
     const auto name = e.find("name"), time = e.find("time"), session = e.find("session"),
-               params = e.find("params");
+               params = e.find("params"), id = e.find("id");
     if (name == e.end() || !name->is_string() ||
         !std::regex_match(name->get_ref<const std::string&>(), eventName)) {
         why = "an event's name is missing or not a plain name";
@@ -90,6 +92,10 @@ std::optional<StoredEvent> ReadEvent(const Json& e, const std::string& playerId,
     }
     if (time == e.end() || !IsShortText(*time, 40) || session == e.end() || !IsShortText(*session, 64)) {
         why = "an event's time or session is missing or too long";
+        return std::nullopt;
+    }
+    if (id != e.end() && !(id->is_string() && std::regex_match(id->get_ref<const std::string&>(), eventId))) {
+        why = "an event's id is not 1 to 64 letters, digits or dashes";
         return std::nullopt;
     }
     Json kept = Json::object();
@@ -106,7 +112,7 @@ std::optional<StoredEvent> ReadEvent(const Json& e, const std::string& playerId,
         }
         kept = *params;
     }
-    return StoredEvent{playerId, *session, *name, *time, kept.dump()};
+    return StoredEvent{playerId, *session, *name, *time, kept.dump(), id != e.end() ? id->get<std::string>() : ""};
 }
 
 }  // namespace
@@ -125,7 +131,10 @@ ServicesServer::ServicesServer(std::filesystem::path data, std::unique_ptr<Serve
     http.set_payload_max_length(maxRequestBytes);
     http.set_read_timeout(10, 0);
     http.set_write_timeout(10, 0);
-    http.set_logger([](const httplib::Request& req, const httplib::Response& res) {
+    // Short, so that stopping the server does not wait long on a client's idle connection.
+    http.set_keep_alive_timeout(1);
+    http.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+        if (observer) observer(req.method, req.path, res.status);
         std::printf("%s %s %d\n", engine::QuoteForLog(req.method, 16).c_str(),
                     engine::QuoteForLog(req.path, 300).c_str(), res.status);
         std::fflush(stdout);
@@ -187,9 +196,9 @@ void ServicesServer::AddRoutes() {
             if (!event) return Refuse(res, 400, why);
             batch.push_back(std::move(*event));
         }
-        if (auto stored = store->AddEvents(batch); !stored)
-            return Refuse(res, 500, "the events could not be stored");
-        Reply(res, 200, Json{{"accepted", batch.size()}});
+        auto stored = store->AddEvents(batch);
+        if (!stored) return Refuse(res, 500, "the events could not be stored");
+        Reply(res, 200, Json{{"accepted", batch.size()}, {"stored", stored.Value()}});
     });
 
     auto document = [this](const char* folder) {
@@ -224,10 +233,17 @@ engine::Result<int> ServicesServer::Bind(const std::string& host, int port) {
 }
 
 void ServicesServer::Serve() {
+    serving = true;
     http.listen_after_bind();
 }
 
+void ServicesServer::WaitUntilServing() {
+    while (!http.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// httplib's stop does nothing before the listening loop has begun, so it waits for that first.
 void ServicesServer::Stop() {
+    if (serving) WaitUntilServing();
     http.stop();
 }
 

@@ -6,7 +6,9 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -28,10 +30,17 @@ public:
     engine::Result<int> Bind(const std::string& host, int port);
     // Serves until Stop, on the calling thread (requests are handled on the server's own threads).
     void Serve();
-    // Any thread.
+    // Any thread. Once Serve has been called, waits for it to be listening, so a stop never goes unseen.
     void Stop();
+    // Returns once Serve is listening.
+    void WaitUntilServing();
 
     const std::filesystem::path& Data() const { return data; }
+
+    // Called after each answered request with its method, path and status, on the request's thread.
+    // Set before Serve; tests count what was asked through it.
+    using Observer = std::function<void(const std::string&, const std::string&, int)>;
+    void SetObserver(Observer observer) { this->observer = std::move(observer); }
 
 private:
     ServicesServer(std::filesystem::path data, std::unique_ptr<ServerStore> store);
@@ -40,6 +49,8 @@ private:
     std::filesystem::path data;
     std::unique_ptr<ServerStore> store;
     httplib::Server http;
+    Observer observer;
+    std::atomic<bool> serving{false};
 };
 
 }  // namespace services_server

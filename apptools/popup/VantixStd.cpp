@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/anim/Animator.h"
-#include "platform/base/Log.h"
+#include "platform/runtime/App.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/Button.h"
@@ -76,6 +76,9 @@ void VantixStd::Press(int k) {
 }
 
 void VantixStd::FadeIn() {
+    // The dialog takes the keys from here until its object is gone (which closes the layer): the focus
+    // navigation of the menus and panels below stands still meanwhile, closing included.
+    engine::App::OpenModalLayer(this);
     if (animator) {
         animator->speed = kFadeInSpeed;
         animator->Play("FadeIn");

@@ -64,7 +64,8 @@ public:
     void Button2Click();
     void Button3Click();
 
-    // Plays "FadeIn" at speed 2 and selects the default button; the buttons keep their colours.
+    // Plays "FadeIn" at speed 2 and selects the default button; the buttons keep their colours. The
+    // dialog opens a modal layer, which stays open until its object leaves the scene.
     void FadeIn();
     // How many of the three button objects have their own active flag set.
     std::int32_t ReturnNoOfActiveButtons() const;

@@ -13,7 +13,9 @@
 namespace engine {
 namespace {
 
-std::string RandomSessionId() {
+// 32 random hex digits: a run's session id, and each event's own id, by which the services store an
+// event sent twice (a batch whose answer was lost to a quit) only once.
+std::string RandomId() {
     std::random_device device;
     static const char digits[] = "0123456789abcdef";
     std::string id;
@@ -51,7 +53,7 @@ std::filesystem::path UsageAnalytics::QueueFile() const {
 void UsageAnalytics::StartDataCollection() {
     if (collecting) return;
     collecting = true;
-    session = RandomSessionId();
+    session = RandomId();
     queue = std::make_unique<AnalyticsQueue>(QueueFile());
     RecordEvent("runStarted", Json{{"os", OperatingSystem()}});
     if (cloud.Scheduler())

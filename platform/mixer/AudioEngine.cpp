@@ -52,7 +52,8 @@ AudioEngine::AudioEngine(const AudioConfig& requested) : config(requested) {
             sampleRate = device->SampleRate();
             bufferFrames = device->BufferFrames();
             LogInfo("Audio: " + device->Description() + ", " + std::to_string(sampleRate) + " Hz, " +
-                    std::to_string(bufferFrames) + "-frame buffer");
+                    std::to_string(bufferFrames) + "-frame buffer, hits " +
+                    (config.timing == AudioTiming::Stamped ? "stamped to the sample" : "at the next block"));
         } else {
             LogError("Audio: " + error + "; running without sound output");
             device =
@@ -66,6 +67,7 @@ AudioEngine::AudioEngine(const AudioConfig& requested) : config(requested) {
     limits.fadeVoices = std::max(64, config.maxOneShotVoices / 2 + 16);
     limits.maxBlockFrames = 1024;
     const int voiceCount = limits.oneShotVoices + limits.poolSlots + limits.fadeVoices;
+    clockDevice = device.get();
     timing = device && config.timing == AudioTiming::Stamped ? AudioTiming::Stamped : AudioTiming::NextBlock;
     Mixer::Timing placement;
     placement.stamped = timing == AudioTiming::Stamped;
@@ -97,7 +99,6 @@ AudioEngine::AudioEngine(const AudioConfig& requested) : config(requested) {
 }
 
 void AudioEngine::Start() {
-    renderDevice = device.get();
     if (device) device->Start();
 }
 
@@ -112,15 +113,15 @@ AudioEngine::~AudioEngine() {
 void AudioEngine::RenderAudio(float* stereo, int frames) {
     RenderObserver* watcher = observer.load(std::memory_order_acquire);
     if (watcher) watcher->OnRenderBegin();
-    // The audio thread reads the device through renderDevice, set before the thread began and never
-    // changed, while the main thread destroys `device` (which waits for this call to end).
-    AudioDevice* device = renderDevice;
-    if (device && !audioThreadKnown.load(std::memory_order_relaxed) && device->WantsRealtimeThread()) {
+    // `output` rather than `device`: the engine's destructor clears `device` while it waits for this
+    // call to end.
+    AudioDevice* const output = clockDevice;
+    if (output && !audioThreadKnown.load(std::memory_order_relaxed) && output->WantsRealtimeThread()) {
         audioThread = CurrentThreadHandle();
         audioThreadKnown.store(true, std::memory_order_release);
     }
-    if (device)
-        mixer->Render(stereo, frames, Nanoseconds(device->Now()));
+    if (output)
+        mixer->Render(stereo, frames, Nanoseconds(output->Now()));
     else
         mixer->Render(stereo, frames);
     if (collecting.load(std::memory_order_relaxed)) {
@@ -128,9 +129,9 @@ void AudioEngine::RenderAudio(float* stereo, int frames) {
         if (!captureRing->PushAll(stereo, count)) captureLost.fetch_add(frames, std::memory_order_relaxed);
     }
     if (watcher) watcher->OnRenderEnd(stereo, frames);
-    if (device) {
+    if (output) {
         const int64_t due = mixer->NextBlockDueNs();
-        if (due != 0 && Nanoseconds(device->Now()) > due)
+        if (due != 0 && Nanoseconds(output->Now()) > due)
             lateCallbacks.fetch_add(1, std::memory_order_relaxed);
     }
     blocksRendered.fetch_add(1, std::memory_order_release);

@@ -69,6 +69,7 @@ struct AudioStats {
     uint64_t poolPlaysAccepted = 0;
     uint64_t poolPlaysRefused = 0;
     uint64_t poolStreamsStolen = 0;
+    uint64_t poolOwnVoicesReplaced = 0;  // a sample's own oldest stream made way for its new play
     uint64_t poolLoads = 0;          // successful loads into any pool
     uint64_t voicesCut = 0;          // voices ended without a fade because all fade voices were busy
     uint64_t commandsDropped = 0;    // commands lost to a full queue
@@ -212,7 +213,8 @@ private:
     std::unique_ptr<SpscQueue<float>> captureRing;  // interleaved stereo, whole frames only
     std::unique_ptr<Mixer> mixer;
     std::unique_ptr<AudioDevice> device;
-    AudioDevice* renderDevice = nullptr;  // the device, for the audio thread (set before it starts)
+    // The same device, for the audio thread's clock readings; fixed once the device has started.
+    AudioDevice* clockDevice = nullptr;
 
     // Written by the main thread, read by the audio thread.
     std::atomic<RenderObserver*> observer{nullptr};

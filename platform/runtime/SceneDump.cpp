@@ -3,7 +3,6 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "platform/scene/Clickable.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/Scene.h"
 
@@ -19,20 +18,14 @@ void DumpObject(const SceneObject& o, const SceneObject* focused, json& out) {
     const RectF& r = o.ScreenRect();
     entry["rect"] = json::array({r.x, r.y, r.w, r.h});
     json components = json::array();
-    json bindings = json::object();
     for (auto& c : o.Components()) {
         const std::string& type = c->TypeName();
         if (!type.empty()) components.push_back(type);
+        // Each component that dumps adds its keys (a button its "click" binding under "bindings").
         if (const Dumpable* dumpable = DumpableOf(*c)) dumpable->Dump(entry);
-        if (auto* clickable = dynamic_cast<const Clickable*>(c.get())) {
-            // A button with several click bindings lists the first; the dump maps one operation per event.
-            if (!clickable->ClickBindings().empty())
-                bindings["click"] = clickable->ClickBindings().front().label;
-        }
     }
-    for (auto& [event, binding] : o.Bindings()) bindings[PointerEventName(event)] = binding.label;
+    for (auto& [event, binding] : o.Bindings()) entry["bindings"][PointerEventName(event)] = binding.label;
     if (!components.empty()) entry["components"] = components;
-    if (!bindings.empty()) entry["bindings"] = bindings;
     if (&o == focused) entry["focused"] = true;
     out.push_back(std::move(entry));
     for (int i = 0; i < o.ChildCount(); ++i) DumpObject(*o.Child(i), focused, out);
@@ -47,7 +40,9 @@ std::string SceneDumpJson(const Scene& scene, Size screen, const SceneObject* fo
     const SceneObject& root = scene.Root();
     for (int i = 0; i < root.ChildCount(); ++i) DumpObject(*root.Child(i), focused, objects);
     doc["objects"] = std::move(objects);
-    return doc.dump(1);
+    // Label texts may hold anything a document or a setting brought in; ill-formed UTF-8 is written as
+    // U+FFFD instead of failing the whole dump.
+    return doc.dump(1, ' ', false, json::error_handler_t::replace);
 }
 
 bool WriteSceneDump(const Scene& scene, Size screen, const std::filesystem::path& file,

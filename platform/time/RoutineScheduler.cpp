@@ -84,6 +84,12 @@ std::size_t RoutineScheduler::RunningCount() const {
         std::count_if(tasks.begin(), tasks.end(), [](const auto& task) { return !task->finished; }));
 }
 
+std::size_t RoutineScheduler::RunningCount(const void* owner) const {
+    return static_cast<std::size_t>(std::count_if(tasks.begin(), tasks.end(), [owner](const auto& task) {
+        return task->owner == owner && !task->finished;
+    }));
+}
+
 void RoutineScheduler::Resume(RoutineTask& task) {
     task.wait = RoutineTask::Wait::None;
     task.waitBegan = frame;

@@ -56,6 +56,8 @@ public:
 
     bool IsRunning(RoutineHandle routine) const;
     std::size_t RunningCount() const;
+    // The routines still running that belong to the owner.
+    std::size_t RunningCount(const void* owner) const;
 
     // The number of ticks so far: the frame now running.
     uint64_t Frame() const { return frame; }

@@ -148,4 +148,8 @@ void Button::Register() {
         .JsonField("colors", [](Button& b, const nlohmann::json& v) { b.colors = ReadColorBlock(v); });
 }
 
+void Button::Dump(nlohmann::json& entry) const {
+    if (!bindings.empty()) entry["bindings"]["click"] = bindings.front().label;
+}
+
 }  // namespace engine

@@ -9,6 +9,7 @@
 #include "platform/base/Geometry.h"
 #include "platform/scene/Clickable.h"
 #include "platform/scene/Component.h"
+#include "platform/scene/Dumpable.h"
 #include "platform/scene/PointerTarget.h"
 
 namespace engine {
@@ -24,7 +25,7 @@ struct ColorBlock {
     friend bool operator==(const ColorBlock&, const ColorBlock&) = default;
 };
 
-class Button : public Component, public Clickable, public PointerTarget {
+class Button : public Component, public Clickable, public PointerTarget, public Dumpable {
 public:
     enum class State { Normal, Highlighted, Pressed, Selected, Disabled };
 
@@ -56,6 +57,9 @@ public:
     bool TakesPress() const override { return interactable; }
     void OnPress(bool down) override { SetPressed(down); }
     void OnClick() override { Click(); }
+
+    // Its first click binding, under "bindings": the dump maps one operation to each event.
+    void Dump(nlohmann::json& entry) const override;
 
     static void Register();
 

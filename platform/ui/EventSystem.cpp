@@ -6,8 +6,7 @@
 namespace engine {
 EventSystem* EventSystem::Current(const Scene& scene) {
     // Asked at every pointer event: the scene keeps its event systems, so none walks the hierarchy.
-    static const ComponentType* type = nullptr;
-    if (!type) type = ComponentRegistry::Global().Find(typeid(EventSystem));
+    const ComponentType* type = RegisteredType<EventSystem>();
     if (!type) return nullptr;
     for (Component* c : scene.CreatedOfType(*type))
         if (!c->Object().Destroyed() && c->Object().ActiveInHierarchy()) return static_cast<EventSystem*>(c);

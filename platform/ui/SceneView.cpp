@@ -39,9 +39,7 @@ void SceneView::Update(Scene& scene, Size screen, Vec2 reference) {
     layers.push_back({0, {}});
     viewports.clear();
     // The scene keeps its scroll views by type: finding them casts no component.
-    static const ComponentType* scrollViews = nullptr;
-    if (!scrollViews) scrollViews = ComponentRegistry::Global().Find(typeid(ScrollView));
-    if (scrollViews) {
+    if (const ComponentType* scrollViews = RegisteredType<ScrollView>()) {
         for (Component* c : scene.CreatedOfType(*scrollViews)) {
             auto* sv = static_cast<ScrollView*>(c);
             if (sv->viewport && !c->Object().Destroyed() && c->Object().ActiveInHierarchy())
@@ -76,7 +74,7 @@ void SceneView::LayOut(SceneObject& object, const RectF& parentRect, const Trans
         own.b = shifted;
     }
 
-    if (auto* label = object.GetComponent<TextLabel>(); label && label->fitHeight && measure) {
+    if (auto* label = RegisteredComponent<TextLabel>(object); label && label->fitHeight && measure) {
         float px = label->fontSize * own.a;
         Vec2 size = measure(label->text, label->font, px, label->wrap ? rect.w * own.a : 0);
         rect.h = own.a > 0 ? size.y / own.a : 0;
@@ -88,7 +86,7 @@ void SceneView::LayOut(SceneObject& object, const RectF& parentRect, const Trans
     object.alpha = parentAlpha * rt.animAlpha;
     object.pixelScale = own.a;
 
-    if (auto* canvas = object.GetComponent<Canvas>()) {
+    if (auto* canvas = RegisteredComponent<Canvas>(object)) {
         layers.push_back({canvas->sortOrder, {}});
         layer = static_cast<int>(layers.size()) - 1;
     }

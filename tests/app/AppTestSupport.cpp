@@ -5,8 +5,8 @@
 #include "core/AppComponents.h"
 #include "core/Globals.h"
 #include "platform/anim/Animator.h"
-#include "platform/runtime/EngineComponents.h"
 #include "platform/backend/sdl/SdlBackends.h"
+#include "platform/runtime/EngineComponents.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/ui/Image.h"
 
@@ -56,6 +56,7 @@ void AppTest::StartApp(std::string scene, engine::Size screen) {
     options.settingsPath = SettingsFile();
     options.captureAudio = scratch / "capture.wav";
     options.scene = std::move(scene);
+    options.servicesUrl = servicesUrl;
     app = std::make_unique<engine::Engine>(options, engine::CreateHeadlessBackend(screen));
     auto started = app->Start();
     ASSERT_TRUE(started) << started.ErrorText();

@@ -88,6 +88,8 @@ protected:
     std::unique_ptr<engine::Engine> app;
     // The frame rate StartApp runs at; a power of two makes every frame time exact in binary.
     int fixedFps = 60;
+    // The base address of the online services for the run StartApp makes (--services); empty: none.
+    std::string servicesUrl;
 
 private:
     void Send(engine::InputEvent::Type type, engine::Vec2 at, std::int64_t id);

@@ -5,6 +5,8 @@
 #include <functional>
 
 #include "platform/anim/Animator.h"
+#include "platform/runtime/App.h"
+#include "platform/runtime/Engine.h"
 #include "platform/ui/Button.h"
 #include "tests/popup/PopupTestSupport.h"
 
@@ -184,6 +186,27 @@ TEST_F(PopupTest, AKeyOfTheFrameThatShowsADialogDoesNotPressIt) {
     Key(engine::Key::Enter);
     Step();
     EXPECT_TRUE(Object("Vantix")->GetComponentInChildren<VantixStd>()->IsClosing());
+}
+
+TEST_F(PopupTest, WhileADialogIsPresentTheMenusBelowTakeNoKeys) {
+    StartApp();  // the main scene on a first run: the recommendation is up over the kit screen's buttons
+    Step();
+    ASSERT_TRUE(engine::App::ModalLayerOpen());
+    for (engine::Key k : {engine::Key::Down, engine::Key::Right, engine::Key::Enter}) {
+        Key(k);
+        Step();
+    }
+    EXPECT_EQ(App().Focus().Focused(), nullptr) << "no focus shows or moves behind the dialog";
+    EXPECT_EQ(StateOf("MainMenu"), "OffScreen") << "Enter pressed the dialog's OK, not a menu button";
+    // The frame of the press counts towards the 0.2 s.
+    Frames(10);
+    EXPECT_TRUE(engine::App::ModalLayerOpen()) << "the closing dialog still covers the screen";
+    Frames(1);
+    EXPECT_FALSE(Vantix::IsActive());
+    EXPECT_FALSE(engine::App::ModalLayerOpen());
+    Key(engine::Key::Down);
+    Step();
+    EXPECT_NE(App().Focus().Focused(), nullptr) << "then the keys reach the kit screen again";
 }
 
 TEST_F(PopupTest, EscapeIsLeftToTheApplication) {

@@ -197,3 +197,77 @@ TEST_F(HeadlessText, MissingFontMeasuresNothingAndIsReportedOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whether two frames have the same pixels.
+bool SamePixels(SDL_Surface* a, SDL_Surface* b) {
+    if (a->w != b->w || a->h != b->h) return false;
+    for (int y = 0; y < a->h; ++y)
+        for (int x = 0; x < a->w; ++x)
+            if (!Near(PixelAt(a, x, y), PixelAt(b, x, y), 0)) return false;
+    return true;
+}
+
+TEST_F(HeadlessText, EachIllFormedSequenceIsDrawnAsOneReplacementCharacter) {
+    const RectF rect{20, 20, 360, 260};
+    struct Case {
+        std::string bad, shown;
+    };
+    const Case cases[] = {
+        {"a\xff" "b", "a\uFFFD" "b"},                    // a byte that never starts a sequence
+        {"a\xe2\x82" "b", "a\uFFFD" "b"},                // a sequence cut short is one replacement
+        {"a\x80\x80" "b", "a\uFFFD\uFFFD" "b"},          // each stray continuation byte is one
+        {"a\xc0\xaf" "b", "a\uFFFD\uFFFD" "b"},          // an overlong form
+        {"a\xed\xa0\x80" "b", "a\uFFFD\uFFFD\uFFFD" "b"},  // a surrogate
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        auto bad = Draw({Text(rect, c.bad, 28, TextAlign::TopLeft)});
+        auto shown = Draw({Text(rect, c.shown, 28, TextAlign::TopLeft)});
+        ASSERT_TRUE(bad && shown);
+        EXPECT_TRUE(InkBounds(bad.get(), black));
+        EXPECT_TRUE(SamePixels(bad.get(), shown.get()));
+    }
+}
+
+TEST_F(HeadlessText, TextTallerThanAnyTextureIsDrawnWhereItIsSeen) {
+    // Forty thousand lines: far taller than a renderer's largest texture, drawn in bands on screen only.
+    std::string tall;
+    for (int i = 0; i < 40000; ++i) tall += "line " + std::to_string(i) + "\n";
+    const engine::Vec2 size = backend->MeasureText(tall, font, 20, 360);
+    EXPECT_GT(size.y, 40000 * 20);
+    for (float scrolled : {0.f, -size.y / 2, -size.y + 200}) {
+        SCOPED_TRACE(scrolled);
+        DrawCommand c = Text({20, 20 + scrolled, 360, size.y}, tall, 20, TextAlign::TopLeft);
+        c.clipped = true;
+        c.clip = {20, 20, 360, 260};
+        auto frame = Draw({c});
+        ASSERT_TRUE(frame);
+        auto ink = InkBounds(frame.get(), black);
+        ASSERT_TRUE(ink) << "the lines in the clip are drawn";
+        EXPECT_GE(ink->y, 20);
+        EXPECT_LE(ink->y + ink->h, 280);
+    }
+    // A band of the same text at the same place draws the same pixels as the text on its own.
+    auto whole = Draw({Text({20, 20, 360, 260}, "line 0\nline 1\nline 2", 20, TextAlign::TopLeft)});
+    DrawCommand start = Text({20, 20, 360, size.y}, tall, 20, TextAlign::TopLeft);
+    start.clipped = true;
+    start.clip = {0, 0, 400, 20 + 3 * 23};
+    auto banded = Draw({start});
+    ASSERT_TRUE(whole && banded);
+    auto inkWhole = InkBounds(whole.get(), black, {0, 0, 400, 60});
+    auto inkBand = InkBounds(banded.get(), black, {0, 0, 400, 60});
+    ASSERT_TRUE(inkWhole && inkBand);
+    EXPECT_EQ(inkWhole->x, inkBand->x);
+    EXPECT_EQ(inkWhole->y, inkBand->y);
+}
+
+TEST_F(HeadlessText, ARunWithoutSpacesFillsLineAfterLine) {
+    const std::string run(200000, 'x');
+    const engine::Vec2 size = backend->MeasureText(run, font, 20, 360);
+    EXPECT_LE(size.x, 360);
+    EXPECT_GT(size.y, 200000 / 40 * 20) << "cut between characters into many full lines";
+}
+
+}  // namespace

@@ -60,7 +60,8 @@ protected:
         // A swatch over the right half of a 200 x 100 screen, nothing else drawn.
         assets.Write("Scenes/Main.json", R"({"reference": [200, 100], "background": [0, 0, 1, 1], "objects": [
           {"name": "EventSystem", "components": [{"type": "EventSystem"}]},
-          {"name": "swatch", "rect": {"anchor": [0, 0], "pivot": [0, 0], "position": [100, 0], "size": [100, 100]},
+          {"name": "swatch",
+           "rect": {"anchor": [0, 0], "pivot": [0, 0], "position": [100, 0], "size": [100, 100]},
            "components": [{"type": "Swatch", "color": [1, 0, 0, 1], "label": "red"}]}]})");
         engine::EngineOptions options;
         options.headless = true;

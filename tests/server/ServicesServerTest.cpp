@@ -50,6 +50,7 @@ protected:
         auto port = server->Bind("127.0.0.1", 0);
         ASSERT_TRUE(port.Ok());
         thread = std::thread([this] { server->Serve(); });
+        server->WaitUntilServing();
         client = std::make_unique<httplib::Client>("127.0.0.1", port.Value());
     }
     void TearDown() override {
@@ -131,6 +132,17 @@ TEST_F(ServicesServerTest, EventsFromASignedInPlayerAreStored) {
     EXPECT_EQ(res->status, 200);
     EXPECT_EQ(JsonOf(res)["accepted"], 2);
     EXPECT_EQ(Count(data / "services.db", "events"), 2);
+
+    // A batch sent again with the same ids (its answer was lost) is stored once; new ids are stored.
+    const std::string withIds = R"({"events": [{"id": "e1", "name": "a", "time": "t", "session": "s"},
+                                               {"id": "e2", "name": "a", "time": "t", "session": "s"}]})";
+    EXPECT_EQ(JsonOf(PostAs(token, "/analytics/events", withIds))["stored"], 2);
+    Json again = JsonOf(PostAs(token, "/analytics/events", withIds));
+    EXPECT_EQ(again["accepted"], 2);
+    EXPECT_EQ(again["stored"], 0);
+    EXPECT_EQ(Count(data / "services.db", "events"), 4);
+    // Ids belong to their player: another player's e1 is an event of its own.
+    EXPECT_EQ(JsonOf(PostAs(SignIn(), "/analytics/events", withIds))["stored"], 2);
 }
 
 // Every malformed or unauthorised request is refused with its 4xx, stores nothing, and the server goes on.
@@ -156,6 +168,7 @@ TEST_F(ServicesServerTest, MalformedRequestsAreRefusedAndTheServerKeepsServing) 
         {"batch too long", token, "/analytics/events", hundredAndOne, 400},
         {"bad name", token, "/analytics/events",
          R"({"events": [{"name": "a b", "time": "t", "session": "s"}]})", 400},
+        {"bad id", token, "/analytics/events", R"({"events": [{"id": "a b", "name": "a", "time": "t", "session": "s"}]})", 400},
         {"no time", token, "/analytics/events", R"({"events": [{"name": "a", "session": "s"}]})", 400},
         {"nested param", token, "/analytics/events",
          R"({"events": [{"name": "a", "time": "t", "session": "s", "params": {"x": {}}}]})", 400},

@@ -1,6 +1,8 @@
 // Opens fonts through SDL_ttf, resolving asset paths and reporting each unusable font file once.
 #include "platform/backend/sdl/FontCache.h"
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "platform/base/AssetFile.h"
@@ -41,8 +43,21 @@ TTF_Font* FontCache::Get(std::string_view path, int pixelSize) {
         failedPaths.insert(key.path);
         return nullptr;
     }
-    // TrueType point sizes are pixels at SDL_ttf's default 72 dots per inch.
-    FontPtr font(TTF_OpenFont(file.string().c_str(), pixelSize));
+    auto bytes = files.find(key.path);
+    if (bytes == files.end()) {
+        std::ifstream in(file, std::ios::binary);
+        std::vector<char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!in || data.empty()) {
+            LogError("font \"" + key.path + "\" cannot be opened: the file cannot be read");
+            failedPaths.insert(key.path);
+            return nullptr;
+        }
+        bytes = files.emplace(key.path, std::move(data)).first;
+    }
+    // TrueType point sizes are pixels at SDL_ttf's default 72 dots per inch. The font frees its reader
+    // of the bytes when it is closed; the bytes stay for the other sizes.
+    SDL_RWops* reader = SDL_RWFromConstMem(bytes->second.data(), static_cast<int>(bytes->second.size()));
+    FontPtr font(reader ? TTF_OpenFontRW(reader, 1, pixelSize) : nullptr);
     if (!font) {
         LogError("font \"" + key.path + "\" cannot be opened: " + TTF_GetError());
         failedPaths.insert(key.path);

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "platform/backend/sdl/LruCache.h"
 #include "platform/backend/sdl/SdlHandles.h"
@@ -47,6 +49,10 @@ private:
     };
 
     Library library;
+    // Each font file's bytes, read once: FreeType reads glyphs as text needs them, and text in many
+    // scripts needs many, so they come from memory rather than from a seek and a read of the file each.
+    // Declared before the fonts, which read from them, so that it is destroyed after them.
+    std::map<std::string, std::vector<char>> files;
     LruCache<Key, FontPtr, KeyHash> fonts{48, 48};
     std::unordered_set<std::string> failedPaths;
 };

@@ -192,12 +192,24 @@ void SdlRenderer::DrawSprite(const DrawCommand& c) {
 void SdlRenderer::DrawText(const DrawCommand& c) {
     if (c.text.empty() || c.color.a <= 0) return;
     int wrap = c.wrap ? WrapPixels(c.rect.w) : 0;
-    auto block = texts.Get(c.text, c.font, PixelSize(c.fontSize), wrap, Horizontal(c.align));
-    if (!block) return;
-    SDL_Rect at = TextPlacement(c, block->width, block->height);
-    SDL_SetTextureColorMod(block->texture, Channel(c.color.r), Channel(c.color.g), Channel(c.color.b));
-    SDL_SetTextureAlphaMod(block->texture, Channel(c.color.a));
-    SDL_RenderCopy(renderer.get(), block->texture, nullptr, &at);
+    const TextCache::Layout* layout = texts.Lay(c.text, c.font, PixelSize(c.fontSize), wrap);
+    if (!layout) return;
+    SDL_Rect at = TextPlacement(c, layout->width, layout->height);
+    // Only the rows of the block that land on the screen, and inside the clip, are rasterised and drawn.
+    Size output = OutputSize();
+    int top = 0, bottom = output.h;
+    if (c.clipped) {
+        SDL_Rect clip = Snap(c.clip);
+        top = std::max(top, clip.y);
+        bottom = std::min(bottom, clip.y + clip.h);
+    }
+    for (const TextCache::Band& band : texts.Bands(*layout, c.font, PixelSize(c.fontSize),
+                                                   Horizontal(c.align), top - at.y, bottom - at.y)) {
+        SDL_SetTextureColorMod(band.texture, Channel(c.color.r), Channel(c.color.g), Channel(c.color.b));
+        SDL_SetTextureAlphaMod(band.texture, Channel(c.color.a));
+        SDL_Rect to{at.x, at.y + band.y, band.width, band.height};
+        SDL_RenderCopy(renderer.get(), band.texture, nullptr, &to);
+    }
 }
 
 Vec2 SdlRenderer::MeasureText(std::string_view text, std::string_view font, float fontSize, float wrapWidth) {

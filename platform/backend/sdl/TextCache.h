@@ -1,13 +1,17 @@
-// Text turned into textures: each distinct text, font, size, wrap width and alignment is laid out and
-// rasterised once, in white, and kept while it is drawn; colour and fades are applied when it is drawn,
-// so a fading label reuses one texture. Sizes for measuring are kept in a cache of their own.
+// Text turned into textures: each distinct text, font, size and wrap width is laid out once and kept;
+// its lines are rasterised in white, in bands of lines, only where the text is seen, and each band is
+// kept while it is drawn. Colour and fades are applied when it is drawn, so a fading label reuses its
+// textures, and a document of megabytes costs only the bands on screen.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "platform/backend/sdl/FontCache.h"
 #include "platform/backend/sdl/LruCache.h"
@@ -20,20 +24,38 @@ class TextCache {
 public:
     enum class LineAlign { Left, Center, Right };
 
-    struct Block {
-        SDL_Texture* texture = nullptr;  // white glyphs on transparent pixels, owned by the cache
-        int width = 0;
-        int height = 0;
+    // A text broken into lines. The text is kept as valid UTF-8: each ill-formed sequence of the text
+    // given is shown as U+FFFD.
+    struct Layout {
+        struct Line {
+            std::uint32_t begin = 0, length = 0;  // bytes of `text`
+            int width = 0;                        // pixels
+        };
+        std::uint64_t id = 0;  // names this layout's bands
+        std::string text;
+        std::vector<Line> lines;
+        int width = 0, height = 0, lineSkip = 0, fontHeight = 0;
+    };
+
+    // One band of lines, white glyphs on transparent pixels, owned by the cache; `y` is its top in the
+    // laid-out block.
+    struct Band {
+        SDL_Texture* texture = nullptr;
+        int y = 0, width = 0, height = 0;
     };
 
     TextCache(SDL_Renderer* renderer, FontCache& fonts);
     TextCache(const TextCache&) = delete;
     TextCache& operator=(const TextCache&) = delete;
 
-    // The laid-out text, valid until the next call; nothing when the text is empty or the font unusable.
+    // The text laid out, valid until the next call; null when the text is empty or the font unusable.
     // Main thread.
-    std::optional<Block> Get(std::string_view text, std::string_view font, int pixelSize, int wrapWidth,
-                             LineAlign align);
+    const Layout* Lay(std::string_view text, std::string_view font, int pixelSize, int wrapWidth);
+
+    // The bands of the layout that cover rows [top, bottom) of the block, rasterised now if need be.
+    // Valid until the next call. Main thread.
+    const std::vector<Band>& Bands(const Layout& layout, std::string_view font, int pixelSize,
+                                   LineAlign align, int top, int bottom);
 
     // The size the text takes; (0, 0) for empty text or an unusable font. Main thread.
     Vec2 Measure(std::string_view text, std::string_view font, int pixelSize, int wrapWidth);
@@ -41,30 +63,44 @@ public:
     // Forgets every texture, for when the renderer has lost them.
     void DropTextures() { textures.Clear(); }
 
+    // Bands are about this tall, so that a band's texture stays well inside any renderer's size limit.
+    static constexpr int kBandPixels = 1024;
+
 private:
     struct Key {
         std::string text;
         std::string font;
         int pixelSize = 0;
         int wrapWidth = 0;
-        LineAlign align = LineAlign::Left;
         bool operator==(const Key&) const = default;
     };
     struct KeyHash {
         std::size_t operator()(const Key& k) const;
     };
+    struct BandKey {
+        std::uint64_t layout = 0;
+        int band = 0;
+        LineAlign align = LineAlign::Left;
+        bool operator==(const BandKey&) const = default;
+    };
+    struct BandKeyHash {
+        std::size_t operator()(const BandKey& k) const;
+    };
     struct Entry {
-        TexturePtr texture;  // null when the text could not be rasterised, so it is not retried every frame
+        TexturePtr texture;  // null when the band could not be rasterised, so it is not retried every frame
         int width = 0;
         int height = 0;
     };
 
-    Entry Render(const Key& key, TTF_Font* font);
+    int LinesPerBand(const Layout& layout) const;
+    Entry Render(const Layout& layout, int band, LineAlign align, TTF_Font* font, std::string_view fontName);
 
     SDL_Renderer* renderer;
     FontCache& fonts;
-    LruCache<Key, Entry, KeyHash> textures{512, std::size_t{64} << 20};
-    LruCache<Key, Vec2, KeyHash> sizes{4096, 4096};
+    LruCache<Key, std::shared_ptr<const Layout>, KeyHash> layouts{256, std::size_t{64} << 20};
+    LruCache<BandKey, Entry, BandKeyHash> textures{512, std::size_t{64} << 20};
+    std::uint64_t nextLayoutId = 1;
+    std::vector<Band> bands;                      // the answer of the last Bands call
     std::unordered_set<std::string> failedFonts;  // fonts whose text could not be rasterised, reported once
 };
 

@@ -45,6 +45,8 @@ void TextLayout::BreakParagraph(std::string_view p, int wrapWidth) {
     std::size_t start = 0;  // first byte of the line being filled
     std::size_t end = 0;    // end of the words accepted on it; equal to start while it holds none
     std::size_t pos = 0;
+    // The width of the words accepted on the line, and how many were added to it by estimate.
+    int lineWidth = 0, estimated = 0;
     while (true) {
         std::size_t wordStart = pos;
         while (wordStart < p.size() && IsSpace(p[wordStart])) ++wordStart;
@@ -52,7 +54,36 @@ void TextLayout::BreakParagraph(std::string_view p, int wrapWidth) {
         std::size_t wordEnd = wordStart;
         while (wordEnd < p.size() && !IsSpace(p[wordEnd])) ++wordEnd;
 
-        if (Measure(p.substr(start, wordEnd - start)) <= wrapWidth) {
+        // Measuring the whole line again for every word costs the square of its length. A word is
+        // first added by the width of its own spaces and letters; only when that estimate comes within
+        // its possible error (a pixel of rounding a word) of the wrap width is the line measured exactly,
+        // so lines break exactly where measuring each whole line would break them.
+        bool fits;
+        if (end > start && wordEnd - end <= kLongRunBytes) {
+            const int estimate = lineWidth + Measure(p.substr(end, wordEnd - end));
+            const int error = estimated + 2;
+            if (estimate + error <= wrapWidth) {
+                fits = true;
+                lineWidth = estimate;
+                ++estimated;
+            } else if (estimate - error > wrapWidth) {
+                fits = false;
+            } else {
+                fits = Fits(p, start, wordEnd, wrapWidth);
+                if (fits) {
+                    lineWidth = Measure(p.substr(start, wordEnd - start));
+                    estimated = 0;
+                }
+            }
+        } else {
+            fits = Fits(p, start, wordEnd, wrapWidth);
+            if (fits) {
+                lineWidth = Measure(p.substr(start, wordEnd - start));
+                estimated = 0;
+            }
+        }
+
+        if (fits) {
             end = pos = wordEnd;
         } else if (end == start) {
             // The word alone is wider than a line: it is cut between characters, as much per line as fits.
@@ -67,20 +98,42 @@ void TextLayout::BreakParagraph(std::string_view p, int wrapWidth) {
     if (end > start || lines.size() == linesBefore) Push(p.substr(start, end - start));
 }
 
+bool TextLayout::Fits(std::string_view p, std::size_t begin, std::size_t end, int wrapWidth) {
+    // A run far longer than a line could hold (a document without spaces) is not measured whole for
+    // every line it fills: what fits of it is found by growing a prefix instead.
+    if (end - begin > kLongRunBytes) return LongestFittingPrefix(p, begin, end, wrapWidth) == end;
+    return Measure(p.substr(begin, end - begin)) <= wrapWidth;
+}
+
 std::size_t TextLayout::LongestFittingPrefix(std::string_view p, std::size_t begin, std::size_t limit,
                                              int wrapWidth) {
-    std::vector<std::size_t> ends;
-    for (std::size_t at = begin; at < limit; at = NextCodePoint(p, at)) ends.push_back(NextCodePoint(p, at));
-    // Widths grow with each character, so the longest fitting run is found by bisection.
-    std::size_t lo = 0, hi = ends.size() - 1;
-    while (lo < hi) {
-        std::size_t mid = (lo + hi + 1) / 2;
-        if (Measure(p.substr(begin, ends[mid] - begin)) <= wrapWidth)
+    // Ends of the first characters after `begin`, collected as far as they are needed.
+    std::vector<std::size_t> ends{std::min(NextCodePoint(p, begin), limit)};
+    auto endOf = [&](std::size_t index) {
+        while (ends.size() <= index && ends.back() < limit)
+            ends.push_back(std::min(NextCodePoint(p, ends.back()), limit));
+        return ends[std::min(index, ends.size() - 1)];
+    };
+    auto fits = [&](std::size_t index) {
+        return Measure(p.substr(begin, endOf(index) - begin)) <= wrapWidth;
+    };
+    // Widths grow with each character. A window that doubles until it no longer fits bounds the work by
+    // the length of the line, not of the run; bisection then finds the longest fitting prefix in it.
+    std::size_t lo = 0, hi = 1;
+    while (endOf(hi) < limit && fits(hi)) {
+        lo = hi;
+        hi *= 2;
+    }
+    if (endOf(hi) >= limit) hi = ends.size() - 1;
+    if (fits(hi)) return endOf(hi);
+    while (lo + 1 < hi) {
+        std::size_t mid = (lo + hi) / 2;
+        if (fits(mid))
             lo = mid;
         else
-            hi = mid - 1;
+            hi = mid;
     }
-    return std::min(ends[lo], limit);
+    return endOf(lo);
 }
 
 int TextLayout::Measure(std::string_view text) {

@@ -27,8 +27,13 @@ public:
     int LineSkip() const { return lineSkip; }
 
 private:
+    // Runs longer than this many bytes are measured by growing prefixes.
+    static constexpr std::size_t kLongRunBytes = 1024;
+
     void BreakParagraph(std::string_view paragraph, int wrapWidth);
-    // The end of the longest run of whole characters from `begin` that fits `wrapWidth` (at least one).
+    bool Fits(std::string_view paragraph, std::size_t begin, std::size_t end, int wrapWidth);
+    // The end of the longest run of whole characters from `begin` (up to `limit`) that fits `wrapWidth`;
+    // at least one character.
     std::size_t LongestFittingPrefix(std::string_view paragraph, std::size_t begin, std::size_t limit,
                                      int wrapWidth);
     int Measure(std::string_view text);

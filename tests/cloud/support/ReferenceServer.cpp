@@ -13,6 +13,16 @@
 #include "platform/settings/SqliteDatabase.h"
 
 namespace cloudtest {
+namespace {
+
+// httplib's stop does nothing before the server has begun listening, so a server stopped too early
+// would never end: the tests wait for it to listen first.
+void WaitUntilListening(httplib::Server& http) {
+    for (int i = 0; i < 10000 && !http.is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+}  // namespace
 
 std::filesystem::path ScratchFolder(const std::string& name) {
     const char* scratch = std::getenv("PULVANO_TEST_TMP");
@@ -28,15 +38,26 @@ ReferenceServer::ReferenceServer(const std::filesystem::path& dataIn) : data(dat
     auto created = services_server::ServicesServer::Create(data);
     if (!created) throw std::runtime_error(created.ErrorText());
     server = std::move(created.Value());
+    server->SetObserver([this](const std::string& method, const std::string& path, int) {
+        std::lock_guard lock(mutex);
+        ++answered[method + " " + path];
+    });
     auto bound = server->Bind("127.0.0.1", 0);
     if (!bound) throw std::runtime_error(bound.ErrorText());
     port = bound.Value();
     thread = std::thread([this] { server->Serve(); });
+    server->WaitUntilServing();
 }
 
 ReferenceServer::~ReferenceServer() {
     server->Stop();
     thread.join();
+}
+
+int ReferenceServer::Requests(const std::string& method, const std::string& path) const {
+    std::lock_guard lock(mutex);
+    auto found = answered.find(method + " " + path);
+    return found == answered.end() ? 0 : found->second;
 }
 
 void ReferenceServer::SetRemoteValues(const std::string& json) {
@@ -75,11 +96,40 @@ FixedAnswerServer::FixedAnswerServer(int status, std::string body) {
     };
     http.Get(".*", answer);
     http.Post(".*", answer);
+    http.set_keep_alive_timeout(1);
     port = http.bind_to_any_port("127.0.0.1");
     thread = std::thread([this] { http.listen_after_bind(); });
+    WaitUntilListening(http);
 }
 
 FixedAnswerServer::~FixedAnswerServer() {
+    http.stop();
+    thread.join();
+}
+
+SilentServer::SilentServer() {
+    auto hold = [this](const httplib::Request&, httplib::Response& res) {
+        ++waiting;
+        std::unique_lock lock(mutex);
+        // Bounded, so that a faulty test cannot leave a server thread behind for ever.
+        released.wait_for(lock, std::chrono::seconds(120), [this] { return open; });
+        --waiting;
+        res.status = 503;
+    };
+    http.Get(".*", hold);
+    http.Post(".*", hold);
+    http.set_keep_alive_timeout(1);
+    port = http.bind_to_any_port("127.0.0.1");
+    thread = std::thread([this] { http.listen_after_bind(); });
+    WaitUntilListening(http);
+}
+
+SilentServer::~SilentServer() {
+    {
+        std::lock_guard lock(mutex);
+        open = true;
+    }
+    released.notify_all();
     http.stop();
     thread.join();
 }

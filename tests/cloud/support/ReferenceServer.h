@@ -5,8 +5,12 @@
 
 #include <httplib.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -27,6 +31,9 @@ public:
     // Sets the publisher's remote values (remote-config.json).
     void SetRemoteValues(const std::string& json);
 
+    // Requests answered so far, such as Requests("GET", "/status").
+    int Requests(const std::string& method, const std::string& path) const;
+
     long Identities() const;
     long Events(const std::string& name = "") const;
 
@@ -35,6 +42,8 @@ private:
     std::unique_ptr<services_server::ServicesServer> server;
     std::thread thread;
     int port = 0;
+    mutable std::mutex mutex;
+    std::map<std::string, int> answered;  // guarded by mutex
 };
 
 // An HTTP server on loopback that answers every request with the same status and body.
@@ -50,6 +59,25 @@ private:
     std::thread thread;
     int port = 0;
     std::atomic<int> requests{0};
+};
+
+// An HTTP server on loopback that takes every request and never answers until it is destroyed: a
+// silent server, for requests that stay in flight.
+class SilentServer {
+public:
+    SilentServer();
+    ~SilentServer();
+    std::string BaseAddress() const { return "http://127.0.0.1:" + std::to_string(port); }
+    int Waiting() const { return waiting; }
+
+private:
+    httplib::Server http;
+    std::thread thread;
+    int port = 0;
+    std::mutex mutex;
+    std::condition_variable released;
+    bool open = false;
+    std::atomic<int> waiting{0};
 };
 
 // A loopback address where nothing listens: "no internet".

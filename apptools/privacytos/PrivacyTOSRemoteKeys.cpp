@@ -1,0 +1,57 @@
+#include "apptools/privacytos/PrivacyTOSRemoteKeys.h"
+
+#include "apptools/popup/Vantix.h"
+#include "apptools/privacytos/PrivacyTOS.h"
+#include "apptools/privacytos/PrivacyTOSVIewer.h"
+#include "platform/runtime/App.h"
+#include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/ui/ScrollView.h"
+
+namespace {
+
+// Wheel notches a key press scrolls an open document by.
+constexpr float kNotchesPerKey = 2;
+
+}  // namespace
+
+bool PrivacyTOSRemoteKeys::TakesKeys() const {
+    // A popup over the panel, closing ones included, has the keys until it is gone.
+    return privacyTOS->_IsActive() && privacyTOS->canvasPrivacyTOSL->ActiveSelf() &&
+           engine::App::ScreenWidth() > engine::App::ScreenHeight() && !Vantix::IsActive();
+}
+
+bool PrivacyTOSRemoteKeys::Shown() const {
+    return privacyTOS->_IsActive() || privacyTOS->canvasPrivacyTOSViewerL->ActiveSelf() ||
+           privacyTOS->canvasPrivacyTOSViewerP->ActiveSelf();
+}
+
+void PrivacyTOSRemoteKeys::OnFrame() {
+    if (tookKeys && TakesKeys()) {
+        using engine::Key;
+        using engine::Input::KeyWentDown;
+        if (privacyTOS->_IsPrivacyTOSViewerActive()) {
+            auto* viewer = privacyTOS->canvasPrivacyTOSViewerL->GetComponent<PrivacyTOSVIewer>();
+            if (KeyWentDown(Key::Down)) viewer->scrollRect->WheelBy({0, -kNotchesPerKey});
+            if (KeyWentDown(Key::Up)) viewer->scrollRect->WheelBy({0, kNotchesPerKey});
+            if (KeyWentDown(Key::Enter)) viewer->CenterPressed(0, "");
+        } else {
+            if (KeyWentDown(Key::Down)) privacyTOS->DownPressed(0, "");
+            if (KeyWentDown(Key::Up)) privacyTOS->UpPressed(0, "");
+            if (KeyWentDown(Key::Enter)) privacyTOS->CenterPressed(0, "");
+        }
+    }
+    tookKeys = TakesKeys();
+    // While the panel or a document is shown, the panels under it (the settings) do not move their
+    // focus with the same keys.
+    if (Shown())
+        engine::App::OpenModalLayer(this);
+    else
+        engine::App::CloseModalLayer(this);
+}
+
+void PrivacyTOSRemoteKeys::Register() {
+    engine::ComponentRegistry::Global()
+        .Register<PrivacyTOSRemoteKeys>("PrivacyTOSRemoteKeys")
+        .Field("privacyTOS", &PrivacyTOSRemoteKeys::privacyTOS);
+}

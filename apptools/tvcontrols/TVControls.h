@@ -1,0 +1,4 @@
+// Registers the toolkit's six empty TV-control components.
+#pragma once
+
+void RegisterTVControls();

@@ -1,0 +1,62 @@
+#include "services/Analytics.h"
+
+#include "platform/cloud/CloudServices.h"
+#include "platform/runtime/App.h"
+#include "platform/runtime/UserSettings.h"
+#include "platform/scene/ComponentRegistry.h"
+
+namespace {
+
+constexpr const char* kInitialConsentKey = "analyticsInitialConsentGiven";
+constexpr const char* kOptedInKey = "analyticsOptedIn";
+
+void StartCollecting() {
+    engine::CloudServices::Current().Analytics().StartDataCollection();
+    if (Analytics::OnInited) Analytics::OnInited();
+}
+
+}  // namespace
+
+void Analytics::SetBool(const std::string& name, bool booleanValue) {
+    // A refused write is logged by the store with its key; the run goes on with the flags it holds.
+    (void)engine::UserSettings::SetInt(name, booleanValue ? 1 : 0);
+}
+
+bool Analytics::GetBool(const std::string& name) {
+    return engine::UserSettings::GetInt(name, 0) == 1;
+}
+
+bool Analytics::GetBool(const std::string& name, bool defaultValue) {
+    if (!engine::UserSettings::HasKey(name)) return defaultValue;
+    return engine::UserSettings::GetInt(name, 0) == 1;
+}
+
+void Analytics::OnCreate() {
+    initialConsentGiven = GetBool(kInitialConsentKey, false);
+    optedIn = GetBool(kOptedInKey, optedIn);
+}
+
+void Analytics::StartAnalytics() {
+    engine::App::StartRoutine(Start(), this);
+}
+
+engine::Routine Analytics::Start() {
+    co_await engine::CloudServices::Current().Initialise();
+    if (!initialConsentGiven) {
+        CheckForConsent();
+        co_return;
+    }
+    if (optedIn) StartCollecting();
+}
+
+void Analytics::CheckForConsent() {
+    initialConsentGiven = true;
+    SetBool(kInitialConsentKey, true);
+    optedIn = true;
+    SetBool(kOptedInKey, true);
+    StartCollecting();
+}
+
+void Analytics::Register() {
+    engine::ComponentRegistry::Global().Register<Analytics>("Analytics");
+}

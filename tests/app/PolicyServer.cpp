@@ -1,0 +1,105 @@
+#include "PolicyServer.h"
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+
+#include "server/ServicesServer.h"
+
+namespace apptest {
+
+namespace fs = std::filesystem;
+
+PolicyServer::PolicyServer(const fs::path& folder) : data(folder) {
+    fs::create_directories(data / "policies");
+    // The documents shipped for the reference server sit beside the assets in the repository.
+    const fs::path shipped = fs::path(PULVANO_DEFAULT_ASSET_DIR).parent_path() / "server" / "policies";
+    for (const auto& entry : fs::directory_iterator(shipped))
+        fs::copy_file(entry.path(), data / "policies" / entry.path().filename(),
+                      fs::copy_options::overwrite_existing);
+    auto created = services_server::ServicesServer::Create(data);
+    if (!created) {
+        ADD_FAILURE() << created.ErrorText();
+        return;
+    }
+    server = std::move(created.Value());
+    auto bound = server->Bind("127.0.0.1", 0);
+    if (!bound) {
+        ADD_FAILURE() << bound.ErrorText();
+        return;
+    }
+    port = bound.Value();
+    thread = std::thread([this] { server->Serve(); });
+}
+
+PolicyServer::~PolicyServer() {
+    if (server) server->Stop();
+    if (thread.joinable()) thread.join();
+}
+
+void PolicyServer::Put(const std::string& name, const std::string& body) {
+    std::ofstream(data / "policies" / name, std::ios::binary | std::ios::trunc) << body;
+}
+
+std::string PolicyServer::Base() const {
+    return "http://127.0.0.1:" + std::to_string(port);
+}
+
+std::string PolicyServer::Url(const std::string& name) const {
+    return Base() + "/policies/" + name;
+}
+
+CannedServer::CannedServer(int status, std::string body, bool held) : held(held) {
+    http.Get(".*", [this, status, body](const httplib::Request&, httplib::Response& res) {
+        {
+            std::unique_lock lock(mutex);
+            released.wait_for(lock, std::chrono::seconds(20), [this] { return !this->held; });
+        }
+        res.status = status;
+        res.set_content(body, "text/html");
+    });
+    // One request a connection, so stopping never waits out a kept-alive one.
+    http.set_keep_alive_max_count(1);
+    // Binding also listens, so requests made before the thread serves them wait in the backlog.
+    port = http.bind_to_any_port("127.0.0.1");
+    thread = std::thread([this] { http.listen_after_bind(); });
+}
+
+void CannedServer::Release() {
+    {
+        std::lock_guard lock(mutex);
+        held = false;
+    }
+    released.notify_all();
+}
+
+CannedServer::~CannedServer() {
+    Release();
+    http.stop();
+    if (thread.joinable()) thread.join();
+}
+
+std::string CannedServer::Url() const {
+    return "http://127.0.0.1:" + std::to_string(port) + "/policies/x.txt";
+}
+
+int ClosedLoopbackPort() {
+    // Binding port 0 picks a free port; closing the socket leaves nothing listening on it.
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
+}
+
+}  // namespace apptest
