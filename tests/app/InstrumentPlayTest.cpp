@@ -146,6 +146,30 @@ TEST_F(InstrumentPlayTest, MidiStrikesAtItsVelocityAndShowsTheStrikeForAMoment) 
     EXPECT_TRUE(Struck(kRock + "snare2"));
 }
 
+// A screen that senses pressure makes a light touch a soft hit on the velocity curve; a touch without a
+// pressure plays at full level, as every touch did before.
+TEST_F(InstrumentPlayTest, ATouchThatReportsPressureStrikesAtItsVelocity) {
+    Globals::LagOpt = true;
+    const struct {
+        float pressure;
+        float volume;
+    } cases[] = {{0.5f, 4096.0f / 16129.0f}, {-1.0f, 1.0f}, {1.0f, 1.0f}};
+    for (const auto& c : cases) {
+        InputEvent down;
+        down.type = InputEvent::Type::TouchDown;
+        down.pointerId = 1;
+        down.x = Centre(kRock + "snare1").x;
+        down.y = Centre(kRock + "snare1").y;
+        down.pressure = c.pressure;
+        app->Dispatch(down);
+        EXPECT_FLOAT_EQ(Stats().lastPoolPlay.leftVolume, c.volume) << c.pressure;
+        InputEvent up = down;
+        up.type = InputEvent::Type::TouchUp;
+        app->Dispatch(up);
+        Step();
+    }
+}
+
 TEST_F(InstrumentPlayTest, AftertouchOnACymbalChokesItAndOnADrumDoesNothing) {
     engine::SamplePool* pool = Audio().Pool();
     ASSERT_TRUE(pool);
