@@ -13,6 +13,7 @@
 #include "platform/mixer/SamplePool.h"
 #include "platform/runtime/App.h"
 #include "platform/time/RoutineScheduler.h"
+#include "platform/ui/TextLabel.h"
 #include "tests/support/AllocationProbe.h"
 
 namespace {
@@ -94,6 +95,28 @@ TEST_F(InstrumentPlayTest, WhileADialogHasTheKeyboardKeysStrikeNothingButMidiPla
     engine::App::CloseModalLayer(&dialog);
     KeyEvent(engine::Key::A, true);
     EXPECT_TRUE(Struck(kRock + "hihat"));
+}
+
+// Held for a second, a key shows every pad's keys on the pads, as the kit's key table gives them; they go
+// when the last key comes up.
+TEST_F(InstrumentPlayTest, AKeyHeldForASecondShowsEveryPadsKeys) {
+    auto shown = [&](const PadControl& pad) { return Object(kRock + pad.pad + "/key")->ActiveInHierarchy(); };
+    for (const PadControl& pad : KitControls::Rock()) {
+        ASSERT_FALSE(shown(pad)) << pad.pad;
+        const engine::SceneObject* label = Object(kRock + pad.pad + "/key");
+        EXPECT_EQ(label->GetComponent<engine::TextLabel>()->text, pad.keys) << pad.pad;
+    }
+    KeyEvent(engine::Key::A, true);
+    for (int i = 0; i < 30; ++i) Step();
+    EXPECT_FALSE(shown(KitControls::Rock()[0])) << "not after half a second";
+    for (int i = 0; i < 31; ++i) Step();
+    for (const PadControl& pad : KitControls::Rock()) EXPECT_TRUE(shown(pad)) << pad.pad;
+    EXPECT_FALSE(Object("Main/Jazzset/snare/key")->ActiveSelf()) << "only on the kit that was played";
+    KeyEvent(engine::Key::D, true);
+    KeyEvent(engine::Key::A, false);
+    EXPECT_TRUE(shown(KitControls::Rock()[0])) << "while a key is still held";
+    KeyEvent(engine::Key::D, false);
+    for (const PadControl& pad : KitControls::Rock()) EXPECT_FALSE(shown(pad)) << pad.pad;
 }
 
 TEST_F(InstrumentPlayTest, ATapShorterThanAFrameIsDrawnStruckOnce) {
