@@ -149,14 +149,14 @@ void MidiInput::Rescan() {
     {
         std::lock_guard lock(mutex);
         for (auto& p : ports) p->seen = false;
-        for (const auto& port : offered) {
+        for (const auto& offer : offered) {
             auto it = std::find_if(ports.begin(), ports.end(), [&](const auto& p) {
-                return p->api == port.first && p->name == port.second;
+                return p->api == offer.first && p->name == offer.second;
             });
             if (it != ports.end())
                 (*it)->seen = true;
             else
-                opening.push_back(port);
+                opening.push_back(offer);
         }
         for (auto it = ports.begin(); it != ports.end();) {
             if ((*it)->seen) {
