@@ -73,7 +73,8 @@ engine::Result<int> ServerStore::AddEvents(const std::vector<StoredEvent>& event
         ok = insert->Bind(1, e.playerId) && insert->Bind(2, e.session) && insert->Bind(3, e.name) &&
              insert->Bind(4, e.time) && insert->Bind(5, e.params) && insert->Bind(6, now) &&
              // No id binds NULL, which the unique index never matches: such events are always new.
-             (e.eventId.empty() || insert->Bind(7, e.eventId)) && insert->Next() == SqliteStatement::Step::Done;
+             (e.eventId.empty() || insert->Bind(7, e.eventId)) &&
+             insert->Next() == SqliteStatement::Step::Done;
         if (ok) {
             changes->Reset();
             ok = changes->Next() == SqliteStatement::Step::Row;

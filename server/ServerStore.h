@@ -19,7 +19,7 @@ struct StoredEvent {
     std::string session;
     std::string name;
     std::string time;
-    std::string params;  // a JSON object's text
+    std::string params;   // a JSON object's text
     std::string eventId;  // the client's own id of the event, so a batch sent twice is stored once
 };
 

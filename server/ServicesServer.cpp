@@ -112,7 +112,8 @@ std::optional<StoredEvent> ReadEvent(const Json& e, const std::string& playerId,
         }
         kept = *params;
     }
-    return StoredEvent{playerId, *session, *name, *time, kept.dump(), id != e.end() ? id->get<std::string>() : ""};
+    return StoredEvent{playerId, *session,    *name,
+                       *time,    kept.dump(), id != e.end() ? id->get<std::string>() : ""};
 }
 
 }  // namespace
