@@ -8,6 +8,7 @@
 #include "platform/runtime/CommandLine.h"
 #include "platform/runtime/Engine.h"
 #include "platform/runtime/EngineComponents.h"
+#include "platform/backend/midi/MidiInput.h"
 #include "platform/backend/sdl/SdlBackends.h"
 #include "platform/base/Log.h"
 #include "platform/base/Paths.h"
@@ -43,6 +44,11 @@ int main(int argc, char** argv) {
     if (auto started = app.Start(); !started) {
         engine::LogError(started.ErrorText());
         return 1;
+    }
+    if (options.midi.value_or(!options.headless)) {
+        engine::Backend& device = app.GetBackend();
+        app.AddInputSource(std::make_unique<engine::MidiInput>(
+            [&device](const engine::InputEvent& event) { device.PostEvent(event); }));
     }
     return app.Run();
 }

@@ -21,6 +21,7 @@
 #include "menus/Settings.h"
 #include "services/Analytics.h"
 #include "services/AppConfigs.h"
+#include "services/RemoteConfig.h"
 
 void RegisterAppComponents() {
     Globals::Register();
@@ -44,4 +45,5 @@ void RegisterAppComponents() {
     RegisterTVControls();
     Analytics::Register();
     AppConfigs::Register();
+    RemoteConfig::Register();
 }

@@ -1,12 +1,15 @@
 #include "kits/DrumKit.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "platform/anim/Animator.h"
 #include "platform/base/Log.h"
+#include "platform/runtime/App.h"
 #include "platform/runtime/LowLatencyPool.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/sceneaudio/AudioSource.h"
+#include "platform/time/Awaitables.h"
 
 namespace {
 
@@ -22,11 +25,62 @@ void PlayKitState(const engine::Component& kit, engine::Animator* animator, cons
 
 }  // namespace
 
-DrumKit::DrumKit(std::span<const PadEntry> pads) : table(pads), pads(pads.size()) {
+DrumKit::DrumKit(std::span<const PadEntry> pads, std::span<const PadControl> controls, Globals::DrumSet set)
+    : table(pads),
+      pads(pads.size()),
+      instrument(controls, set, [this](std::size_t control, KitInstrument::Action action, float gain) {
+          Control(control, action, gain);
+      }) {
     std::vector<std::string> pairs = SpritePairNames(pads);
     spritePairs.resize(pairs.size());
     for (std::size_t i = 0; i < pads.size(); ++i)
         this->pads[i].spritePair = std::find(pairs.begin(), pairs.end(), pads[i].sprites) - pairs.begin();
+    for (const PadControl& control : controls) {
+        std::size_t at = 0;
+        while (at < pads.size() && std::string_view(pads[at].object) != control.pad) ++at;
+        controlPads.push_back(at);
+    }
+}
+
+void DrumKit::Control(std::size_t control, KitInstrument::Action action, float gain) const {
+    const std::size_t pad = controlPads[control];
+    if (pad >= pads.size()) return;
+    switch (action) {
+        case KitInstrument::Action::Strike:
+            Pad(pad).Strike(gain);
+            break;
+        case KitInstrument::Action::Rest:
+            Pad(pad).Rest();
+            break;
+        case KitInstrument::Action::Choke:
+            Pad(pad).Choke(KitInstrument::kChokeSeconds);
+            break;
+    }
+}
+
+void DrumKit::OnFrame() {
+    instrument.Step(engine::App::DeltaTime());
+}
+
+void DrumKit::OnInstrumentKey(engine::Key key, bool down) {
+    instrument.OnKey(key, down);
+    KeepFramesWhileBusy();
+}
+
+void DrumKit::OnMidiNote(int note, int velocity) {
+    instrument.OnNote(note, velocity);
+    KeepFramesWhileBusy();
+}
+
+void DrumKit::KeepFramesWhileBusy() {
+    if (keepingFrames || !instrument.Busy()) return;
+    keepingFrames = true;
+    if (!engine::App::StartRoutine(KeepFrames(), this)) keepingFrames = false;
+}
+
+engine::Routine DrumKit::KeepFrames() {
+    while (instrument.Busy()) co_await engine::NextFrame();
+    keepingFrames = false;
 }
 
 std::vector<std::string> DrumKit::SpritePairNames(std::span<const PadEntry> pads) {

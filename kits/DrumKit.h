@@ -1,6 +1,7 @@
 // What the three kit components share: a table of pads gives each kit its scene fields (pad objects,
 // sprite pairs, clips, sample ids), its four handlers per pad and the samples it loads; the kit adds only
-// its table. A kit also has the one-shot source its pads play on and the animator that slides it.
+// its table. A kit also has the one-shot source its pads play on and the animator that slides it, and it
+// plays from the keyboard and from MIDI drum kits while it is the kit on screen (see KitInstrument).
 #pragma once
 
 #include <cstdint>
@@ -8,12 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "core/Globals.h"
 #include "kits/DrumPad.h"
+#include "kits/KitControls.h"
+#include "kits/KitInstrument.h"
 #include "platform/anim/Animator.h"
 #include "platform/scene/AssetRefs.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/InstrumentTarget.h"
 #include "platform/sceneaudio/AudioSource.h"
+#include "platform/time/Routine.h"
 
 // One pad as a kit's table lists it: the names of its scene fields, its sample file and the names of the
 // handlers the scene binds to its pointer down, up, enter and exit.
@@ -30,7 +36,7 @@ struct PadEntry {
     const char* exit;
 };
 
-class DrumKit : public engine::Component {
+class DrumKit : public engine::Component, public engine::InstrumentTarget {
 public:
     // The one-shot source all pads play their clips on.
     engine::AudioSource* drumaudio = nullptr;
@@ -41,6 +47,13 @@ public:
     // a kit change loads nothing. The pool exists by then: the application controller's first-frame step
     // runs first.
     void OnFirstFrame() override;
+    // Ends the struck pictures of keys and MIDI strikes that are over.
+    void OnFrame() override;
+
+    // Keys and MIDI notes strike the pads of this kit while it is the one on screen.
+    void OnInstrumentKey(engine::Key key, bool down) override;
+    void OnMidiNote(int note, int velocity) override;
+    void OnMidiAftertouch(int note, int pressure) override { instrument.OnAftertouch(note, pressure); }
 
     // Puts the kit in its place on screen at once.
     void InScreen();
@@ -53,8 +66,9 @@ public:
     DrumPad Pad(std::size_t index) const;
 
 protected:
-    // `pads` is the kit's table; it outlives every kit (a constant of the kit's file).
-    explicit DrumKit(std::span<const PadEntry> pads);
+    // `pads` is the kit's table and `controls` its keys and notes (see KitControls); both outlive every
+    // kit. `set` is the value of Globals.drumset that shows this kit.
+    DrumKit(std::span<const PadEntry> pads, std::span<const PadControl> controls, Globals::DrumSet set);
 
     // Registers Kit under `name`: per pad its object, sprite pair, clip and sample id fields and its four
     // handlers, then drumaudio, animator and the slides.
@@ -75,9 +89,18 @@ private:
     // The sprite pair names in the order they first appear in the table; a pad's pair is its index here.
     static std::vector<std::string> SpritePairNames(std::span<const PadEntry> pads);
 
+    void Control(std::size_t control, KitInstrument::Action action, float gain) const;
+    // A loop at rest draws no frames; while a struck picture waits for its end, a routine keeps them coming.
+    void KeepFramesWhileBusy();
+    engine::Routine KeepFrames();
+
     std::span<const PadEntry> table;
     std::vector<PadFields> pads;
     std::vector<SpritePair> spritePairs;
+    // For each of the controls, the index of its pad in the table (or past the end when it names none).
+    std::vector<std::size_t> controlPads;
+    KitInstrument instrument;
+    bool keepingFrames = false;
 };
 
 template <class Kit>

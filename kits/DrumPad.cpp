@@ -1,6 +1,7 @@
 #include "kits/DrumPad.h"
 
 #include "core/Globals.h"
+#include "kits/VelocityCurve.h"
 #include "platform/runtime/App.h"
 #include "platform/runtime/LowLatencyPool.h"
 #include "platform/scene/SceneObject.h"
@@ -10,7 +11,7 @@
 void DrumPad::Play() const {
     if (engine::Input::TouchCount() > 0) return;
     Show(hit);
-    PlayClip();
+    PlayClip(1.0f);
 }
 
 void DrumPad::Release() const {
@@ -20,14 +21,16 @@ void DrumPad::Release() const {
 
 void DrumPad::Enter() const {
     if (engine::Input::TouchCount() >= 1) {
+        // A screen that senses pressure makes a light touch a soft hit; others play at full level.
+        const float gain = VelocityGain(PressureVelocity(engine::Input::TouchPressure()));
         Show(hit);
         if (Globals::LagOpt)
-            PlaySample();
+            PlaySample(gain);
         else
-            PlayClip();
+            PlayClip(gain);
     } else if (engine::Input::MouseButtonHeld(0)) {
         Show(hit);
-        PlayClip();
+        PlayClip(1.0f);
     }
 }
 
@@ -40,11 +43,24 @@ void DrumPad::Show(const engine::Sprite& sprite) const {
     if (auto* image = object->GetComponent<engine::Image>()) image->sprite = sprite;
 }
 
-void DrumPad::PlayClip() const {
-    if (drumaudio) drumaudio->PlayOneShot(clip, 1);
+void DrumPad::Strike(float gain) const {
+    Show(hit);
+    PlaySample(gain);
 }
 
-void DrumPad::PlaySample() const {
+void DrumPad::Rest() const {
+    Show(normal);
+}
+
+void DrumPad::Choke(float fadeSeconds) const {
+    (void)engine::LowLatencyPool::Choke(sampleId, fadeSeconds);
+}
+
+void DrumPad::PlayClip(float gain) const {
+    if (drumaudio) drumaudio->PlayOneShot(clip, gain);
+}
+
+void DrumPad::PlaySample(float gain) const {
     // The stream id is not needed: every hit is a new stream that ends by itself.
-    (void)engine::LowLatencyPool::Play(sampleId, kLeftVolume, kRightVolume, kPriority, kLoop, kRate);
+    (void)engine::LowLatencyPool::Play(sampleId, kLeftVolume * gain, kRightVolume, kPriority, kLoop, kRate);
 }

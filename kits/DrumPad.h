@@ -36,6 +36,15 @@ public:
     // Pointer exit: a touch or a held mouse leaving the pad shows it at rest.
     void Exit() const;
 
+    // A key or a MIDI drum kit: shows the struck picture and plays the pad's sample through the pool at
+    // `gain` (0..1), whatever lag optimisation says: these ways in are played for their low latency, and
+    // the pool keeps a pad's own voices apart from the others'.
+    void Strike(float gain) const;
+    // Shows the pad at rest.
+    void Rest() const;
+    // Fades out the pad's ringing streams over `fadeSeconds`: a cymbal grabbed by the hand.
+    void Choke(float fadeSeconds) const;
+
     // The pool play of every pad: both channels at full volume (a right volume of -1 means "as the
     // left"), one priority for all pads, played once at the recorded speed.
     static constexpr float kLeftVolume = 1.0f;
@@ -46,8 +55,8 @@ public:
 
 private:
     void Show(const engine::Sprite& sprite) const;
-    void PlayClip() const;
-    void PlaySample() const;
+    void PlayClip(float gain) const;
+    void PlaySample(float gain) const;
 
     engine::SceneObject* const& object;
     const engine::Sprite& normal;

@@ -37,7 +37,7 @@ const PadEntry kPads[] = {
 
 }  // namespace
 
-Jazzset::Jazzset() : DrumKit(kPads) {}
+Jazzset::Jazzset() : DrumKit(kPads, KitControls::Jazz(), Globals::DrumSet::JAZZ) {}
 
 void Jazzset::Register() {
     RegisterKit<Jazzset>("Jazzset", kPads);

@@ -39,7 +39,7 @@ const PadEntry kPads[] = {
 
 }  // namespace
 
-Metalset::Metalset() : DrumKit(kPads) {}
+Metalset::Metalset() : DrumKit(kPads, KitControls::Metal(), Globals::DrumSet::METAL) {}
 
 void Metalset::Register() {
     RegisterKit<Metalset>("Metalset", kPads);

@@ -32,7 +32,7 @@ const PadEntry kPads[] = {
 
 }  // namespace
 
-Rockset::Rockset() : DrumKit(kPads) {}
+Rockset::Rockset() : DrumKit(kPads, KitControls::Rock(), Globals::DrumSet::ROCK) {}
 
 void Rockset::Register() {
     RegisterKit<Rockset>("Rockset", kPads);

@@ -269,10 +269,20 @@ double P99BlockSeconds(int voices) {
 void MaxVoices64(benchmark::State& state) {
     for (auto _ : state) {
         const double period = 64.0 / Rate;
+        // The engine keeps at most 65536 one-shot voices (P99BlockSeconds asks for 16 more than it
+        // plays); beyond that every play would steal, which measures the stealing instead. The search
+        // stops there, and a machine that mixes that many in time reports the cap.
+        constexpr int Cap = 65536 - 16;
         int fits = 0, fails = 64;
-        while (P99BlockSeconds(fails) < period) {
+        while (fails < Cap && P99BlockSeconds(fails) < period) {
             fits = fails;
             fails *= 2;
+        }
+        if (fails >= Cap) {
+            if (P99BlockSeconds(Cap) < period)
+                fits = fails = Cap;
+            else
+                fails = Cap;
         }
         while (fails - fits > std::max(16, fits / 50)) {
             const int middle = (fits + fails) / 2;

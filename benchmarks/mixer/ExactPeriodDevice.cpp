@@ -55,6 +55,9 @@ void ExactPeriodDevice::Run() {
         const auto deadline =
             firstDeadlineNs + static_cast<int64_t>(std::llround(static_cast<double>(block) * periodNs));
         SleepUntilNs(deadline);
+        const int64_t woke = NowNs() - deadline;
+        if (woke > latestWake.load(std::memory_order_relaxed))
+            latestWake.store(woke, std::memory_order_relaxed);
         renderer.RenderAudio(buffer.data(), frames);
         if (BlockTap* t = tap.load(std::memory_order_acquire))
             t->OnBlock(buffer.data(), frames, block * frames);

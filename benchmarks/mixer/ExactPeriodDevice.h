@@ -44,6 +44,8 @@ public:
     bool Running() const { return started.load(std::memory_order_acquire); }
     // Blocks whose rendering ended after the next block's deadline.
     uint64_t Overruns() const { return overruns.load(std::memory_order_relaxed); }
+    // The longest the thread has woken up after a deadline, in nanoseconds.
+    int64_t LatestWakeNs() const { return latestWake.load(std::memory_order_relaxed); }
 
 private:
     void Run();
@@ -56,6 +58,7 @@ private:
     std::atomic<bool> stop{false};
     std::atomic<bool> started{false};
     std::atomic<uint64_t> overruns{0};
+    std::atomic<int64_t> latestWake{0};
     int64_t firstDeadlineNs = 0;  // written before `started` is set
     ThreadPriority priority;      // written before `started` is set
     std::thread thread;

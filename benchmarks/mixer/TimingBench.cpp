@@ -279,6 +279,10 @@ void LateCallbacks(benchmark::State& state) {
         }
         const AudioStats stats = audio->Stats();
         state.counters["late_callbacks"] = static_cast<double>(stats.lateCallbacks);
+        // The device's own view: blocks that ended after the next deadline, and the latest wake-up
+        // after a deadline (what the system's scheduler allowed the thread).
+        state.counters["roll_device_overruns"] = static_cast<double>(device->Overruns());
+        state.counters["roll_wake_late_us_max"] = static_cast<double>(device->LatestWakeNs()) / 1000.0;
         state.counters["roll_callbacks"] = static_cast<double>(stats.callbacks);
         state.counters["roll_voices_peak"] = peak;
         state.counters["roll_seconds"] = seconds;

@@ -51,7 +51,46 @@ bool ParseKeyName(std::string_view name, Key& key) {
             return true;
         }
     }
+    // The pad keys: one capital letter or one digit.
+    if (name.size() == 1 && name[0] >= 'A' && name[0] <= 'Z') {
+        key = static_cast<Key>(static_cast<int>(Key::A) + (name[0] - 'A'));
+        return true;
+    }
+    if (name.size() == 1 && name[0] >= '0' && name[0] <= '9') {
+        key = static_cast<Key>(static_cast<int>(Key::Digit0) + (name[0] - '0'));
+        return true;
+    }
     return false;
+}
+
+std::string_view KeyName(Key key) {
+    static constexpr std::string_view letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    static constexpr std::string_view digits = "0123456789";
+    const int k = static_cast<int>(key);
+    if (k >= static_cast<int>(Key::A) && k <= static_cast<int>(Key::Z))
+        return letters.substr(static_cast<size_t>(k - static_cast<int>(Key::A)), 1);
+    if (k >= static_cast<int>(Key::Digit0) && k <= static_cast<int>(Key::Digit9))
+        return digits.substr(static_cast<size_t>(k - static_cast<int>(Key::Digit0)), 1);
+    switch (key) {
+        case Key::Escape:
+            return "Escape";
+        case Key::Back:
+            return "Back";
+        case Key::Enter:
+            return "Enter";
+        case Key::Space:
+            return "Space";
+        case Key::Left:
+            return "Left";
+        case Key::Right:
+            return "Right";
+        case Key::Up:
+            return "Up";
+        case Key::Down:
+            return "Down";
+        default:
+            return "";
+    }
 }
 
 Result<InputScript> InputScript::Parse(std::string_view text) {
@@ -100,11 +139,24 @@ Result<InputScript> InputScript::Parse(std::string_view text) {
             if (!Fraction(w[2], e.event.x) || !Fraction(w[3], e.event.y))
                 return fail("X and Y must be from 0 to 1");
         }
-        if (kind == "key-down") {
+        if (kind == "key-down" || kind == "key-up") {
             known = true;
-            if (w.size() != 3) return fail("expected FRAME key-down NAME");
-            e.event.type = T::KeyDown;
+            if (w.size() != 3) return fail("expected FRAME " + std::string(kind) + " NAME");
+            e.event.type = kind == "key-down" ? T::KeyDown : T::KeyUp;
             if (!ParseKeyName(w[2], e.event.key)) return fail("unknown key name");
+        }
+        if (kind == "midi-note" || kind == "midi-aftertouch") {
+            known = true;
+            const bool note = kind == "midi-note";
+            if (w.size() != 4)
+                return fail(note ? "expected FRAME midi-note NOTE VELOCITY"
+                                 : "expected FRAME midi-aftertouch NOTE VALUE");
+            e.event.type = note ? T::MidiNote : T::MidiAftertouch;
+            if (!Number(w[2], e.event.note) || e.event.note < 0 || e.event.note > 127)
+                return fail("the note must be a whole number from 0 to 127");
+            if (!Number(w[3], e.event.value) || e.event.value < 0 || e.event.value > 127)
+                return fail(note ? "the velocity must be a whole number from 0 to 127"
+                                 : "the value must be a whole number from 0 to 127");
         }
         if (!known) return fail("unknown event kind");
         script.events.push_back(e);
@@ -145,7 +197,10 @@ std::vector<InputEvent> InputScript::EventsFor(long frame, Size screen) const {
     auto [first, last] = std::equal_range(events.begin(), events.end(), frame, ByFrame{});
     for (auto it = first; it != last; ++it) {
         InputEvent ev = it->event;
-        if (ev.type != InputEvent::Type::KeyDown) {
+        using T = InputEvent::Type;
+        const bool positioned = ev.type == T::TouchDown || ev.type == T::TouchMove || ev.type == T::TouchUp ||
+                                ev.type == T::MouseDown || ev.type == T::MouseMove || ev.type == T::MouseUp;
+        if (positioned) {
             ev.x *= static_cast<float>(screen.w);
             ev.y *= static_cast<float>(screen.h);
         }

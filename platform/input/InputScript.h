@@ -4,6 +4,8 @@
 //   12 touch-down 1 0.50 0.60      12 touch-move 1 0.55 0.60      14 touch-up 1 0.55 0.60
 //   20 mouse-down 0.3 0.4          21 mouse-move 0.4 0.4          22 mouse-up 0.4 0.4
 //   30 key-down Escape             31 key-down DpadDown            32 key-down ButtonA
+//   40 key-down Space              41 key-up Space
+//   50 midi-note 38 100            51 midi-note 38 0               52 midi-aftertouch 49 127
 #pragma once
 
 #include <cstdint>
@@ -43,5 +45,7 @@ private:
 };
 
 bool ParseKeyName(std::string_view name, Key& key);
+// The name the script and the documentation give a key ("Escape", "Space", "A", "7"); "" for Unknown.
+std::string_view KeyName(Key key);
 
 }  // namespace engine

@@ -28,12 +28,18 @@ public:
     void SetMouseButton(int button, bool held);
     void KeyPressed(Key key) { keysPending.insert(key); }
 
+    // How hard the touch being dispatched presses, 0..1, or below 0 where the screen does not say (and
+    // for every other event). The engine sets it around each event it dispatches.
+    float EventPressure() const { return eventPressure; }
+    void SetEventPressure(float pressure) { eventPressure = pressure; }
+
 private:
     std::set<std::int64_t> touches;
     std::set<std::int64_t> ended;
     bool mouse[3] = {false, false, false};
     std::set<Key> keysPending;
     std::set<Key> keysThisFrame;
+    float eventPressure = -1;
 };
 
 }  // namespace engine

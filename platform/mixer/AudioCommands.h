@@ -29,6 +29,9 @@ struct AudioCommand {
     uint64_t step = 0;  // source frames per output frame, 32.32 fixed point
     float left = 0.0f;
     float right = 0.0f;
+    // Stops, and plays that take over a busy pool slot: the fade-out of the sound that makes way, in
+    // frames; 0 is the mixer's usual short fade.
+    int32_t fadeFrames = 0;
     // Plays only: when the input event that caused the play arrived (steady clock, nanoseconds), for a
     // start placed at that moment plus the fixed delay. Without it the sound starts with the next block.
     bool timed = false;

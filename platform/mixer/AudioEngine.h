@@ -69,6 +69,7 @@ struct AudioStats {
     uint64_t poolPlaysAccepted = 0;
     uint64_t poolPlaysRefused = 0;
     uint64_t poolStreamsStolen = 0;
+    uint64_t poolOwnVoicesReplaced = 0;  // a sample's own oldest stream made way for its new play
     uint64_t poolLoads = 0;          // successful loads into any pool
     uint64_t voicesCut = 0;          // voices ended without a fade because all fade voices were busy
     uint64_t commandsDropped = 0;    // commands lost to a full queue

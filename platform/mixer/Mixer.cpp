@@ -151,14 +151,14 @@ void Mixer::Apply(const AudioCommand& command) {
                 if (!events.TryPush({AudioEventType::StreamEnded, command.slot, command.id})) lostEvents++;
                 break;
             }
-            if (listIndex[index] >= 0) Retire(index);
+            if (listIndex[index] >= 0) Retire(index, command.fadeFrames);
             StartVoice(index, command, true);
             break;
         }
         case AudioCommandType::StopStream: {
             const int index = poolBase + command.slot;
             if (command.slot < 0 || index >= fadeBase) break;
-            if (listIndex[index] >= 0 && voices[index].id == command.id) Retire(index);
+            if (listIndex[index] >= 0 && voices[index].id == command.id) Retire(index, command.fadeFrames);
             break;
         }
         case AudioCommandType::SetStreamVolume: {
@@ -289,7 +289,7 @@ bool Mixer::MixVoice(Voice& v, float* out, int frames) {
     return true;
 }
 
-void Mixer::Retire(int index) {
+void Mixer::Retire(int index, int fadeLength) {
     Voice& v = voices[index];
     if (!v.started) {
         Finish(index);
@@ -299,11 +299,12 @@ void Mixer::Retire(int index) {
     Voice& f = voices[fade];
     f = v;
     if (!f.stopping) {
+        const int length = fadeLength > 0 ? fadeLength : fadeFrames;
         f.stopping = true;
         f.targetLeft = f.targetRight = 0.0f;
-        f.rampLeft = fadeFrames;
-        f.deltaLeft = -f.gainLeft / static_cast<float>(fadeFrames);
-        f.deltaRight = -f.gainRight / static_cast<float>(fadeFrames);
+        f.rampLeft = length;
+        f.deltaLeft = -f.gainLeft / static_cast<float>(length);
+        f.deltaRight = -f.gainRight / static_cast<float>(length);
     }
     Activate(fade);
     // The sound now lives on in the fade voice; the original index is free without an end event.

@@ -98,9 +98,9 @@ private:
     void StartVoice(int index, const AudioCommand& command, bool pool);
     bool MixVoice(Voice& voice, float* out, int frames);
     void Prefetch(const Voice& voice, int frames);
-    // Stops a voice with a short fade, freeing its index at once: the sound moves to a fade voice. A
-    // voice that has not made a sound yet simply ends.
-    void Retire(int index);
+    // Stops a voice with a fade (`fadeLength` frames, 0 for the usual short fade), freeing its index at
+    // once: the sound moves to a fade voice. A voice that has not made a sound yet simply ends.
+    void Retire(int index, int fadeLength = 0);
     void Finish(int index);
     void Activate(int index);
     void Deactivate(int index);

@@ -73,23 +73,13 @@ int32_t SamplePool::Play(int32_t sampleId, float leftVolume, float rightVolume, 
     }
     engine.CollectEvents();
 
-    // A free stream if there is one, else the lowest priority, the oldest among equals.
-    int slot = -1;
-    for (int i = 0; i < static_cast<int>(streams.size()); ++i) {
-        const Stream& s = streams[i];
-        if (s.id == 0) {
-            slot = i;
-            break;
-        }
-        if (slot < 0 || s.priority < streams[slot].priority ||
-            (s.priority == streams[slot].priority && s.order < streams[slot].order))
-            slot = i;
-    }
-    const bool steals = streams[slot].id != 0;
-    if (steals && streams[slot].priority > priority) {
+    bool ownVoice = false;
+    const int slot = ChooseSlot(sampleId, priority, ownVoice);
+    if (slot < 0) {
         engine.stats.poolPlaysRefused++;
         return 0;
     }
+    const bool steals = streams[slot].id != 0;
 
     const AudioClip& clip = *sample->second;
     const float left = Volume(leftVolume);
@@ -108,27 +98,76 @@ int32_t SamplePool::Play(int32_t sampleId, float leftVolume, float rightVolume, 
     command.step = static_cast<uint64_t>(std::llround(static_cast<double>(engine.StepFor(clip)) * speed));
     command.left = left;
     command.right = right;
+    // A drum's own older hit makes way more gently than a stolen voice: it is still part of the sound.
+    if (ownVoice) command.fadeFrames = engine.SampleRate() / 200;
     engine.Stamp(command);
     if (!engine.Send(command, true)) {
         engine.stats.poolPlaysRefused++;
         return 0;
     }
     engine.nextStreamId = streamId == INT32_MAX ? 1 : streamId + 1;
-    if (steals) engine.stats.poolStreamsStolen++;
-    streams[slot] = {streamId, priority, nextOrder++};
+    if (ownVoice)
+        engine.stats.poolOwnVoicesReplaced++;
+    else if (steals)
+        engine.stats.poolStreamsStolen++;
+    streams[slot] = {streamId, sampleId, priority, nextOrder++};
     engine.stats.poolPlaysAccepted++;
     record.streamId = streamId;
     return streamId;
 }
 
-void SamplePool::Stop(int32_t streamId) {
-    const int slot = FindStream(streamId);
-    if (slot < 0) return;
+int SamplePool::ChooseSlot(int32_t sampleId, int priority, bool& ownVoice) const {
+    int own = -1, ownCount = 0, free = -1, lowest = -1;
+    for (int i = 0; i < static_cast<int>(streams.size()); ++i) {
+        const Stream& s = streams[i];
+        if (s.id == 0) {
+            if (free < 0) free = i;
+            continue;
+        }
+        if (s.sampleId == sampleId) {
+            ownCount++;
+            if (own < 0 || s.order < streams[own].order) own = i;
+        }
+        if (lowest < 0 || s.priority < streams[lowest].priority ||
+            (s.priority == streams[lowest].priority && s.order < streams[lowest].order))
+            lowest = i;
+    }
+    ownVoice = ownCount >= voicesPerSample;
+    if (ownVoice) return own;
+    if (free >= 0) return free;
+    return streams[lowest].priority > priority ? -1 : lowest;
+}
+
+bool SamplePool::SendStop(int slot, int32_t streamId, int fadeFrames) {
     AudioCommand command;
     command.type = AudioCommandType::StopStream;
     command.slot = slot;
     command.id = static_cast<uint32_t>(streamId);
-    if (engine.Send(command, false)) streams[slot] = {};
+    command.fadeFrames = fadeFrames;
+    if (!engine.Send(command, false)) return false;
+    streams[slot] = {};
+    return true;
+}
+
+void SamplePool::Stop(int32_t streamId) {
+    const int slot = FindStream(streamId);
+    if (slot >= 0) (void)SendStop(slot, streamId, 0);
+}
+
+int SamplePool::Choke(int32_t sampleId, float fadeSeconds) {
+    if (released || sampleId <= 0) return 0;
+    engine.CollectEvents();
+    const float seconds = std::isfinite(fadeSeconds) ? std::clamp(fadeSeconds, 0.0015f, 1.0f) : 0.0015f;
+    const int frames = std::max(1, static_cast<int>(seconds * static_cast<float>(engine.SampleRate())));
+    int stopped = 0;
+    for (int i = 0; i < static_cast<int>(streams.size()); ++i)
+        if (streams[i].id != 0 && streams[i].sampleId == sampleId && SendStop(i, streams[i].id, frames))
+            stopped++;
+    return stopped;
+}
+
+void SamplePool::SetVoicesPerSample(int voices) {
+    voicesPerSample = std::clamp(voices, 1, std::max(1, MaxStreamCount()));
 }
 
 void SamplePool::SetVolume(int32_t streamId, float leftVolume, float rightVolume) {

@@ -1,7 +1,11 @@
 // The low-latency sample pool: samples decoded once at load, played as streams that bypass the reverb
-// and start in the next buffer the device asks for (where the event's time falls, when it has one). When every stream is busy, the lowest-priority
-// stream (the oldest among equals) makes way for a new play of equal or higher priority, fading out in
-// 1.5 ms; otherwise the play is refused.
+// and start in the next buffer the device asks for (where the event's time falls, when it has one).
+//
+// Voices are drum-aware. Each sample is one instrument (a pad): a sample that already rings in
+// VoicesPerSample() streams makes way for itself, its own oldest stream fading out in 5 ms, so a snare
+// roll never takes the streams a ringing crash holds. Only when every stream is busy does the
+// lowest-priority stream (the oldest among equals) of any sample make way for a new play of equal or
+// higher priority, fading out in 1.5 ms; otherwise the play is refused.
 //
 // Threads: main thread only. Sample data is immutable while the pool owns it; Release waits until the
 // audio thread has let go of it.
@@ -44,6 +48,16 @@ public:
 
     // Fades the stream out (1.5 ms). Unknown, finished or foreign stream ids are ignored.
     void Stop(int32_t streamId);
+    // Fades out every stream of the sample over `fadeSeconds` (at least 1.5 ms, at most 1 s): a cymbal
+    // grabbed by the hand. Returns how many streams were stopped.
+    int Choke(int32_t sampleId, float fadeSeconds);
+
+    // The most streams one sample may hold at once; 1 to MaxStreamCount(). Four lets a drum's own hits
+    // overlap as they do on a real drum (each hit's attack masks the older tails) and leaves the other
+    // twelve of the app's sixteen streams to the rest of the kit.
+    static constexpr int DefaultVoicesPerSample = 4;
+    void SetVoicesPerSample(int voices);
+    int VoicesPerSample() const { return voicesPerSample; }
     // Ramps the stream's volumes over 2 ms; right < 0 means the same as the left.
     void SetVolume(int32_t streamId, float leftVolume, float rightVolume);
 
@@ -62,6 +76,7 @@ private:
 
     struct Stream {
         int32_t id = 0;  // 0: free
+        int32_t sampleId = 0;
         int priority = 0;
         uint64_t order = 0;
     };
@@ -74,6 +89,10 @@ private:
     void OnStreamEnded(int32_t slot, int32_t streamId);
     std::vector<PendingCallback> TakeCallbacks();
     int FindStream(int32_t streamId) const;
+    // The slot a new play of `sampleId` takes, or -1 when every stream is busy with a higher priority;
+    // `ownVoice` says it takes over the sample's own oldest stream.
+    int ChooseSlot(int32_t sampleId, int priority, bool& ownVoice) const;
+    bool SendStop(int slot, int32_t streamId, int fadeFrames);
 
     AudioEngine& engine;
     uint32_t generation;
@@ -82,6 +101,7 @@ private:
     std::unordered_map<int32_t, std::shared_ptr<const AudioClip>> samples;
     std::vector<PendingCallback> callbacks;
     uint64_t nextOrder = 1;
+    int voicesPerSample = DefaultVoicesPerSample;
 };
 
 }  // namespace engine

@@ -38,5 +38,8 @@ namespace engine::Input {
 int TouchCount();
 bool MouseButtonHeld(int button);
 bool KeyWentDown(Key key);
+// How hard the touch being handled presses, 0..1; below 0 when the screen does not say or the event
+// is not a touch.
+float TouchPressure();
 
 }  // namespace engine::Input

@@ -73,4 +73,9 @@ bool KeyWentDown(Key key) {
     return e && e->Input().KeyWentDown(key);
 }
 
+float TouchPressure() {
+    Engine* e = Engine::Current();
+    return e ? e->Input().EventPressure() : -1.0f;
+}
+
 }  // namespace engine::Input

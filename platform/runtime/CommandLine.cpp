@@ -28,6 +28,7 @@ const char* CommandLineHelp() {
            "  --audio-buffer N       audio device buffer in frames (default 128)\n"
            "  --audio-timing MODE    stamped (default): a hit sounds one buffer after its input arrived;\n"
            "                         next-block: at the start of the next buffer\n"
+           "  --midi on|off          read MIDI drum kits and pad controllers (default: on with a window)\n"
            "  --scene PATH           the scene file under the assets (default Scenes/Main.json)\n"
            "  --assets PATH          the asset folder\n"
            "  --services URL         the base address of every online service (http:// or https://)\n"
@@ -67,6 +68,9 @@ Result<CommandLine> ParseCommandLine(const std::vector<std::string>& args) {
                 v.find_first_of(" \t\r\n") != std::string::npos)
                 return Error{"--services needs a base address starting with http:// or https://"};
             o.servicesUrl = v;
+        } else if (a == "--midi") {
+            if (!value(v) || (v != "on" && v != "off")) return Error{"--midi needs on or off"};
+            o.midi = v == "on";
         } else if (a == "--audio-timing") {
             if (!value(v) || (v != "stamped" && v != "next-block"))
                 return Error{"--audio-timing needs stamped or next-block"};

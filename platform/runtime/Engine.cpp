@@ -188,6 +188,14 @@ void Engine::Dispatch(const InputEvent& event, bool live) {
             if (audio) audio->SetEventTime(std::nullopt);
         }
     } scope(audio.get(), event.time);
+    // A touch's pressure, for the handlers that make a light touch a soft hit.
+    struct PressureScope {
+        InputState& input;
+        PressureScope(InputState& input, float pressure) : input(input) { input.SetEventPressure(pressure); }
+        ~PressureScope() { input.SetEventPressure(-1); }
+    } pressure(input, event.type == InputEvent::Type::TouchDown || event.type == InputEvent::Type::TouchMove
+                          ? event.pressure
+                          : -1.0f);
     switch (event.type) {
         case InputEvent::Type::Quit: quitRequested = true; break;
         case InputEvent::Type::Resize:
@@ -195,7 +203,34 @@ void Engine::Dispatch(const InputEvent& event, bool live) {
             redrawRequested = true;
             break;
         case InputEvent::Type::Wake: break;
+        case InputEvent::Type::MidiNote:
+        case InputEvent::Type::MidiAftertouch: DispatchToInstruments(event); break;
+        case InputEvent::Type::KeyDown:
+        case InputEvent::Type::KeyUp:
+            live ? pointers->DispatchLive(event) : pointers->Dispatch(event);
+            DispatchToInstruments(event);
+            break;
         default: live ? pointers->DispatchLive(event) : pointers->Dispatch(event); break;
+    }
+}
+
+void Engine::DispatchToInstruments(const InputEvent& event) {
+    for (const auto& type : ComponentRegistry::Global().Types()) {
+        if (!type->instrumentTarget) continue;
+        // By index: a handler that makes a component of the type grows the list under the loop.
+        const std::vector<Component*>& components = scene->CreatedOfType(*type);
+        for (size_t i = 0; i < components.size(); ++i) {
+            Component* c = components[i];
+            if (c->Object().Destroyed() || !c->Object().ActiveInHierarchy()) continue;
+            InstrumentTarget* target = type->instrumentTarget(*c);
+            switch (event.type) {
+                case InputEvent::Type::KeyDown: target->OnInstrumentKey(event.key, true); break;
+                case InputEvent::Type::KeyUp: target->OnInstrumentKey(event.key, false); break;
+                case InputEvent::Type::MidiNote: target->OnMidiNote(event.note, event.value); break;
+                case InputEvent::Type::MidiAftertouch: target->OnMidiAftertouch(event.note, event.value); break;
+                default: break;
+            }
+        }
     }
 }
 
@@ -245,6 +280,8 @@ int Engine::Run() {
 bool Engine::Shutdown() {
     if (shutDown) return outputsWritten;
     shutDown = true;
+    // Nothing more comes in while the app exits.
+    inputSources.clear();
     // Every output asked for is attempted, whichever failed before it.
     auto failed = [this](const std::string& what) {
         LogError(what);

@@ -10,9 +10,11 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/runtime/Backend.h"
 #include "platform/runtime/EngineOptions.h"
+#include "platform/runtime/InputSource.h"
 #include "platform/base/Result.h"
 #include "platform/input/InputScript.h"
 #include "platform/input/InputState.h"
@@ -61,6 +63,9 @@ public:
     // written).
     bool Shutdown();
 
+    // Keeps an input source (MIDI) running until shutdown; it posts into this engine's backend.
+    void AddInputSource(std::unique_ptr<InputSource> source) { inputSources.push_back(std::move(source)); }
+
     void Quit() { quitRequested = true; }
     bool QuitRequested() const { return quitRequested; }
 
@@ -88,6 +93,8 @@ public:
 
 private:
     void AdvanceAnimators(float dt);
+    // Keys and MIDI to every active component that plays as an instrument.
+    void DispatchToInstruments(const InputEvent& event);
     // True when nothing moves in a window: the last frame looked like the one before, no animation plays,
     // no routine runs and no input waits for a frame. Run then sleeps until input arrives.
     bool AtRest() const;
@@ -95,6 +102,8 @@ private:
 
     EngineOptions options;
     std::unique_ptr<Backend> backend;
+    // After the backend, so they stop (in Shutdown, or here at the latest) before it goes.
+    std::vector<std::unique_ptr<InputSource>> inputSources;
     std::unique_ptr<AudioEngine> audio;
     std::unique_ptr<SettingsStore> settings;
     std::unique_ptr<RoutineScheduler> routines;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "platform/base/Geometry.h"
@@ -29,6 +30,9 @@ struct EngineOptions {
     // block, in step with the frames.
     AudioTiming audioTiming = AudioTiming::Stamped;
     std::string scene = "Scenes/Main.json";
+    // Reads MIDI instruments (--midi on|off); unset: on with a window, off headless, so that automation
+    // runs see only their own input.
+    std::optional<bool> midi;
     // The base address of every cloud service for this run (--services); empty: the address in the
     // services configuration file, if any.
     std::string servicesUrl;

@@ -44,6 +44,11 @@ std::int32_t Play(std::int32_t sampleId, float leftVolume, float rightVolume, in
     return pool ? pool->Play(sampleId, leftVolume, rightVolume, priority, loop, rate) : 0;
 }
 
+int Choke(std::int32_t sampleId, float fadeSeconds) {
+    SamplePool* pool = Pool();
+    return pool ? pool->Choke(sampleId, fadeSeconds) : 0;
+}
+
 void ReleasePool() {
     if (SamplePool* pool = Pool()) pool->Release();
 }

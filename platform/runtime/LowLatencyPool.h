@@ -19,6 +19,8 @@ std::int32_t Load(std::string_view path, bool usePersistentDataPath,
 // A positive stream id, or 0 when refused. A right volume of -1 means the same as the left.
 std::int32_t Play(std::int32_t sampleId, float leftVolume, float rightVolume, int priority, int loop,
                   float rate);
+// Fades out every stream of the sample over `fadeSeconds` (a grabbed cymbal); the streams stopped.
+int Choke(std::int32_t sampleId, float fadeSeconds);
 // Stops every stream and frees the samples; ids from the pool are refused afterwards.
 void ReleasePool();
 

@@ -91,4 +91,9 @@ PointerTarget* PointerTargetOf(Component& component) {
     return type && type->pointerTarget ? type->pointerTarget(component) : nullptr;
 }
 
+InstrumentTarget* InstrumentTargetOf(Component& component) {
+    const ComponentType* type = component.Type();
+    return type && type->instrumentTarget ? type->instrumentTarget(component) : nullptr;
+}
+
 }  // namespace engine

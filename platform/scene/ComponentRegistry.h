@@ -16,6 +16,7 @@
 #include "platform/scene/Component.h"
 #include "platform/scene/Drawable.h"
 #include "platform/scene/Dumpable.h"
+#include "platform/scene/InstrumentTarget.h"
 #include "platform/scene/PointerTarget.h"
 #include "platform/scene/SceneObject.h"
 
@@ -90,6 +91,7 @@ struct ComponentType {
     const Drawable* (*drawable)(const Component&) = nullptr;
     const Dumpable* (*dumpable)(const Component&) = nullptr;
     PointerTarget* (*pointerTarget)(Component&) = nullptr;
+    InstrumentTarget* (*instrumentTarget)(Component&) = nullptr;
 
     const FieldInfo* FindField(std::string_view fieldName) const;
     const OperationInfo* FindOperation(std::string_view operationName) const;
@@ -100,6 +102,7 @@ struct ComponentType {
 const Drawable* DrawableOf(const Component& component);
 const Dumpable* DumpableOf(const Component& component);
 PointerTarget* PointerTargetOf(Component& component);
+InstrumentTarget* InstrumentTargetOf(Component& component);
 
 // T's registered type, looked up once it is registered; null before.
 template <class T>
@@ -124,6 +127,8 @@ public:
     const ComponentType* Find(std::string_view name) const;
     const ComponentType* Find(std::type_index type) const;
     const ComponentType* FindFor(const Component& component) const { return Find(typeid(component)); }
+    // Every registered type, in registration order.
+    const std::vector<std::unique_ptr<ComponentType>>& Types() const { return types; }
 
 private:
     ComponentType* Add(std::string name, std::type_index type, bool& existed);
@@ -259,6 +264,8 @@ TypeBuilder<T> ComponentRegistry::Register(std::string name) {
             type->dumpable = [](const Component& c) -> const Dumpable* { return &static_cast<const T&>(c); };
         if constexpr (std::is_base_of_v<PointerTarget, T>)
             type->pointerTarget = [](Component& c) -> PointerTarget* { return &static_cast<T&>(c); };
+        if constexpr (std::is_base_of_v<InstrumentTarget, T>)
+            type->instrumentTarget = [](Component& c) -> InstrumentTarget* { return &static_cast<T&>(c); };
     }
     return TypeBuilder<T>(*type, existed);
 }

@@ -55,15 +55,77 @@ TEST(InputScriptTest, ControllerButtonsAreTheKeysTheyStandFor) {
 
 TEST(InputScriptTest, AMalformedLineIsReportedWithItsNumber) {
     const std::pair<const char*, const char*> bad[] = {
-        {"1 touch-down 1 0.5\n", "line 1"},         {"1 key-down Escape\nx touch-up 1 0 0\n", "line 2"},
-        {"\n\n2 touch-down 1 0.5 1.5\n", "line 3"}, {"2 swipe 1 0 0\n", "unknown event kind"},
-        {"2 key-down Tab\n", "unknown key name"},   {"-1 mouse-up 0 0\n", "line 1"},
+        {"1 touch-down 1 0.5\n", "line 1"},
+        {"1 key-down Escape\nx touch-up 1 0 0\n", "line 2"},
+        {"\n\n2 touch-down 1 0.5 1.5\n", "line 3"},
+        {"2 swipe 1 0 0\n", "unknown event kind"},
+        {"2 key-down Tab\n", "unknown key name"},
+        {"-1 mouse-up 0 0\n", "line 1"},
         {"2 mouse-move 0.5 zero\n", "line 1"},
+        {"2 key-down a\n", "unknown key name"},
+        {"2 key-down AB\n", "unknown key name"},
+        {"2 key-up\n", "expected FRAME key-up NAME"},
+        {"2 midi-note 38\n", "expected FRAME midi-note NOTE VELOCITY"},
+        {"2 midi-note 128 100\n", "the note must be"},
+        {"2 midi-note 38 128\n", "the velocity must be"},
+        {"2 midi-note -1 100\n", "the note must be"},
+        {"2 midi-note 38 1.5\n", "the velocity must be"},
+        {"2 midi-aftertouch 49 200\n", "the value must be"},
+        {"2 midi-aftertouch 49\n", "expected FRAME midi-aftertouch NOTE VALUE"},
     };
     for (auto& [text, expected] : bad) {
         auto script = engine::InputScript::Parse(text);
         ASSERT_FALSE(script) << text;
         EXPECT_NE(script.ErrorText().find(expected), std::string::npos) << script.ErrorText();
+    }
+}
+
+// The pad keys go down and up by name, and MIDI notes and aftertouch carry their numbers untouched by the
+// screen size.
+TEST(InputScriptTest, PadKeysAndMidiLinesComeBackAsTheirEvents) {
+    auto script = engine::InputScript::Parse(
+        "4 key-down Space\n"
+        "4 key-down Q\n"
+        "4 key-down 7\n"
+        "5 key-up Q\n"
+        "6 midi-note 38 100\n"
+        "6 midi-note 38 0\n"
+        "7 midi-aftertouch 49 127\n"
+        "7 midi-note 0 1\n"
+        "7 midi-note 127 127\n");
+    ASSERT_TRUE(script) << script.ErrorText();
+    const struct {
+        long frame;
+        size_t index;
+        T type;
+        engine::Key key;
+        int note, value;
+    } expected[] = {
+        {4, 0, T::KeyDown, engine::Key::Space, 0, 0},
+        {4, 1, T::KeyDown, engine::Key::Q, 0, 0},
+        {4, 2, T::KeyDown, engine::Key::Digit7, 0, 0},
+        {5, 0, T::KeyUp, engine::Key::Q, 0, 0},
+        {6, 0, T::MidiNote, engine::Key::Unknown, 38, 100},
+        {6, 1, T::MidiNote, engine::Key::Unknown, 38, 0},
+        {7, 0, T::MidiAftertouch, engine::Key::Unknown, 49, 127},
+        {7, 1, T::MidiNote, engine::Key::Unknown, 0, 1},
+        {7, 2, T::MidiNote, engine::Key::Unknown, 127, 127},
+    };
+    for (const auto& e : expected) {
+        SCOPED_TRACE(std::to_string(e.frame) + "/" + std::to_string(e.index));
+        auto events = script->EventsFor(e.frame, {1000, 800});
+        ASSERT_LT(e.index, events.size());
+        EXPECT_EQ(events[e.index].type, e.type);
+        EXPECT_EQ(events[e.index].key, e.key);
+        EXPECT_EQ(events[e.index].note, e.note);
+        EXPECT_EQ(events[e.index].value, e.value);
+        EXPECT_EQ(events[e.index].x, 0.0f);
+    }
+    // Every key name reads back as the key it names.
+    for (const char* name : {"A", "Z", "0", "9", "Space", "Escape", "Enter", "Left"}) {
+        engine::Key key = engine::Key::Unknown;
+        ASSERT_TRUE(engine::ParseKeyName(name, key)) << name;
+        EXPECT_EQ(engine::KeyName(key), name);
     }
 }
 

@@ -119,7 +119,8 @@ TEST(RealTimeTest, HeadlessBurstMakesNoAllocationOrLockWhileMixing) {
     const auto stats = audio->Stats();
     EXPECT_EQ(stats.oneShotsStarted, static_cast<uint64_t>(Hits / 2));
     EXPECT_EQ(stats.poolPlaysAccepted + stats.poolPlaysRefused, static_cast<uint64_t>(Hits / 2));
-    EXPECT_GT(stats.poolStreamsStolen, 0u);
+    // Two samples in sixteen streams: each takes over its own oldest stream once it holds four.
+    EXPECT_GT(stats.poolOwnVoicesReplaced, 0u);
     EXPECT_EQ(stats.commandsDropped, 0u);
     EXPECT_EQ(audio->ActiveVoices(), 0);
 }

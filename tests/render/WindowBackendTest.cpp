@@ -223,6 +223,10 @@ TEST_F(EventAdapter, TranslatesDeviceEventsIntoPixels) {
         {"right", KeyEvent(SDL_KEYDOWN, SDLK_RIGHT), InputEvent::Type::KeyDown, 0, 0, 0, 0, Key::Right},
         {"up", KeyEvent(SDL_KEYDOWN, SDLK_UP), InputEvent::Type::KeyDown, 0, 0, 0, 0, Key::Up},
         {"down", KeyEvent(SDL_KEYDOWN, SDLK_DOWN), InputEvent::Type::KeyDown, 0, 0, 0, 0, Key::Down},
+        {"pad key q", KeyEvent(SDL_KEYDOWN, SDLK_q), InputEvent::Type::KeyDown, 0, 0, 0, 0, Key::Q},
+        {"pad key a up", KeyEvent(SDL_KEYUP, SDLK_a), InputEvent::Type::KeyUp, 0, 0, 0, 0, Key::A},
+        {"pad key 0", KeyEvent(SDL_KEYDOWN, SDLK_0), InputEvent::Type::KeyDown, 0, 0, 0, 0, Key::Digit0},
+        {"pad key 9", KeyEvent(SDL_KEYDOWN, SDLK_9), InputEvent::Type::KeyDown, 0, 0, 0, 0, Key::Digit9},
         {"quit", quit, InputEvent::Type::Quit},
         {"d-pad up", PadButton(SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_DPAD_UP),
          InputEvent::Type::KeyDown, 0, 0, 0, 0, Key::Up},
@@ -265,7 +269,8 @@ TEST_F(EventAdapter, DropsSyntheticRepeatedAndUnknownInput) {
         {"touch made from the mouse", Finger(SDL_FINGERDOWN, 1, 0.5f, 0.5f, SDL_MOUSE_TOUCHID)},
         {"click made from a touch", Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 5, 5, SDL_TOUCH_MOUSEID)},
         {"key repeat", KeyEvent(SDL_KEYDOWN, SDLK_ESCAPE, 1)},
-        {"unmapped key", KeyEvent(SDL_KEYDOWN, SDLK_q)},
+        {"unmapped key", KeyEvent(SDL_KEYDOWN, SDLK_TAB)},
+        {"pad key repeat", KeyEvent(SDL_KEYDOWN, SDLK_d, 1)},
         {"unmapped controller button", PadButton(SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_X)},
     };
     for (const auto& c : cases) {

@@ -126,5 +126,21 @@ TEST_F(AnalyticsTest, TheKitComesOnScreenWhileTheServicesSayNothing) {
     EXPECT_EQ(animator->CurrentState(), "InScreen");
 }
 
+// Escape quits while every request waits on a server that says nothing: the app's end cancels them and
+// does not wait for an answer (the server still holds them when the app is gone).
+TEST_F(AnalyticsTest, EscapeQuitsWhileRequestsAreInFlight) {
+    cloudtest::SilentServer silent;
+    StartApp(silent.BaseAddress());
+    ASSERT_TRUE(StepUntil([&] { return silent.Waiting() >= 2; }));
+    engine::InputEvent escape;
+    escape.type = engine::InputEvent::Type::KeyDown;
+    escape.key = engine::Key::Escape;
+    App().Dispatch(escape);
+    Step();
+    EXPECT_TRUE(App().QuitRequested());
+    StopApp();
+    EXPECT_GE(silent.Waiting(), 1) << "the app's end waited for the server";
+}
+
 }  // namespace
 }  // namespace servicestest

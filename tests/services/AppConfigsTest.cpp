@@ -91,7 +91,7 @@ TEST_F(AppConfigsTest, FailuresNeverReachTheCallback) {
         WriteDocument(Server().Data(), "broken", "{\"a\": ");
         AppConfigs& configs = StartWith(c.base.empty() ? Server().BaseAddress() : c.base, c.appID);
         // The analytics start has had its say in the log before the fetch begins.
-        ASSERT_TRUE(StepUntilDone(FindComponent<Analytics>(App())));
+        ASSERT_TRUE(StepUntilStartUpSettled());
         engine::LogCapture log;
         int calls = 0;
         configs._FetchConfigs([&](const engine::Json&) { ++calls; });

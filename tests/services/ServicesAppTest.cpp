@@ -7,10 +7,12 @@
 #include "core/AppComponents.h"
 #include "core/Globals.h"
 #include "platform/backend/sdl/SdlBackends.h"
+#include "platform/cloud/CloudServices.h"
 #include "platform/runtime/EngineComponents.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/time/RoutineScheduler.h"
 #include "services/Analytics.h"
+#include "services/RemoteConfig.h"
 
 namespace servicestest {
 
@@ -76,6 +78,15 @@ void ServicesAppTest::StepFrames(int frames) {
         app->Step();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+}
+
+bool ServicesAppTest::StepUntilStartUpSettled() {
+    return StepUntil([&] {
+        auto* analytics = FindComponent<Analytics>(*app);
+        auto* check = FindComponent<RemoteConfig>(*app);
+        return analytics && check && app->Routines().RunningCount(analytics) == 0 &&
+               app->Routines().RunningCount(check) == 0 && app->Cloud()->RemoteConfig().FetchesRunning() == 0;
+    });
 }
 
 bool ServicesAppTest::StepUntilDone(const void* component) {

@@ -37,9 +37,14 @@ protected:
     // address (empty: none given).
     void StartApp(const std::string& services);
     void Step() { app->Step(); }
+    // Ends the app (as a quit would), keeping the server and the scratch folder for a later run.
+    void StopApp() { app.reset(); }
     // Steps until the condition holds; false when the bound passed first.
     bool StepUntil(const std::function<bool()>& condition, int seconds = 60);
     void StepFrames(int frames);
+    // Steps until the start-up's online steps have ended: the analytics start, the version check's
+    // creation step and its fetch; what they log is then in the log.
+    bool StepUntilStartUpSettled();
     // Steps until no routine of the component runs any more.
     bool StepUntilDone(const void* component);
 

@@ -1,6 +1,10 @@
 // Web requests against real servers on loopback: how each kind of answer ends, the limits on redirects,
 // body size, time and schemes, TLS verification, and that transfers never hold up the main thread.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -175,6 +179,49 @@ TEST_F(WebRequestTest, TheTotalTimeOutEndsAsAConnectionError) {
     Outcome out = Fetch(WebRequest::Get(site.Url("/hang"), impatient));
     EXPECT_EQ(out.kind, WebResultKind::ConnectionError);
     EXPECT_NE(out.errorText.find("imed out"), std::string::npos) << out.errorText;
+}
+
+// A listener whose queue of pending connections is full: the kernel drops further connection attempts,
+// so a client's connect never completes and only its connect time-out ends it.
+class FullListener {
+public:
+    FullListener() {
+        listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        listen(listener, 0);
+        socklen_t length = sizeof address;
+        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+        port = ntohs(address.sin_port);
+        for (int i = 0; i < 4; ++i) {
+            int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+            fillers.push_back(fd);
+        }
+    }
+    ~FullListener() {
+        for (int fd : fillers) close(fd);
+        close(listener);
+    }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port) + "/status"; }
+
+private:
+    int listener = -1;
+    int port = 0;
+    std::vector<int> fillers;
+};
+
+TEST_F(WebRequestTest, TheConnectTimeOutEndsAsAConnectionError) {
+    FullListener full;
+    WebLimits limits;
+    limits.connectTimeout = std::chrono::milliseconds(300);
+    limits.totalTimeout = std::chrono::seconds(120);
+    CurlTransport transport(limits);
+    Outcome out = Fetch(WebRequest::Get(full.Url(), transport));
+    EXPECT_EQ(out.kind, WebResultKind::ConnectionError);
+    EXPECT_NE(out.errorText.find("Failed to connect"), std::string::npos) << out.errorText;
 }
 
 // While a server says nothing, the frames go on, and overlapping requests each end with their own answer.

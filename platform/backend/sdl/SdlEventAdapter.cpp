@@ -119,6 +119,11 @@ Key TranslateKey(SDL_Keycode key) {
         case SDLK_DOWN:
             return Key::Down;
         default:
+            // The pad keys, by the character they carry in the keyboard's layout.
+            if (key >= SDLK_a && key <= SDLK_z)
+                return static_cast<Key>(static_cast<int>(Key::A) + (key - SDLK_a));
+            if (key >= SDLK_0 && key <= SDLK_9)
+                return static_cast<Key>(static_cast<int>(Key::Digit0) + (key - SDLK_0));
             return Key::Unknown;
     }
 }
@@ -160,6 +165,10 @@ bool SdlEventAdapter::Translate(const SDL_Event& sdl, InputEvent& event) {
             event.pointerId = sdl.tfinger.fingerId;
             event.x = sdl.tfinger.x * static_cast<float>(pixels.w);
             event.y = sdl.tfinger.y * static_cast<float>(pixels.h);
+            // Screens that do not sense pressure report 0 or 1 throughout; only a value between says how
+            // hard the finger presses.
+            if (sdl.tfinger.pressure > 0.0f && sdl.tfinger.pressure < 1.0f)
+                event.pressure = sdl.tfinger.pressure;
             return true;
         }
         case SDL_MOUSEBUTTONDOWN:

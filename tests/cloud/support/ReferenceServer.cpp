@@ -96,6 +96,7 @@ FixedAnswerServer::FixedAnswerServer(int status, std::string body) {
     };
     http.Get(".*", answer);
     http.Post(".*", answer);
+    http.set_keep_alive_timeout(1);
     port = http.bind_to_any_port("127.0.0.1");
     thread = std::thread([this] { http.listen_after_bind(); });
     WaitUntilListening(http);
@@ -117,6 +118,7 @@ SilentServer::SilentServer() {
     };
     http.Get(".*", hold);
     http.Post(".*", hold);
+    http.set_keep_alive_timeout(1);
     port = http.bind_to_any_port("127.0.0.1");
     thread = std::thread([this] { http.listen_after_bind(); });
     WaitUntilListening(http);

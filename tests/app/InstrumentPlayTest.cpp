@@ -1,0 +1,194 @@
+// The kits played from the keyboard and from MIDI on the real main scene: keys strike through the pool
+// and hold the struck picture, MIDI strikes at their velocity's gain and shows it for a moment, grabbed
+// cymbals are choked, only the kit on screen plays, and a flood of bad MIDI leaves no pad struck and
+// makes the audio thread allocate nothing.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+
+#include "AppTestSupport.h"
+#include "core/Globals.h"
+#include "kits/KitControls.h"
+#include "platform/mixer/SamplePool.h"
+#include "platform/runtime/App.h"
+#include "platform/time/RoutineScheduler.h"
+#include "tests/support/AllocationProbe.h"
+
+namespace {
+
+using engine::InputEvent;
+
+const std::string kRock = "Main/Rockset/";
+
+class InstrumentPlayTest : public apptest::AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        Store({apptest::RecommendationAcknowledged()});
+        StartApp();
+        Step();
+    }
+
+    void KeyEvent(engine::Key key, bool down) {
+        InputEvent e;
+        e.type = down ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp;
+        e.key = key;
+        app->Dispatch(e);
+    }
+    void Midi(InputEvent::Type type, int note, int value) {
+        InputEvent e;
+        e.type = type;
+        e.note = note;
+        e.value = value;
+        app->Dispatch(e);
+    }
+    void Note(int note, int velocity) { Midi(InputEvent::Type::MidiNote, note, velocity); }
+
+    bool Struck(const std::string& path) { return SpriteOf(path).find("_hit.svg") != std::string::npos; }
+    std::uint64_t PoolPlays() { return Stats().poolPlaysAccepted; }
+};
+
+TEST_F(InstrumentPlayTest, AKeyStrikesItsPadThroughThePoolAndHoldsTheStruckPicture) {
+    Globals::LagOpt = false;  // keys play through the pool whatever the lag setting
+    const auto before = Stats();
+    KeyEvent(engine::Key::Space, true);
+    EXPECT_TRUE(Struck(kRock + "bassdrum"));
+    EXPECT_EQ(PoolPlays(), before.poolPlaysAccepted + 1);
+    EXPECT_EQ(Stats().oneShotsStarted, before.oneShotsStarted);
+    const auto play = Stats().lastPoolPlay;
+    EXPECT_EQ(play.leftVolume, 1.0f);
+    EXPECT_EQ(play.rightVolume, -1.0f);
+    EXPECT_EQ(play.priority, 1);
+    EXPECT_EQ(play.loop, 0);
+    EXPECT_EQ(play.rate, 1.0f);
+    for (int i = 0; i < 30; ++i) Step();
+    EXPECT_TRUE(Struck(kRock + "bassdrum")) << "held for half a second";
+    KeyEvent(engine::Key::Space, true);  // a second down without an up
+    EXPECT_EQ(PoolPlays(), before.poolPlaysAccepted + 1);
+    KeyEvent(engine::Key::Space, false);
+    EXPECT_FALSE(Struck(kRock + "bassdrum"));
+    // B strikes the same bass drum; keys with a job in the menus strike nothing.
+    KeyEvent(engine::Key::B, true);
+    EXPECT_TRUE(Struck(kRock + "bassdrum"));
+    KeyEvent(engine::Key::B, false);
+    for (engine::Key job : {engine::Key::Enter, engine::Key::Left, engine::Key::Right, engine::Key::Up,
+                            engine::Key::Down, engine::Key::Unknown}) {
+        KeyEvent(job, true);
+        KeyEvent(job, false);
+    }
+    EXPECT_EQ(PoolPlays(), before.poolPlaysAccepted + 2);
+}
+
+TEST_F(InstrumentPlayTest, WhileADialogHasTheKeyboardKeysStrikeNothingButMidiPlaysOn) {
+    const int dialog = 0;
+    engine::App::OpenModalLayer(&dialog);
+    const auto before = PoolPlays();
+    KeyEvent(engine::Key::D, true);
+    KeyEvent(engine::Key::D, false);
+    EXPECT_FALSE(Struck(kRock + "snare1"));
+    EXPECT_EQ(PoolPlays(), before);
+    Note(38, 100);
+    EXPECT_TRUE(Struck(kRock + "snare1"));
+    EXPECT_EQ(PoolPlays(), before + 1);
+    engine::App::CloseModalLayer(&dialog);
+    KeyEvent(engine::Key::A, true);
+    EXPECT_TRUE(Struck(kRock + "hihat"));
+}
+
+TEST_F(InstrumentPlayTest, ATapShorterThanAFrameIsDrawnStruckOnce) {
+    KeyEvent(engine::Key::D, true);
+    KeyEvent(engine::Key::D, false);
+    EXPECT_TRUE(Struck(kRock + "snare1"));
+    Step();  // the frame that shows the strike
+    EXPECT_TRUE(Struck(kRock + "snare1"));
+    Step();
+    EXPECT_FALSE(Struck(kRock + "snare1"));
+}
+
+TEST_F(InstrumentPlayTest, OnlyTheKitOnScreenPlaysAndAHeldKeyKeepsItsPad) {
+    KeyEvent(engine::Key::D, true);  // rock snare1
+    EXPECT_TRUE(Struck(kRock + "snare1"));
+    Globals::drumset = Globals::DrumSet::JAZZ;
+    Step();
+    KeyEvent(engine::Key::M, true);  // the jazz kit's tom5, not the rock kit's snare2
+    EXPECT_TRUE(Struck("Main/Jazzset/tom5"));
+    EXPECT_FALSE(Struck(kRock + "snare2"));
+    KeyEvent(engine::Key::D, false);  // went down on the rock kit: comes up there
+    EXPECT_FALSE(Struck(kRock + "snare1"));
+    EXPECT_FALSE(Struck("Main/Jazzset/snare"));
+    KeyEvent(engine::Key::M, false);
+    Step();  // struck and released in one frame: drawn struck once, then at rest
+    EXPECT_TRUE(Struck("Main/Jazzset/tom5"));
+    Step();
+    EXPECT_FALSE(Struck("Main/Jazzset/tom5"));
+}
+
+TEST_F(InstrumentPlayTest, MidiStrikesAtItsVelocityAndShowsTheStrikeForAMoment) {
+    const auto before = Stats();
+    Note(38, 64);
+    EXPECT_TRUE(Struck(kRock + "snare1"));
+    EXPECT_FLOAT_EQ(Stats().lastPoolPlay.leftVolume, 4096.0f / 16129.0f);
+    Note(38, 0);    // its note-off ends nothing: the picture stays for its moment
+    Note(20, 100);  // no drum
+    Note(71, 100);  // a whistle: no drum either
+    EXPECT_EQ(PoolPlays(), before.poolPlaysAccepted + 1);
+    for (int i = 0; i < 3; ++i) Step();
+    EXPECT_TRUE(Struck(kRock + "snare1"));
+    // A window's loop draws no frames while nothing moves: a routine keeps them coming until the end.
+    EXPECT_GT(App().Routines().RunningCount(), 0u);
+    for (int i = 0; i < 8; ++i) Step();
+    EXPECT_FALSE(Struck(kRock + "snare1"));
+    Step();
+    EXPECT_EQ(App().Routines().RunningCount(), 0u);
+    Note(40, 127);  // the electric snare on the second snare
+    EXPECT_EQ(Stats().lastPoolPlay.leftVolume, 1.0f);
+    EXPECT_TRUE(Struck(kRock + "snare2"));
+}
+
+TEST_F(InstrumentPlayTest, AftertouchOnACymbalChokesItAndOnADrumDoesNothing) {
+    engine::SamplePool* pool = Audio().Pool();
+    ASSERT_TRUE(pool);
+    Note(49, 127);
+    Note(38, 127);
+    Step();
+    ASSERT_EQ(pool->PlayingStreams(), 2);
+    Midi(InputEvent::Type::MidiAftertouch, 38, 127);  // a snare cannot be grabbed
+    Midi(InputEvent::Type::MidiAftertouch, 49, 0);    // no pressure: no grab
+    EXPECT_EQ(pool->PlayingStreams(), 2);
+    Midi(InputEvent::Type::MidiAftertouch, 49, 127);
+    EXPECT_EQ(pool->PlayingStreams(), 1);
+    for (int i = 0; i < 6; ++i) Step();
+    EXPECT_EQ(Stats().voicesCut, 0u);
+}
+
+// Ten thousand MIDI events in a second of frames, notes anywhere in 0..127 at any velocity (0 among
+// them), aftertouch between: no pad stays struck, and the audio thread allocates and locks nothing.
+TEST_F(InstrumentPlayTest, AFloodOfMidiLeavesNoPadStruckAndTheAudioThreadAllocatesNothing) {
+    const char* env = std::getenv("PULVANO_TEST_SEED");
+    const unsigned seed = env ? static_cast<unsigned>(std::strtoul(env, nullptr, 10)) : 15u;
+    std::printf("seed %u (PULVANO_TEST_SEED)\n", seed);
+    std::mt19937 random(seed);
+    engine::audiotest::AllocationProbe probe;
+    engine::audiotest::AllocationProbe::Reset();
+    Audio().SetRenderObserver(&probe);
+    for (int frame = 0; frame < 60; ++frame) {
+        for (int i = 0; i < 167; ++i) {
+            const int note = static_cast<int>(random() % 128);
+            const int value = static_cast<int>(random() % 128);
+            Midi(random() % 8 == 0 ? InputEvent::Type::MidiAftertouch : InputEvent::Type::MidiNote, note,
+                 value);
+        }
+        Step();
+    }
+    for (int i = 0; i < 20; ++i) Step();
+    Audio().SetRenderObserver(nullptr);
+    const auto counts = engine::audiotest::AllocationProbe::Counts();
+    EXPECT_EQ(counts.allocations, 0u);
+    EXPECT_EQ(counts.locks, 0u);
+    EXPECT_GT(counts.blocks, 0u);
+    for (const PadControl& pad : KitControls::Rock()) EXPECT_FALSE(Struck(kRock + pad.pad)) << pad.pad;
+    EXPECT_GT(PoolPlays(), 1000u);
+}
+
+}  // namespace

@@ -1,0 +1,217 @@
+// The real MIDI path with no sound card: a JACK server of the test's own on its dummy backend (or ALSA's
+// sequencer, where the kernel has one), a MIDI client of the test's own plugged in after the app has
+// started, and the app's MIDI reader finding it, reading it and posting into the engine's event queue.
+// The struck pads are seen in the scene dump and heard in the capture; the client unplugged in the middle
+// of a roll leaves no pad struck.
+#include <gtest/gtest.h>
+#include <jack/jack.h>
+#include <rtmidi/RtMidi.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "core/Globals.h"
+#include "kits/KitControls.h"
+#include "platform/backend/midi/MidiInput.h"
+#include "platform/mixer/SamplePool.h"
+#include "platform/runtime/SceneDump.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/support/TestAudio.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+void Quiet(const char*) {}
+
+// A JACK server on the dummy backend under a name of this process's own, so that parallel runs and a
+// user's own server never meet it. Its clients find it through JACK_DEFAULT_SERVER.
+class JackServer {
+public:
+    // Empty `why` when it runs.
+    explicit JackServer(const std::filesystem::path& log) {
+        jack_set_error_function(Quiet);
+        jack_set_info_function(Quiet);
+        name = "pulvano-test-" + std::to_string(getpid());
+        setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
+        setenv("JACK_NO_START_SERVER", "1", 1);
+        const std::string logPath = log.string();
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        std::vector<std::string> args = {"jackd", "--no-realtime", "-n", name, "-d", "dummy",
+                                         "-r",    "48000",         "-p", "256"};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const int spawned = posix_spawnp(&pid, "jackd", &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0) {
+            pid = 0;
+            why = "jackd cannot be started (" + std::string(strerror(spawned)) + "; Debian's jackd2 has it)";
+            return;
+        }
+        // Ready once a client can connect; a loaded machine is given plenty of time.
+        for (auto deadline = Clock::now() + 20s; Clock::now() < deadline; std::this_thread::sleep_for(50ms)) {
+            jack_status_t status;
+            if (jack_client_t* probe = jack_client_open("pulvano-test-probe", JackNoStartServer, &status)) {
+                jack_client_close(probe);
+                return;
+            }
+            int wstatus = 0;
+            if (waitpid(pid, &wstatus, WNOHANG) == pid) {
+                pid = 0;
+                why = "jackd exited at once (see " + logPath + ")";
+                return;
+            }
+        }
+        why = "jackd did not accept clients within 20 s (see " + logPath + ")";
+    }
+    ~JackServer() {
+        if (pid <= 0) return;
+        kill(pid, SIGTERM);
+        int wstatus = 0;
+        for (int i = 0; i < 100 && waitpid(pid, &wstatus, WNOHANG) != pid; ++i)
+            std::this_thread::sleep_for(50ms);
+        if (waitpid(pid, &wstatus, WNOHANG) == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &wstatus, 0);
+        }
+    }
+    std::string why;
+
+private:
+    std::string name;
+    pid_t pid = 0;
+};
+
+class MidiPathTest : public apptest::AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        jack = std::make_unique<JackServer>(Scratch() / "jackd.log");
+        if (jack->why.empty()) {
+            api = RtMidi::UNIX_JACK;
+        } else if (std::filesystem::exists("/dev/snd/seq")) {
+            api = RtMidi::LINUX_ALSA;
+        } else {
+            GTEST_SKIP() << "no MIDI system to send through: JACK's dummy backend: " << jack->why
+                         << "; ALSA: the kernel has no sequencer (/dev/snd/seq)";
+        }
+        Store({apptest::RecommendationAcknowledged()});
+        StartApp();
+        Step();
+        engine::MidiInputOptions options;
+        options.rescan = 50ms;
+        options.clientName = "PulvanoUnderTest";
+        engine::Backend& device = app->GetBackend();
+        midi = std::make_unique<engine::MidiInput>(
+            [&device](const engine::InputEvent& event) { device.PostEvent(event); }, options);
+    }
+    void TearDown() override {
+        sender.reset();
+        midi.reset();
+        AppTest::TearDown();
+        jack.reset();
+    }
+
+    // Plugs in a MIDI instrument of the test's own and waits until the app has opened it.
+    ::testing::AssertionResult PlugIn() {
+        try {
+            sender = std::make_unique<RtMidiOut>(api, "pvsender");
+            sender->openVirtualPort("pads");
+        } catch (const RtMidiError& e) {
+            return ::testing::AssertionFailure() << "the test's MIDI client cannot start: " << e.getMessage();
+        }
+        for (auto deadline = Clock::now() + 20s; Clock::now() < deadline; std::this_thread::sleep_for(20ms)) {
+            for (const std::string& port : midi->OpenPorts())
+                if (port.find("pvsender") != std::string::npos) return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "the app did not open the instrument within 20 s";
+    }
+    void Send(std::vector<unsigned char> bytes) { sender->sendMessage(&bytes); }
+
+    // Runs frames, dispatching what arrives between them, until `done` or the deadline.
+    bool RunUntil(const std::function<bool()>& done, std::chrono::seconds limit = 20s) {
+        for (auto deadline = Clock::now() + limit; Clock::now() < deadline;) {
+            app->DispatchUntil(Clock::now() + 5ms);
+            if (done()) return true;
+            Step();
+        }
+        return false;
+    }
+
+    std::string SpriteInDump(const std::string& path) {
+        const auto dump = nlohmann::json::parse(engine::SceneDumpJson(app->GetScene(), app->ScreenSize()));
+        for (const auto& o : dump["objects"])
+            if (o["path"] == path) return o.value("sprite", "");
+        return "";
+    }
+
+    std::unique_ptr<JackServer> jack;
+    RtMidi::Api api = RtMidi::UNSPECIFIED;
+    std::unique_ptr<engine::MidiInput> midi;
+    std::unique_ptr<RtMidiOut> sender;
+};
+
+TEST_F(MidiPathTest, AnInstrumentPluggedInAfterStartIsStruckSeenAndHeard) {
+    ASSERT_TRUE(PlugIn());
+    const auto before = Stats().poolPlaysAccepted;
+    Audio().ClearCaptured();
+    // A SysEx message first, then two notes in one message, the second in running status.
+    std::vector<unsigned char> sysex(4096, 0x11);
+    sysex.front() = 0xF0;
+    sysex.back() = 0xF7;
+    Send(sysex);
+    Send({0x99, 38, 127, 49, 100});
+    ASSERT_TRUE(RunUntil([&] { return Stats().poolPlaysAccepted >= before + 2; }))
+        << "posted " << midi->Posted();
+    EXPECT_EQ(SpriteInDump("Main/Rockset/snare1"), "Art/Rock/snare1_hit.svg");
+    EXPECT_EQ(SpriteInDump("Main/Rockset/crash1"), "Art/Rock/crash1_hit.svg");
+    for (int i = 0; i < 30; ++i) Step();
+    EXPECT_GT(engine::audiotest::Rms(Audio().Captured(), 0, 0, Audio().Captured().size() / 2), 0.01);
+    EXPECT_EQ(SpriteInDump("Main/Rockset/snare1"), "Art/Rock/snare1_normal.svg");
+}
+
+TEST_F(MidiPathTest, AnInstrumentUnpluggedMidRollLeavesNoPadStruck) {
+    ASSERT_TRUE(PlugIn());
+    std::atomic<bool> unplugged{false};
+    std::thread roll([&] {
+        // A roll at a thousand notes a second over the kit, then the cable is pulled in the middle of it.
+        for (int i = 0; i < 300; ++i) {
+            Send({0x99, static_cast<unsigned char>(35 + i % 25), static_cast<unsigned char>(1 + i % 127)});
+            std::this_thread::sleep_for(1ms);
+        }
+        sender.reset();
+        unplugged = true;
+    });
+    const auto before = Stats().poolPlaysAccepted;
+    RunUntil([&] { return unplugged.load(); });
+    roll.join();
+    EXPECT_GT(Stats().poolPlaysAccepted, before);
+    ASSERT_TRUE(RunUntil([&] {
+        for (const std::string& port : midi->OpenPorts())
+            if (port.find("pvsender") != std::string::npos) return false;
+        return true;
+    })) << "the unplugged instrument's port stays open";
+    for (int i = 0; i < 20; ++i) Step();
+    for (const PadControl& pad : KitControls::Rock())
+        EXPECT_EQ(SpriteInDump("Main/Rockset/" + std::string(pad.pad)).find("_hit"), std::string::npos)
+            << pad.pad;
+}
+
+}  // namespace
