@@ -26,14 +26,16 @@ bool AnonymousAuthentication::IsSignedIn() {
 }
 
 Routine AnonymousAuthentication::SignInAnonymously() {
-    if (!signingIn) {
+    Completion<void> done;
+    if (signingIn) {
+        done = *signingIn;
+    } else {
         if (!cloud.Scheduler()) throw CloudError("anonymous sign-in failed: no frame loop to run it");
-        signingIn.emplace();
+        signingIn.emplace(done);
         // The request runs in a routine of the client's own, so a caller that goes away mid-way does not
-        // leave the others waiting.
-        cloud.Scheduler()->Start(SignIn(*signingIn), &cloud);
+        // leave the others waiting. It may end before Start returns (an answer that came at once).
+        cloud.Scheduler()->Start(SignIn(done), &cloud);
     }
-    Completion<void> done = *signingIn;
     co_await done;
 }
 

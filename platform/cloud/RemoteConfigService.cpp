@@ -79,6 +79,7 @@ Routine RemoteConfigService::Fetch(Json body) {
     }
     --running;
     Raise(response);
+    ++completed;
 }
 
 void RemoteConfigService::Raise(const ConfigResponse& response) {

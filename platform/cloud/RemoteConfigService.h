@@ -48,6 +48,8 @@ public:
 
     std::filesystem::path CacheFile() const;
     int FetchesRunning() const { return running; }
+    // Fetches that have ended and whose subscribers have all heard of it.
+    int FetchesCompleted() const { return completed; }
 
 private:
     Routine Fetch(Json body);
@@ -57,6 +59,7 @@ private:
     std::vector<FetchCompleted> handlers;
     Json values = Json::object();
     int running = 0;
+    int completed = 0;
 };
 
 }  // namespace engine

@@ -46,10 +46,8 @@ protected:
         StartApp(services);
         ASSERT_NE(PlatformHelper::Instance, nullptr);
         PlatformHelper::Instance->googleVersion = localVersion;
-        fetched = 0;
-        // Subscribed before the component's own handler, which therefore has run when this one has.
-        App().Cloud()->RemoteConfig().OnFetchCompleted([this](const engine::ConfigResponse&) { ++fetched; });
-        ASSERT_TRUE(StepUntil([&] { return fetched > 0; }));
+        // The fetch may even have ended while the app started, when every answer came at once.
+        ASSERT_TRUE(StepUntil([&] { return App().Cloud()->RemoteConfig().FetchesCompleted() > 0; }));
         Step();
     }
 
@@ -60,8 +58,6 @@ protected:
                 return dialog;
         return nullptr;
     }
-
-    int fetched = 0;
 };
 
 TEST_F(RemoteConfigTest, AnOlderInstalledVersionAsksForAnUpdateWhoseOkQuits) {

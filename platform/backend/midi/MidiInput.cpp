@@ -149,13 +149,14 @@ void MidiInput::Rescan() {
     {
         std::lock_guard lock(mutex);
         for (auto& p : ports) p->seen = false;
-        for (const auto& [api, name] : offered) {
-            auto it = std::find_if(ports.begin(), ports.end(),
-                                   [&](const auto& p) { return p->api == api && p->name == name; });
+        for (const auto& offer : offered) {
+            auto it = std::find_if(ports.begin(), ports.end(), [&](const auto& p) {
+                return p->api == offer.first && p->name == offer.second;
+            });
             if (it != ports.end())
                 (*it)->seen = true;
             else
-                opening.emplace_back(api, name);
+                opening.push_back(offer);
         }
         for (auto it = ports.begin(); it != ports.end();) {
             if ((*it)->seen) {
