@@ -43,6 +43,14 @@ DrumKit::DrumKit(std::span<const PadEntry> pads, std::span<const PadControl> con
 }
 
 void DrumKit::Control(std::size_t control, KitInstrument::Action action, float gain) const {
+    if (action == KitInstrument::Action::ShowKeys || action == KitInstrument::Action::HideKeys) {
+        // Each pad's label of its keys, a child of the pad that the scene keeps hidden.
+        for (const PadFields& pad : pads)
+            if (pad.object)
+                if (engine::SceneObject* label = pad.object->FindChild("key"))
+                    label->SetActive(action == KitInstrument::Action::ShowKeys);
+        return;
+    }
     const std::size_t pad = controlPads[control];
     if (pad >= pads.size()) return;
     switch (action) {
@@ -54,6 +62,8 @@ void DrumKit::Control(std::size_t control, KitInstrument::Action action, float g
             break;
         case KitInstrument::Action::Choke:
             Pad(pad).Choke(KitInstrument::kChokeSeconds);
+            break;
+        default:
             break;
     }
 }

@@ -75,6 +75,7 @@ void KitInstrument::OnKey(engine::Key key, bool down) {
         // or a panel has the keyboard (a modal layer is open), the keys are its own.
         if (pad < 0 || keyHolds[k] >= 0 || !Shown() || engine::App::ModalLayerOpen()) return;
         keyHolds[k] = pad;
+        keysDown++;
         keysHolding[static_cast<std::size_t>(pad)]++;
         struckAtStep[static_cast<std::size_t>(pad)] = steps;
         action(static_cast<std::size_t>(pad), Action::Strike, 1.0f);
@@ -86,6 +87,12 @@ void KitInstrument::OnKey(engine::Key key, bool down) {
     keyHolds[k] = -1;
     keysHolding[static_cast<std::size_t>(pad)]--;
     RestIfFree(static_cast<std::size_t>(pad));
+    if (--keysDown > 0) return;
+    keysHeldSeconds = 0.0f;
+    if (keysShown) {
+        keysShown = false;
+        action(0, Action::HideKeys, 0.0f);
+    }
 }
 
 void KitInstrument::OnNote(int note, int velocity) {
@@ -110,6 +117,13 @@ void KitInstrument::OnAftertouch(int note, int pressure) {
 void KitInstrument::Step(float deltaSeconds) {
     // A strike made since the last step is first drawn in the frame of this step: it may end at the next.
     const long drawnBefore = steps++;
+    if (keysDown > 0 && !keysShown) {
+        keysHeldSeconds += deltaSeconds;
+        if (keysHeldSeconds >= kShowKeysSeconds) {
+            keysShown = true;
+            action(0, Action::ShowKeys, 0.0f);
+        }
+    }
     if (busy == 0) return;
     for (std::size_t p = 0; p < midiHold.size(); ++p) {
         if (midiHold[p] <= 0.0f && !restDue[p]) continue;

@@ -19,14 +19,17 @@
 
 class KitInstrument {
 public:
-    enum class Action { Strike, Rest, Choke };
-    // Does `action` to the pad of `controls[index]`, with the strike's gain (0..1) for Strike.
+    enum class Action { Strike, Rest, Choke, ShowKeys, HideKeys };
+    // Does `action` to the pad of `controls[index]`, with the strike's gain (0..1) for Strike; ShowKeys
+    // and HideKeys are for every pad at once (the index is 0).
     using PadAction = std::function<void(std::size_t index, Action action, float gain)>;
 
     // How long a MIDI strike shows the struck picture: long enough to be drawn in a few frames.
     static constexpr float kMidiHoldSeconds = 0.1f;
     // How long a choked cymbal takes to fall silent: a hand's grab, quick but never a click.
     static constexpr float kChokeSeconds = 0.05f;
+    // A key held this long shows every pad's keys, until the last key held comes up.
+    static constexpr float kShowKeysSeconds = 1.0f;
 
     KitInstrument(std::span<const PadControl> controls, Globals::DrumSet set, PadAction action);
 
@@ -42,8 +45,8 @@ public:
     // and of keys already up. A strike is always drawn in at least one frame, so a tap shorter than a
     // frame still shows.
     void Step(float deltaSeconds);
-    // Whether a struck picture waits to be ended by a coming frame step.
-    bool Busy() const { return busy > 0; }
+    // Whether a struck picture waits to be ended by a coming frame step, or a held key to show the keys.
+    bool Busy() const { return busy > 0 || (keysDown > 0 && !keysShown); }
 
 private:
     static constexpr std::size_t kKeys = static_cast<std::size_t>(engine::Key::Digit9) + 1;
@@ -64,5 +67,8 @@ private:
     std::vector<long> struckAtStep;
     std::vector<bool> restDue;
     long steps = 0;  // frame steps so far
-    int busy = 0;    // pads with a MIDI hold running or a rest due, so an idle kit's frame step does nothing
+    int keysDown = 0;
+    float keysHeldSeconds = 0.0f;
+    bool keysShown = false;
+    int busy = 0;  // pads with a MIDI hold running or a rest due, so an idle kit's frame step does nothing
 };

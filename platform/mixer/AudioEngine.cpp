@@ -147,7 +147,8 @@ std::shared_ptr<const AudioClip> AudioEngine::LoadClip(std::string_view assetPat
         return nullptr;
     }
     // A link that leads out of the asset folder is refused like a path that climbs out of it.
-    if (std::string problem = AssetFileProblem(file, AssetLimits::audioBytes); !problem.empty() && problem != "not found") {
+    std::string problem = AssetFileProblem(file, AssetLimits::audioBytes);
+    if (!problem.empty() && problem != "not found") {
         LogError("Audio: cannot load \"" + std::string(assetPath) + "\": " + problem);
         return nullptr;
     }

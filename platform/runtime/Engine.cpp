@@ -141,7 +141,8 @@ void Engine::Step() {
 
 bool Engine::AtRest() const {
     // Automation (a script, a frame limit, an audio capture to drain) keeps its frames coming.
-    if (options.headless || !options.inputScript.empty() || options.quitAfter >= 0 || !options.captureAudio.empty())
+    if (options.headless || !options.inputScript.empty() || options.quitAfter >= 0 ||
+        !options.captureAudio.empty())
         return false;
     return unchangedFrames > 0 && !animating && routines->RunningCount() == 0 && !pointers->HoldsEvents() &&
            !scene->HasDelayedDestroys();
@@ -300,8 +301,8 @@ bool Engine::Shutdown() {
     if (scene) scene->RunAppExit();
     if (!options.captureAudio.empty() && (!audio || !audio->FinishCapture()))
         failed("cannot write the audio capture " + options.captureAudio.string());
-    if (settings && settings->HasUnsavedChanges() && !settings->Save())
-        LogError("unsaved settings could not be written to " + settings->File().string());
+    // The store logs a failure itself, once for each reason, and names its file.
+    if (settings && settings->HasUnsavedChanges()) (void)settings->Save();
     return outputsWritten;
 }
 

@@ -422,7 +422,8 @@ Result<void> SceneLoader::ResolveFields(Build& build) {
                 if (!v.is_string()) return wrong("a template's resource path");
                 value.templ.resourcePath = v.get<std::string>();
                 if (value.templ.Empty()) break;
-                std::string problem = AssetFileProblem(TemplateFile(value.templ.resourcePath), AssetLimits::jsonBytes);
+                std::string problem =
+                    AssetFileProblem(TemplateFile(value.templ.resourcePath), AssetLimits::jsonBytes);
                 if (!problem.empty())
                     return Fail(p.file, p.where, "template \"" + value.templ.resourcePath + "\" " + problem);
                 if (auto r = CheckTemplate(value.templ, p.file + ": " + p.where); !r) return r;

@@ -52,7 +52,8 @@ private:
 
     // Reads and parses a JSON asset (inside the assets unless `place` says otherwise), refusing files over
     // the size limit and documents nested deeper than AssetLimits::jsonDepth.
-    Result<const nlohmann::json*> ReadJson(const std::filesystem::path& file, AssetPlace place = AssetPlace::InsideAssets);
+    Result<const nlohmann::json*> ReadJson(const std::filesystem::path& file,
+                                           AssetPlace place = AssetPlace::InsideAssets);
     Result<std::unique_ptr<SceneObject>> BuildObject(Build& build, const nlohmann::json& data, const std::string& where);
     // Builds a list of objects, where an entry {"include": "Scenes/Part.json"} stands for the objects of
     // that file ({"objects": [...]}), so a scene can be kept in parts that people edit separately.

@@ -17,7 +17,8 @@ Color ReadColor(const nlohmann::json& v, const char* name) {
         throw std::runtime_error(std::string("colors.") + name + " must be [r, g, b, a]");
     float c[4] = {0, 0, 0, 1};
     for (size_t i = 0; i < v.size(); ++i)
-        if (!JsonFloat(v[i], c[i])) throw std::runtime_error(std::string("colors.") + name + " must be finite numbers");
+        if (!JsonFloat(v[i], c[i]))
+            throw std::runtime_error(std::string("colors.") + name + " must be finite numbers");
     return {c[0], c[1], c[2], c[3]};
 }
 

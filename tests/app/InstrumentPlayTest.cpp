@@ -13,6 +13,7 @@
 #include "platform/mixer/SamplePool.h"
 #include "platform/runtime/App.h"
 #include "platform/time/RoutineScheduler.h"
+#include "platform/ui/TextLabel.h"
 #include "tests/support/AllocationProbe.h"
 
 namespace {
@@ -96,6 +97,28 @@ TEST_F(InstrumentPlayTest, WhileADialogHasTheKeyboardKeysStrikeNothingButMidiPla
     EXPECT_TRUE(Struck(kRock + "hihat"));
 }
 
+// Held for a second, a key shows every pad's keys on the pads, as the kit's key table gives them; they go
+// when the last key comes up.
+TEST_F(InstrumentPlayTest, AKeyHeldForASecondShowsEveryPadsKeys) {
+    auto shown = [&](const PadControl& pad) { return Object(kRock + pad.pad + "/key")->ActiveInHierarchy(); };
+    for (const PadControl& pad : KitControls::Rock()) {
+        ASSERT_FALSE(shown(pad)) << pad.pad;
+        const engine::SceneObject* label = Object(kRock + pad.pad + "/key");
+        EXPECT_EQ(label->GetComponent<engine::TextLabel>()->text, pad.keys) << pad.pad;
+    }
+    KeyEvent(engine::Key::A, true);
+    for (int i = 0; i < 30; ++i) Step();
+    EXPECT_FALSE(shown(KitControls::Rock()[0])) << "not after half a second";
+    for (int i = 0; i < 31; ++i) Step();
+    for (const PadControl& pad : KitControls::Rock()) EXPECT_TRUE(shown(pad)) << pad.pad;
+    EXPECT_FALSE(Object("Main/Jazzset/snare/key")->ActiveSelf()) << "only on the kit that was played";
+    KeyEvent(engine::Key::D, true);
+    KeyEvent(engine::Key::A, false);
+    EXPECT_TRUE(shown(KitControls::Rock()[0])) << "while a key is still held";
+    KeyEvent(engine::Key::D, false);
+    for (const PadControl& pad : KitControls::Rock()) EXPECT_FALSE(shown(pad)) << pad.pad;
+}
+
 TEST_F(InstrumentPlayTest, ATapShorterThanAFrameIsDrawnStruckOnce) {
     KeyEvent(engine::Key::D, true);
     KeyEvent(engine::Key::D, false);
@@ -144,6 +167,30 @@ TEST_F(InstrumentPlayTest, MidiStrikesAtItsVelocityAndShowsTheStrikeForAMoment) 
     Note(40, 127);  // the electric snare on the second snare
     EXPECT_EQ(Stats().lastPoolPlay.leftVolume, 1.0f);
     EXPECT_TRUE(Struck(kRock + "snare2"));
+}
+
+// A screen that senses pressure makes a light touch a soft hit on the velocity curve; a touch without a
+// pressure plays at full level, as every touch did before.
+TEST_F(InstrumentPlayTest, ATouchThatReportsPressureStrikesAtItsVelocity) {
+    Globals::LagOpt = true;
+    const struct {
+        float pressure;
+        float volume;
+    } cases[] = {{0.5f, 4096.0f / 16129.0f}, {-1.0f, 1.0f}, {1.0f, 1.0f}};
+    for (const auto& c : cases) {
+        InputEvent down;
+        down.type = InputEvent::Type::TouchDown;
+        down.pointerId = 1;
+        down.x = Centre(kRock + "snare1").x;
+        down.y = Centre(kRock + "snare1").y;
+        down.pressure = c.pressure;
+        app->Dispatch(down);
+        EXPECT_FLOAT_EQ(Stats().lastPoolPlay.leftVolume, c.volume) << c.pressure;
+        InputEvent up = down;
+        up.type = InputEvent::Type::TouchUp;
+        app->Dispatch(up);
+        Step();
+    }
 }
 
 TEST_F(InstrumentPlayTest, AftertouchOnACymbalChokesItAndOnADrumDoesNothing) {

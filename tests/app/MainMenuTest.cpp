@@ -77,6 +77,44 @@ TEST_F(MainMenuTest, ChoosingJazzFromRockSlidesTheKitsStoresTheChoiceAndClosesTh
     EXPECT_FALSE(OnScreen("MainMenu/Panel"));
 }
 
+// Every change between two kits, from the menu's buttons: the chosen kit slides in, both others slide
+// out, its name is stored and only its icon is marked.
+TEST_F(MainMenuTest, EveryKitChangeSlidesTheKitsStoresTheNameAndMarksOneIcon) {
+    struct Kit {
+        const char* name;
+        const char* path;
+        const char* button;
+        const char* icon;
+    };
+    const Kit kits[] = {
+        {"ROCK", "Main/Rockset", "MainMenu/Panel/RockButton", "Art/UI/rockset"},
+        {"JAZZ", "Main/Jazzset", "MainMenu/Panel/JazzButton", "Art/UI/jazzset"},
+        {"METAL", "Main/Metalset", "MainMenu/Panel/MetalButton", "Art/UI/metalset"},
+    };
+    for (const Kit& from : kits) {
+        for (const Kit& to : kits) {
+            if (&from == &to) continue;
+            SCOPED_TRACE(std::string(from.name) + " to " + to.name);
+            TearDown();
+            SetUp();
+            Store({Stored::Text("drumset", from.name)});
+            StartApp();
+            Step();
+            OpenMenu();
+            auto before = Clicks();
+            Click(to.button);
+            EXPECT_EQ(Clicks(), before + 1);
+            EXPECT_EQ(StoredText("drumset"), to.name);
+            for (const Kit& kit : kits) {
+                EXPECT_EQ(StateOf(kit.path), &kit == &to ? "SlideIn" : "SlideOut") << kit.path;
+                EXPECT_EQ(OnScreen(kit.path), &kit == &to) << kit.path;
+                EXPECT_EQ(SpriteOf(kit.button), std::string(kit.icon) + (&kit == &to ? "_sel.svg" : ".svg"));
+            }
+            EXPECT_EQ(StateOf("MainMenu"), "SlideOut");
+        }
+    }
+}
+
 TEST_F(MainMenuTest, TheCloseButtonClicksAndSlidesTheMenuOut) {
     StartApp();
     Step();

@@ -155,6 +155,76 @@ TEST_F(PlatformHelperTest, ADestroyedHelperLeavesNoneRegisteredUntilTheNextIsCre
     EXPECT_EQ(PlatformHelper::getVersion(), std::optional<std::string>("9.9"));
 }
 
+TEST_F(PlatformHelperTest, AFreshHelperHoldsItsInitialValues) {
+    auto scene = Scratch() / "Bare.json";
+    std::ofstream(scene) << R"({"objects": [{"name": "H", "components": [{"type": "PlatformHelper"}]}]})";
+    StartApp(scene.string());
+    const PlatformHelper* h = PlatformHelper::Instance;
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->platform, Platform::GOOGLE);
+    EXPECT_TRUE(h->androidTVCompatibility);
+    EXPECT_FALSE(h->androidTVIsGame);
+    EXPECT_EQ(h->amazonVersionCode, 0);
+    EXPECT_EQ(h->googleVersionCode, 0);
+    for (const std::string* text :
+         {&h->universalNotes, &h->amazonPackageId, &h->amazonVersion, &h->amazonNotes, &h->googlePackageId,
+          &h->googleVersion,  &h->googleNotes,     &h->tvosBundleId,  &h->tvosVersion, &h->tvosBuild,
+          &h->tvosNotes,      &h->iosBundleId,     &h->iosVersion,    &h->iosBuild,    &h->iosNotes,
+          &h->windowsVersion, &h->windowsBuild,    &h->windwsNotes,   &h->macBundleId, &h->macVersion,
+          &h->macBuild,       &h->macNotes})
+        EXPECT_EQ(*text, "");
+    EXPECT_EQ(PlatformHelper::getVersion(), std::optional<std::string>(""));
+}
+
+// Each scene field lands in the field of its own name, so no store's value is read into another's.
+TEST_F(PlatformHelperTest, EverySceneFieldIsReadIntoTheFieldOfItsName) {
+    struct TextField {
+        const char* name;
+        std::string PlatformHelper::*field;
+    };
+    const TextField texts[] = {
+        {"universalNotes", &PlatformHelper::universalNotes},
+        {"amazonPackageId", &PlatformHelper::amazonPackageId},
+        {"amazonVersion", &PlatformHelper::amazonVersion},
+        {"amazonNotes", &PlatformHelper::amazonNotes},
+        {"googlePackageId", &PlatformHelper::googlePackageId},
+        {"googleVersion", &PlatformHelper::googleVersion},
+        {"googleNotes", &PlatformHelper::googleNotes},
+        {"tvosBundleId", &PlatformHelper::tvosBundleId},
+        {"tvosVersion", &PlatformHelper::tvosVersion},
+        {"tvosBuild", &PlatformHelper::tvosBuild},
+        {"tvosNotes", &PlatformHelper::tvosNotes},
+        {"iosBundleId", &PlatformHelper::iosBundleId},
+        {"iosVersion", &PlatformHelper::iosVersion},
+        {"iosBuild", &PlatformHelper::iosBuild},
+        {"iosNotes", &PlatformHelper::iosNotes},
+        {"windowsVersion", &PlatformHelper::windowsVersion},
+        {"windowsBuild", &PlatformHelper::windowsBuild},
+        {"windwsNotes", &PlatformHelper::windwsNotes},
+        {"macBundleId", &PlatformHelper::macBundleId},
+        {"macVersion", &PlatformHelper::macVersion},
+        {"macBuild", &PlatformHelper::macBuild},
+        {"macNotes", &PlatformHelper::macNotes},
+    };
+    std::string fields = R"("platform": "MAC", "androidTVCompatibility": false, "androidTVIsGame": true,
+        "amazonVersionCode": 7, "googleVersionCode": -8)";
+    for (const TextField& t : texts)
+        fields += std::string(", \"") + t.name + "\": \"value of " + t.name + "\"";
+    auto scene = Scratch() / "Full.json";
+    std::ofstream(scene) << R"({"objects": [{"name": "H", "components": [{"type": "PlatformHelper", )"
+                         << fields << "}]}]}";
+    StartApp(scene.string());
+    const PlatformHelper* h = PlatformHelper::Instance;
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->platform, Platform::MAC);
+    EXPECT_FALSE(h->androidTVCompatibility);
+    EXPECT_TRUE(h->androidTVIsGame);
+    EXPECT_EQ(h->amazonVersionCode, 7);
+    EXPECT_EQ(h->googleVersionCode, -8);
+    for (const TextField& t : texts) EXPECT_EQ(h->*t.field, std::string("value of ") + t.name);
+    EXPECT_EQ(PlatformHelper::getVersion(), std::optional<std::string>("value of macVersion"));
+}
+
 TEST_F(PlatformHelperTest, AnUnknownPlatformNameStopsTheLoadWithItsPlace) {
     auto scene = Scratch() / "Typo.json";
     std::ofstream(scene)

@@ -68,6 +68,9 @@ class HeadlessRun(unittest.TestCase):
         r = run("--headless", "--audio-timing", "soon")
         self.assertEqual(r.returncode, 2)
         self.assertIn("--audio-timing needs stamped or next-block", r.stderr)
+        r = run("--headless", "--midi", "maybe")
+        self.assertEqual(r.returncode, 2)
+        self.assertIn("--midi needs on or off", r.stderr)
         for mode in ("stamped", "next-block"):
             r = run("--headless", "--quit-after", "1", "--settings", self.settings, "--audio-timing", mode)
             self.assertEqual(r.returncode, 0, r.stderr)

@@ -49,11 +49,13 @@ protected:
     void Start(bool headless, bool animated = false) {
         std::string objects =
             R"([{"name": "Main", "rect": "stretch", "components": [{"type": "Canvas"}], "children": [
-            {"name": "pad", "rect": "stretch", "components": [{"type": "Image", "color": [0.2, 0.2, 0.3, 1]}]})";
+            {"name": "pad", "rect": "stretch",
+             "components": [{"type": "Image", "color": [0.2, 0.2, 0.3, 1]}]})";
         if (animated)
             objects += R"(, {"name": "spinner", "rect": {"anchor": [0.5, 0.5], "size": [50, 50]},
-                "components": [{"type": "Image"}, {"type": "Animator", "controller": {"default": "Spin", "states":
-                {"Spin": {"length": 1, "loop": true, "offset": [[0, -100, 0], [0.5, 100, 0], [1, -100, 0]]}}}}]})";
+                "components": [{"type": "Image"}, {"type": "Animator", "controller": {"default": "Spin",
+                "states": {"Spin": {"length": 1, "loop": true,
+                                    "offset": [[0, -100, 0], [0.5, 100, 0], [1, -100, 0]]}}}}]})";
         objects += "]}]";
         Write("Scenes/Still.json", "{\"objects\": " + objects + "}");
         engine::EngineOptions options;

@@ -120,8 +120,8 @@ const HostileCase kCases[] = {
          fs::create_directories(root / "Scenes");
          ASSERT_EQ(mkfifo((root / "Scenes/Part.json").c_str(), 0600), 0);
      },
-     Objects(R"([{"include": "Scenes/Part.json"}])"), false,
-     "Scenes/Part.json: is not a regular file", false},
+     Objects(R"([{"include": "Scenes/Part.json"}])"), false, "Scenes/Part.json: is not a regular file",
+     false},
     {"IncludedPartNestedTenThousandDeep",
      [](const fs::path& root) {
          WriteFile(root / "Scenes/Part.json", "{\"objects\": " + Nested(10000) + "}");
@@ -136,7 +136,8 @@ const HostileCase kCases[] = {
      "Scenes/Hostile.json: Pad Image.color: must be a colour"},
     {"AnimationKeyBeyondTheFloatRange", [](const fs::path&) {},
      Objects(
-         R"([{"name": "Kit", "components": [{"type": "Animator", "controller": {"states": {"In": {"alpha": [[0, 1e39]]}}}}]}])"),
+         R"([{"name": "Kit", "components": [{"type": "Animator",
+              "controller": {"states": {"In": {"alpha": [[0, 1e39]]}}}}]}])"),
      false, "Kit Animator.controller: state \"In\" alpha key values must be finite numbers or null"},
 };
 

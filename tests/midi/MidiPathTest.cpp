@@ -3,10 +3,10 @@
 // started, and the app's MIDI reader finding it, reading it and posting into the engine's event queue.
 // The struck pads are seen in the scene dump and heard in the capture; the client unplugged in the middle
 // of a roll leaves no pad struck.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <jack/jack.h>
 #include <rtmidi/RtMidi.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -209,6 +209,41 @@ TEST_F(MidiPathTest, AnInstrumentUnpluggedMidRollLeavesNoPadStruck) {
         return true;
     })) << "the unplugged instrument's port stays open";
     for (int i = 0; i < 20; ++i) Step();
+    for (const PadControl& pad : KitControls::Rock())
+        EXPECT_EQ(SpriteInDump("Main/Rockset/" + std::string(pad.pad)).find("_hit"), std::string::npos)
+            << pad.pad;
+}
+
+// Ten thousand notes in a second from one instrument, at every velocity and over every note number, with
+// aftertouch and SysEx between: the app keeps up, plays what it can, and leaves no pad struck.
+TEST_F(MidiPathTest, AFloodOfTenThousandNotesASecondLeavesNoPadStruck) {
+    ASSERT_TRUE(PlugIn());
+    std::atomic<bool> sent{false};
+    std::thread flood([&] {
+        for (int ms = 0; ms < 1000; ++ms) {
+            for (int i = 0; i < 10; ++i) {
+                const int n = ms * 10 + i;
+                const auto note = static_cast<unsigned char>(n % 128);
+                const auto value = static_cast<unsigned char>(n * 7 % 128);
+                if (n % 97 == 0)
+                    Send({0xF0, 0x7E, note, 0xF7});
+                else if (n % 13 == 0)
+                    Send({0xA9, note, value});
+                else
+                    Send({0x99, note, value});
+            }
+            std::this_thread::sleep_for(1ms);
+        }
+        sent = true;
+    });
+    const auto before = Stats().poolPlaysAccepted;
+    RunUntil([&] { return sent.load(); }, 60s);
+    flood.join();
+    for (int i = 0; i < 30; ++i) {
+        app->DispatchUntil(Clock::now() + 5ms);
+        Step();
+    }
+    EXPECT_GT(Stats().poolPlaysAccepted, before + 1000) << "posted " << midi->Posted();
     for (const PadControl& pad : KitControls::Rock())
         EXPECT_EQ(SpriteInDump("Main/Rockset/" + std::string(pad.pad)).find("_hit"), std::string::npos)
             << pad.pad;

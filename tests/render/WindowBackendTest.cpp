@@ -252,6 +252,14 @@ TEST_F(EventAdapter, TranslatesDeviceEventsIntoPixels) {
         EXPECT_EQ(got.button, c.button);
         EXPECT_EQ(got.key, c.key);
     }
+    // A touch's pressure, where the screen senses one: 0 and 1 throughout mean it does not.
+    for (const auto& [pressure, expected] : {std::pair{0.0f, -1.0f}, {1.0f, -1.0f}, {0.4f, 0.4f}}) {
+        SDL_Event finger = Finger(SDL_FINGERDOWN, 3, 0.5f, 0.5f);
+        finger.tfinger.pressure = pressure;
+        InputEvent touch;
+        ASSERT_TRUE(adapter->Translate(finger, touch));
+        EXPECT_FLOAT_EQ(touch.pressure, expected) << pressure;
+    }
     InputEvent got;
     ASSERT_TRUE(adapter->Translate(wheel, got));
     EXPECT_FLOAT_EQ(got.wheelY, -1.5f);

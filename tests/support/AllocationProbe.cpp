@@ -159,12 +159,30 @@ LockFn realTryLock = nullptr;
 RwFn realRdLock = nullptr;
 RwFn realWrLock = nullptr;
 
+#if defined(PULVANO_TSAN)
+}  // namespace
+// ThreadSanitizer's own lock functions, which it links into the binary under these names. Our functions
+// replace its interceptors, so they hand each lock on to them: bypassing them would hide every lock from
+// it, and it would then report each unlock as one of an unlocked mutex.
+extern "C" int __interceptor_pthread_mutex_lock(pthread_mutex_t*);
+extern "C" int __interceptor_pthread_mutex_trylock(pthread_mutex_t*);
+extern "C" int __interceptor_pthread_rwlock_rdlock(pthread_rwlock_t*);
+extern "C" int __interceptor_pthread_rwlock_wrlock(pthread_rwlock_t*);
+namespace {
+__attribute__((constructor)) void ResolveLocks() {
+    realLock = __interceptor_pthread_mutex_lock;
+    realTryLock = __interceptor_pthread_mutex_trylock;
+    realRdLock = __interceptor_pthread_rwlock_rdlock;
+    realWrLock = __interceptor_pthread_rwlock_wrlock;
+}
+#else
 __attribute__((constructor)) void ResolveLocks() {
     realLock = reinterpret_cast<LockFn>(dlsym(RTLD_NEXT, "pthread_mutex_lock"));
     realTryLock = reinterpret_cast<LockFn>(dlsym(RTLD_NEXT, "pthread_mutex_trylock"));
     realRdLock = reinterpret_cast<RwFn>(dlsym(RTLD_NEXT, "pthread_rwlock_rdlock"));
     realWrLock = reinterpret_cast<RwFn>(dlsym(RTLD_NEXT, "pthread_rwlock_wrlock"));
 }
+#endif
 
 inline void CountLock() {
     if (counted) locks.fetch_add(1, std::memory_order_relaxed);

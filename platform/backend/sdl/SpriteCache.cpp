@@ -404,7 +404,8 @@ bool SpriteCache::ReadSvgSource(const std::filesystem::path& file, SvgSource& so
         return false;
     }
     if (source.natural.w > AssetLimits::imageSide || source.natural.h > AssetLimits::imageSide) {
-        why = "it declares a size of " + std::to_string(source.natural.w) + "x" + std::to_string(source.natural.h) +
+        why = "it declares a size of " + std::to_string(source.natural.w) + "x" +
+              std::to_string(source.natural.h) +
               ", over the limit of " + std::to_string(AssetLimits::imageSide) + " pixels a side";
         return false;
     }
