@@ -67,6 +67,10 @@ CannedServer::CannedServer(int status, std::string body, bool held) : held(held)
     // Binding also listens, so requests made before the thread serves them wait in the backlog.
     port = http.bind_to_any_port("127.0.0.1");
     thread = std::thread([this] { http.listen_after_bind(); });
+    // httplib's stop does nothing before the listening loop has begun: a server stopped that early would
+    // never end, so it is only handed out once it listens.
+    for (int i = 0; i < 10000 && !http.is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void CannedServer::Release() {
