@@ -67,6 +67,10 @@ CannedServer::CannedServer(int status, std::string body, bool held) : held(held)
     // Binding also listens, so requests made before the thread serves them wait in the backlog.
     port = http.bind_to_any_port("127.0.0.1");
     thread = std::thread([this] { http.listen_after_bind(); });
+    // httplib's stop does nothing before the listening loop has begun: a server stopped that early would
+    // never end, so it is only handed out once it listens.
+    for (int i = 0; i < 10000 && !http.is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void CannedServer::Release() {
@@ -88,7 +92,7 @@ std::string CannedServer::Url() const {
 }
 
 int ClosedLoopbackPort() {
-    // Binding port 0 picks a free port; closing the socket leaves nothing listening on it.
+    // Binding port 0 picks a free port; nothing ever listens on it.
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -98,7 +102,8 @@ int ClosedLoopbackPort() {
     if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
         port = ntohs(address.sin_port);
-    ::close(fd);
+    // The socket stays bound, never listening, until the process ends: connecting is refused, and no
+    // server of a test running beside this one, nor an outgoing connection, can be given the port.
     return port;
 }
 

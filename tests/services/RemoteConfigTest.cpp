@@ -131,6 +131,8 @@ TEST_F(RemoteConfigTest, WithoutInternetNothingIsSignedInYetTheFetchIsRequested)
         log.Contains("No settings loaded this session; using default values.", engine::LogLevel::Info));
     EXPECT_FALSE(App().Cloud()->Authentication().IsSignedIn());
     EXPECT_FALSE(std::filesystem::exists(App().Cloud()->Authentication().IdentityFile()));
+    // The analytics start runs beside the version check and may fail after the fetch has ended.
+    ASSERT_TRUE(StepUntilStartUpSettled());
     // The only initialisation attempted is the analytics start's own; the version check asked for none.
     int initialisationErrors = 0;
     for (const auto& line : log.Lines())

@@ -76,7 +76,8 @@ int ClosedLoopbackPort() {
     bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
     socklen_t length = sizeof address;
     getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);  // Bound but never listening, then closed: connecting is refused.
+    // Bound but never listening, until the process ends: connecting is refused, and no server of a test
+    // running beside this one, nor an outgoing connection, can be given the port.
     return ntohs(address.sin_port);
 }
 

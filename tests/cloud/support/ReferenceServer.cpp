@@ -142,7 +142,8 @@ std::string ClosedAddress() {
     bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
     socklen_t length = sizeof address;
     getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
+    // The socket stays bound, never listening, until the process ends: connecting is refused, and no
+    // server of a test running beside this one, nor an outgoing connection, can be given the port.
     return "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
 }
 
