@@ -142,7 +142,9 @@ std::string ClosedAddress() {
     bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
     socklen_t length = sizeof address;
     getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
+    // The socket stays bound, never listening, until the process ends: connections to it are refused,
+    // and no server started meanwhile (by this test binary or another one running beside it) can be
+    // given the same port, as it could once the port was let go.
     return "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
 }
 
