@@ -80,7 +80,7 @@ private:
     std::atomic<int> waiting{0};
 };
 
-// A loopback address where nothing listens: "no internet".
+// A loopback address where nothing listens: "no internet". Its port stays taken while the process runs.
 std::string ClosedAddress();
 
 }  // namespace cloudtest
