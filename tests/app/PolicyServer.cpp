@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -92,7 +91,6 @@ std::string CannedServer::Url() const {
 }
 
 int ClosedLoopbackPort() {
-    // Binding port 0 picks a free port; nothing ever listens on it.
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -102,8 +100,8 @@ int ClosedLoopbackPort() {
     if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
         port = ntohs(address.sin_port);
-    // The socket stays bound, never listening, until the process ends: connecting is refused, and no
-    // server of a test running beside this one, nor an outgoing connection, can be given the port.
+    // Bound but never listening until the process ends: connecting is refused, and no server of a test
+    // running beside this one, nor an outgoing connection, can be given the port.
     return port;
 }
 
