@@ -2,7 +2,9 @@
 // navigation operations, closing without callbacks, and the input a closing dialog no longer takes.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <limits>
 
 #include "platform/anim/Animator.h"
 #include "platform/runtime/App.h"
@@ -38,6 +40,9 @@ const SelectionCase kSelectionCases[] = {
     {"DefaultZeroLeftSelectsOne", 2, 0, {Move::Left}, 1, 0},
     {"DefaultPastTheButtonsPressesNothing", 2, 3, {Move::Centre}, 3, 0},
     {"DefaultPastTheButtonsRightComesBack", 2, 3, {Move::Right, Move::Centre}, 2, 2},
+    // The extremes of the default's range move like any other number, without overflowing.
+    {"DefaultAtTheTopRightComesBack", 2, std::numeric_limits<std::int32_t>::max(), {Move::Right}, 2, 0},
+    {"DefaultAtTheBottomLeftSelectsOne", 3, std::numeric_limits<std::int32_t>::min(), {Move::Left}, 1, 0},
 };
 // clang-format on
 
