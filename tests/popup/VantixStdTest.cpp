@@ -193,6 +193,24 @@ TEST_F(PopupTest, AKeyOfTheFrameThatShowsADialogDoesNotPressIt) {
     EXPECT_TRUE(Object("Vantix")->GetComponentInChildren<VantixStd>()->IsClosing());
 }
 
+TEST_F(PopupTest, AKeyOfTheFrameThatShowsADialogDoesNotReachTheOneBelowIt) {
+    // A dialog is already up when the recommendation comes in the first frame's steps, with Enter down
+    // for that frame: the key is not passed on to the older dialog, which the new one covers.
+    StartApp();
+    int older = 0;
+    Vantix::Show("Older", "m", "OK", [&] { ++older; });
+    Key(engine::Key::Enter);
+    Step();
+    ASSERT_EQ(DialogCount(), 2);
+    EXPECT_EQ(older, 0);
+    EXPECT_FALSE(Dialog(0).IsClosing());
+    EXPECT_FALSE(Dialog(1).IsClosing());
+    Key(engine::Key::Enter);
+    Step();
+    EXPECT_TRUE(Dialog(1).IsClosing()) << "the next Enter presses the newest";
+    EXPECT_EQ(older, 0);
+}
+
 TEST_F(PopupTest, WhileADialogIsPresentTheMenusBelowTakeNoKeys) {
     StartApp();  // the main scene on a first run: the recommendation is up over the kit screen's buttons
     Step();
