@@ -16,8 +16,10 @@ VantixStd* VantixNavigation::NewestOpenDialog() const {
     const engine::SceneObject& service = Object();
     for (int i = service.ChildCount() - 1; i >= 0; --i) {
         auto* dialog = service.Child(i)->GetComponent<VantixStd>();
-        // A dialog takes its first-frame step in the frame after it was shown.
-        if (dialog && dialog->IsStarted() && !dialog->IsClosing()) return dialog;
+        if (!dialog || dialog->IsClosing()) continue;
+        // A dialog takes its first-frame step in the frame after it was shown. Until then it takes no
+        // keys, and neither do the dialogs it covers.
+        return dialog->IsStarted() ? dialog : nullptr;
     }
     return nullptr;
 }

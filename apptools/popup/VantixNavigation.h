@@ -10,8 +10,8 @@ class VantixStd;
 // Sits on the popup service's object, whose children are the dialogs.
 class VantixNavigation : public engine::Component {
 public:
-    // The newest dialog that is open to input: on screen since an earlier frame (so a key that opened
-    // it does not also press it) and not closing. Null when there is none.
+    // The newest dialog that is not closing, if it is open to input: on screen since an earlier frame,
+    // so a key that opened it does not also press it (nor the dialog below it). Null otherwise.
     VantixStd* NewestOpenDialog() const;
 
     void OnFrame() override;

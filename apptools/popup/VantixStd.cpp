@@ -122,13 +122,18 @@ void VantixStd::DestroyObject() {
     Object().Destroy(kDestroyDelaySeconds);
 }
 
+// The default button is taken without a range check, so the selection may stand at either end of the
+// 32-bit range; the step is worked out in 64 bits, and the result (at least 1, or at most the button
+// count) fits again.
 void VantixStd::LeftEvent(std::int32_t, const std::string&) {
-    selectedBtnIndex = std::max(selectedBtnIndex - 1, 1);
+    selectedBtnIndex =
+        static_cast<std::int32_t>(std::max<std::int64_t>(std::int64_t{selectedBtnIndex} - 1, 1));
     HiliteSelectedButton();
 }
 
 void VantixStd::RightEvent(std::int32_t, const std::string&) {
-    selectedBtnIndex = std::min(selectedBtnIndex + 1, noOfCustomButtons);
+    selectedBtnIndex = static_cast<std::int32_t>(
+        std::min<std::int64_t>(std::int64_t{selectedBtnIndex} + 1, noOfCustomButtons));
     HiliteSelectedButton();
 }
 

@@ -2,7 +2,9 @@
 // navigation operations, closing without callbacks, and the input a closing dialog no longer takes.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <limits>
 
 #include "platform/anim/Animator.h"
 #include "platform/runtime/App.h"
@@ -38,6 +40,9 @@ const SelectionCase kSelectionCases[] = {
     {"DefaultZeroLeftSelectsOne", 2, 0, {Move::Left}, 1, 0},
     {"DefaultPastTheButtonsPressesNothing", 2, 3, {Move::Centre}, 3, 0},
     {"DefaultPastTheButtonsRightComesBack", 2, 3, {Move::Right, Move::Centre}, 2, 2},
+    // The extremes of the default's range move like any other number, without overflowing.
+    {"DefaultAtTheTopRightComesBack", 2, std::numeric_limits<std::int32_t>::max(), {Move::Right}, 2, 0},
+    {"DefaultAtTheBottomLeftSelectsOne", 3, std::numeric_limits<std::int32_t>::min(), {Move::Left}, 1, 0},
 };
 // clang-format on
 
@@ -186,6 +191,24 @@ TEST_F(PopupTest, AKeyOfTheFrameThatShowsADialogDoesNotPressIt) {
     Key(engine::Key::Enter);
     Step();
     EXPECT_TRUE(Object("Vantix")->GetComponentInChildren<VantixStd>()->IsClosing());
+}
+
+TEST_F(PopupTest, AKeyOfTheFrameThatShowsADialogDoesNotReachTheOneBelowIt) {
+    // A dialog is already up when the recommendation comes in the first frame's steps, with Enter down
+    // for that frame: the key is not passed on to the older dialog, which the new one covers.
+    StartApp();
+    int older = 0;
+    Vantix::Show("Older", "m", "OK", [&] { ++older; });
+    Key(engine::Key::Enter);
+    Step();
+    ASSERT_EQ(DialogCount(), 2);
+    EXPECT_EQ(older, 0);
+    EXPECT_FALSE(Dialog(0).IsClosing());
+    EXPECT_FALSE(Dialog(1).IsClosing());
+    Key(engine::Key::Enter);
+    Step();
+    EXPECT_TRUE(Dialog(1).IsClosing()) << "the next Enter presses the newest";
+    EXPECT_EQ(older, 0);
 }
 
 TEST_F(PopupTest, WhileADialogIsPresentTheMenusBelowTakeNoKeys) {
