@@ -33,6 +33,8 @@ PolicyServer::PolicyServer(const fs::path& folder) : data(folder) {
     }
     port = bound.Value();
     thread = std::thread([this] { server->Serve(); });
+    // A stop before Serve has begun would go unseen and the destructor would wait for ever.
+    server->WaitUntilServing();
 }
 
 PolicyServer::~PolicyServer() {

@@ -19,12 +19,16 @@ def stored(db):
         return {k: v for k, v in c.execute("SELECT key, value FROM prefs")}
 
 
+# Bound, never listening, until the run ends: connecting is refused, and no server of a test running
+# beside this one, nor an outgoing connection, can be given the port.
+_reserved_ports = []
+
+
 def closed_port():
     s = socket.socket()
     s.bind(("127.0.0.1", 0))
-    port = s.getsockname()[1]
-    s.close()
-    return port
+    _reserved_ports.append(s)
+    return s.getsockname()[1]
 
 
 class ReferenceServer:

@@ -137,11 +137,24 @@ protected:
         } catch (const RtMidiError& e) {
             return ::testing::AssertionFailure() << "the test's MIDI client cannot start: " << e.getMessage();
         }
-        for (auto deadline = Clock::now() + 20s; Clock::now() < deadline; std::this_thread::sleep_for(20ms)) {
+        bool opened = false;
+        for (auto deadline = Clock::now() + 20s; !opened && Clock::now() < deadline;
+             std::this_thread::sleep_for(20ms)) {
             for (const std::string& port : midi->OpenPorts())
-                if (port.find("pvsender") != std::string::npos) return ::testing::AssertionSuccess();
+                if (port.find("pvsender") != std::string::npos) opened = true;
         }
-        return ::testing::AssertionFailure() << "the app did not open the instrument within 20 s";
+        if (!opened)
+            return ::testing::AssertionFailure() << "the app did not open the instrument within 20 s";
+        // An open port is not yet a connection that carries messages: JACK takes the new connection into
+        // its graph at a later cycle, and what is sent before that is lost. Aftertouch without pressure on
+        // the snare, which neither strikes nor grabs anything, is sent until one arrives.
+        const auto posted = midi->Posted();
+        for (auto deadline = Clock::now() + 20s; Clock::now() < deadline; std::this_thread::sleep_for(20ms)) {
+            if (midi->Posted() > posted) return ::testing::AssertionSuccess();
+            Send({0xA9, 38, 0});
+        }
+        return ::testing::AssertionFailure()
+               << "no message reached the app within 20 s of opening the instrument";
     }
     void Send(std::vector<unsigned char> bytes) { sender->sendMessage(&bytes); }
 
