@@ -185,8 +185,11 @@ TEST_F(MidiPathTest, AnInstrumentPluggedInAfterStartIsStruckSeenAndHeard) {
     ASSERT_TRUE(PlugIn());
     const auto before = Stats().poolPlaysAccepted;
     Audio().ClearCaptured();
-    // A SysEx message first, then two notes in one message, the second in running status.
-    std::vector<unsigned char> sysex(4096, 0x11);
+    // A SysEx message first, then two notes in one message, the second in running status. The SysEx fits
+    // one JACK period's MIDI buffer (256 frames hold 1024 bytes): a longer one cannot cross JACK at all,
+    // and on a loaded machine it shares a period with the notes and takes them down with it. SysEx of
+    // any length is the parser's to step over, and its tests send a megabyte.
+    std::vector<unsigned char> sysex(512, 0x11);
     sysex.front() = 0xF0;
     sysex.back() = 0xF7;
     Send(sysex);
