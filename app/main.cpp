@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "core/AppComponents.h"
-#include "platform/runtime/CommandLine.h"
-#include "platform/runtime/Engine.h"
-#include "platform/runtime/EngineComponents.h"
 #include "platform/backend/midi/MidiInput.h"
 #include "platform/backend/sdl/SdlBackends.h"
 #include "platform/base/Log.h"
 #include "platform/base/Paths.h"
+#include "platform/runtime/CommandLine.h"
+#include "platform/runtime/Engine.h"
+#include "platform/runtime/EngineComponents.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);

@@ -8,11 +8,11 @@
 #include "kits/Jazzset.h"
 #include "kits/Metalset.h"
 #include "kits/Rockset.h"
-#include "services/Analytics.h"
 #include "platform/base/Log.h"
 #include "platform/runtime/App.h"
 #include "platform/runtime/LowLatencyPool.h"
 #include "platform/scene/ComponentRegistry.h"
+#include "services/Analytics.h"
 
 namespace {
 

@@ -32,8 +32,12 @@ void Emit(LogLevel level, std::string_view message) {
 
 }  // namespace
 
-void LogInfo(std::string_view message) { Emit(LogLevel::Info, message); }
-void LogError(std::string_view message) { Emit(LogLevel::Error, message); }
+void LogInfo(std::string_view message) {
+    Emit(LogLevel::Info, message);
+}
+void LogError(std::string_view message) {
+    Emit(LogLevel::Error, message);
+}
 
 LogSink SetLogSink(LogSink sink) {
     std::lock_guard lock(SinkMutex());
@@ -59,7 +63,9 @@ void LogCapture::Clear() {
     lines.clear();
 }
 
-LogCapture::~LogCapture() { SetLogSink(std::move(previous)); }
+LogCapture::~LogCapture() {
+    SetLogSink(std::move(previous));
+}
 
 bool LogCapture::Contains(std::string_view fragment, LogLevel level) const {
     std::lock_guard lock(mutex);

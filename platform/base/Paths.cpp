@@ -8,7 +8,8 @@ namespace {
 
 std::filesystem::path& Root() {
     static std::filesystem::path root = [] {
-        if (const char* env = std::getenv("PULVANO_ASSET_DIR"); env && *env) return std::filesystem::path(env);
+        if (const char* env = std::getenv("PULVANO_ASSET_DIR"); env && *env)
+            return std::filesystem::path(env);
 #ifdef PULVANO_DEFAULT_ASSET_DIR
         return std::filesystem::path(PULVANO_DEFAULT_ASSET_DIR);
 #else
@@ -20,8 +21,12 @@ std::filesystem::path& Root() {
 
 }  // namespace
 
-const std::filesystem::path& AssetRoot() { return Root(); }
-void SetAssetRoot(std::filesystem::path root) { Root() = std::move(root); }
+const std::filesystem::path& AssetRoot() {
+    return Root();
+}
+void SetAssetRoot(std::filesystem::path root) {
+    Root() = std::move(root);
+}
 
 std::filesystem::path ResolveAsset(std::string_view relative) {
     std::filesystem::path rel(relative);

@@ -70,15 +70,15 @@ struct AudioStats {
     uint64_t poolPlaysRefused = 0;
     uint64_t poolStreamsStolen = 0;
     uint64_t poolOwnVoicesReplaced = 0;  // a sample's own oldest stream made way for its new play
-    uint64_t poolLoads = 0;          // successful loads into any pool
-    uint64_t voicesCut = 0;          // voices ended without a fade because all fade voices were busy
-    uint64_t commandsDropped = 0;    // commands lost to a full queue
-    uint64_t captureFramesLost = 0;  // frames the capture could not keep because the main thread lagged
-    uint64_t framesCaptured = 0;     // frames taken into Captured() or the capture file
-    uint64_t callbacks = 0;          // blocks the device asked for
-    uint64_t lateCallbacks = 0;      // blocks that were finished after the device clock said they were due
-    uint64_t lateStarts = 0;         // time-stamped plays that came too late for their place
-    uint64_t clockRestarts = 0;      // times the device clock started afresh after the stream jumped
+    uint64_t poolLoads = 0;              // successful loads into any pool
+    uint64_t voicesCut = 0;              // voices ended without a fade because all fade voices were busy
+    uint64_t commandsDropped = 0;        // commands lost to a full queue
+    uint64_t captureFramesLost = 0;      // frames the capture could not keep because the main thread lagged
+    uint64_t framesCaptured = 0;         // frames taken into Captured() or the capture file
+    uint64_t callbacks = 0;              // blocks the device asked for
+    uint64_t lateCallbacks = 0;  // blocks that were finished after the device clock said they were due
+    uint64_t lateStarts = 0;     // time-stamped plays that came too late for their place
+    uint64_t clockRestarts = 0;  // times the device clock started afresh after the stream jumped
     bool anyPoolPlay = false;
     PoolPlayRecord lastPoolPlay;
     // Whether the device's audio thread runs at real-time priority, once its first block has been seen.

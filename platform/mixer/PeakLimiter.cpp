@@ -7,7 +7,9 @@ namespace engine {
 
 PeakLimiter::PeakLimiter(int sampleRate, float threshold, float releaseSeconds)
     : threshold(threshold),
-      releaseCoefficient(std::exp(-1.0f / (std::max(1e-4f, releaseSeconds) * static_cast<float>(std::max(1, sampleRate))))) {}
+      releaseCoefficient(
+          std::exp(-1.0f / (std::max(1e-4f, releaseSeconds) * static_cast<float>(std::max(1, sampleRate))))) {
+}
 
 void PeakLimiter::Process(float* stereo, int frames) {
     for (int i = 0; i < frames; ++i) {

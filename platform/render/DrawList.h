@@ -19,15 +19,15 @@ struct DrawCommand {
     };
 
     Kind kind = Kind::Fill;
-    RectF rect;    // screen pixels
-    Color color;   // tint (sprite), fill colour, or text colour; alpha already includes fades
+    RectF rect;   // screen pixels
+    Color color;  // tint (sprite), fill colour, or text colour; alpha already includes fades
     std::string_view sprite;
     std::string_view text;
     std::string_view font;  // asset path of a TrueType font
     float fontSize = 0;     // pixels
     TextAlign align = TextAlign::Center;
-    bool wrap = true;       // text: break lines at the rectangle's width
-    bool clipped = false;   // when set, nothing is drawn outside `clip`
+    bool wrap = true;      // text: break lines at the rectangle's width
+    bool clipped = false;  // when set, nothing is drawn outside `clip`
     RectF clip;
 };
 

@@ -42,7 +42,8 @@ public:
     virtual AudioDeviceOpener AudioOutput() const { return {}; }
 
     // The size that `text` takes at `fontSize` pixels, broken at `wrapWidth` pixels when it is above 0.
-    virtual Vec2 MeasureText(std::string_view text, std::string_view font, float fontSize, float wrapWidth) = 0;
+    virtual Vec2 MeasureText(std::string_view text, std::string_view font, float fontSize,
+                             float wrapWidth) = 0;
 };
 
 }  // namespace engine

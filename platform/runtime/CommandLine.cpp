@@ -15,8 +15,10 @@ bool Whole(const std::string& s, T& out, T min) {
 
 const char* CommandLineHelp() {
     return "usage: pulvano [options]\n"
-           "  --headless             no window and no audio device; frames drawn offscreen, audio mixed in step\n"
-           "  --fixed-fps N          every frame advances time by 1/N s (headless runs then go as fast as they can)\n"
+           "  --headless             no window and no audio device; frames drawn offscreen, audio mixed in "
+           "step\n"
+           "  --fixed-fps N          every frame advances time by 1/N s (headless runs then go as fast as "
+           "they can)\n"
            "  --realtime             pace a headless run in real time\n"
            "  --quit-after N         quit after N frames\n"
            "  --screen WxH           screen size in pixels (default 1280x720)\n"
@@ -53,16 +55,19 @@ Result<CommandLine> ParseCommandLine(const std::vector<std::string>& args) {
         } else if (a == "--realtime") {
             o.realtime = true;
         } else if (a == "--fixed-fps") {
-            if (!value(v) || !Whole(v, o.fixedFps, 1) || o.fixedFps > 1000) return Error{"--fixed-fps needs a number of frames a second from 1 to 1000"};
+            if (!value(v) || !Whole(v, o.fixedFps, 1) || o.fixedFps > 1000)
+                return Error{"--fixed-fps needs a number of frames a second from 1 to 1000"};
         } else if (a == "--quit-after") {
-            if (!value(v) || !Whole(v, o.quitAfter, 0L)) return Error{"--quit-after needs a number of frames"};
+            if (!value(v) || !Whole(v, o.quitAfter, 0L))
+                return Error{"--quit-after needs a number of frames"};
         } else if (a == "--screen") {
             auto x = value(v) ? v.find('x') : std::string::npos;
-            if (x == std::string::npos || !Whole(v.substr(0, x), o.screen.w, 1) || !Whole(v.substr(x + 1), o.screen.h, 1) ||
-                o.screen.w > 16384 || o.screen.h > 16384)
+            if (x == std::string::npos || !Whole(v.substr(0, x), o.screen.w, 1) ||
+                !Whole(v.substr(x + 1), o.screen.h, 1) || o.screen.w > 16384 || o.screen.h > 16384)
                 return Error{"--screen needs WIDTHxHEIGHT in pixels, such as 1280x720"};
         } else if (a == "--audio-buffer") {
-            if (!value(v) || !Whole(v, o.audioBuffer, 16) || o.audioBuffer > 8192) return Error{"--audio-buffer needs a number of frames from 16 to 8192"};
+            if (!value(v) || !Whole(v, o.audioBuffer, 16) || o.audioBuffer > 8192)
+                return Error{"--audio-buffer needs a number of frames from 16 to 8192"};
         } else if (a == "--services") {
             if (!value(v) || !(v.starts_with("http://") || v.starts_with("https://")) || v.size() <= 8 ||
                 v.find_first_of(" \t\r\n") != std::string::npos)
@@ -78,13 +83,20 @@ Result<CommandLine> ParseCommandLine(const std::vector<std::string>& args) {
         } else if (a == "--settings" || a == "--input" || a == "--capture-frame" || a == "--capture-audio" ||
                    a == "--dump-scene" || a == "--scene" || a == "--assets") {
             if (!value(v) || v.empty()) return Error{a + " needs a path"};
-            if (a == "--settings") o.settingsPath = v;
-            else if (a == "--input") o.inputScript = v;
-            else if (a == "--capture-frame") o.captureFrame = v;
-            else if (a == "--capture-audio") o.captureAudio = v;
-            else if (a == "--dump-scene") o.dumpScene = v;
-            else if (a == "--scene") o.scene = v;
-            else cl.assetRoot = v;
+            if (a == "--settings")
+                o.settingsPath = v;
+            else if (a == "--input")
+                o.inputScript = v;
+            else if (a == "--capture-frame")
+                o.captureFrame = v;
+            else if (a == "--capture-audio")
+                o.captureAudio = v;
+            else if (a == "--dump-scene")
+                o.dumpScene = v;
+            else if (a == "--scene")
+                o.scene = v;
+            else
+                cl.assetRoot = v;
         } else {
             return Error{"unknown option " + a + " (see --help)"};
         }

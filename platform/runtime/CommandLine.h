@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/runtime/EngineOptions.h"
 #include "platform/base/Result.h"
+#include "platform/runtime/EngineOptions.h"
 
 namespace engine {
 

@@ -4,13 +4,13 @@
 #include <thread>
 
 #include "platform/anim/Animator.h"
-#include "platform/cloud/CloudServices.h"
-#include "platform/runtime/CloudConfiguration.h"
-#include "platform/runtime/SceneDump.h"
-#include "platform/mixer/AudioEngine.h"
 #include "platform/base/Log.h"
 #include "platform/base/Paths.h"
+#include "platform/cloud/CloudServices.h"
+#include "platform/mixer/AudioEngine.h"
 #include "platform/render/DrawListFingerprint.h"
+#include "platform/runtime/CloudConfiguration.h"
+#include "platform/runtime/SceneDump.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneLoader.h"
 #include "platform/settings/SettingsStore.h"
@@ -27,7 +27,9 @@ Engine*& CurrentEngine() {
 
 }  // namespace
 
-Engine* Engine::Current() { return CurrentEngine(); }
+Engine* Engine::Current() {
+    return CurrentEngine();
+}
 
 Engine::Engine(EngineOptions opts, std::unique_ptr<Backend> device)
     : options(std::move(opts)),
@@ -91,7 +93,9 @@ Result<void> Engine::LoadScene(const std::string& file) {
     return {};
 }
 
-void Engine::UpdateLayout() { view.Update(*scene, backend->ScreenSize(), scene->Loader().Settings().referenceResolution); }
+void Engine::UpdateLayout() {
+    view.Update(*scene, backend->ScreenSize(), scene->Loader().Settings().referenceResolution);
+}
 
 void Engine::Step() {
     auto now = std::chrono::steady_clock::now();
@@ -198,20 +202,27 @@ void Engine::Dispatch(const InputEvent& event, bool live) {
                           ? event.pressure
                           : -1.0f);
     switch (event.type) {
-        case InputEvent::Type::Quit: quitRequested = true; break;
+        case InputEvent::Type::Quit:
+            quitRequested = true;
+            break;
         case InputEvent::Type::Resize:
             UpdateLayout();
             redrawRequested = true;
             break;
-        case InputEvent::Type::Wake: break;
+        case InputEvent::Type::Wake:
+            break;
         case InputEvent::Type::MidiNote:
-        case InputEvent::Type::MidiAftertouch: DispatchToInstruments(event); break;
+        case InputEvent::Type::MidiAftertouch:
+            DispatchToInstruments(event);
+            break;
         case InputEvent::Type::KeyDown:
         case InputEvent::Type::KeyUp:
             live ? pointers->DispatchLive(event) : pointers->Dispatch(event);
             DispatchToInstruments(event);
             break;
-        default: live ? pointers->DispatchLive(event) : pointers->Dispatch(event); break;
+        default:
+            live ? pointers->DispatchLive(event) : pointers->Dispatch(event);
+            break;
     }
 }
 
@@ -225,11 +236,20 @@ void Engine::DispatchToInstruments(const InputEvent& event) {
             if (c->Object().Destroyed() || !c->Object().ActiveInHierarchy()) continue;
             InstrumentTarget* target = type->instrumentTarget(*c);
             switch (event.type) {
-                case InputEvent::Type::KeyDown: target->OnInstrumentKey(event.key, true); break;
-                case InputEvent::Type::KeyUp: target->OnInstrumentKey(event.key, false); break;
-                case InputEvent::Type::MidiNote: target->OnMidiNote(event.note, event.value); break;
-                case InputEvent::Type::MidiAftertouch: target->OnMidiAftertouch(event.note, event.value); break;
-                default: break;
+                case InputEvent::Type::KeyDown:
+                    target->OnInstrumentKey(event.key, true);
+                    break;
+                case InputEvent::Type::KeyUp:
+                    target->OnInstrumentKey(event.key, false);
+                    break;
+                case InputEvent::Type::MidiNote:
+                    target->OnMidiNote(event.note, event.value);
+                    break;
+                case InputEvent::Type::MidiAftertouch:
+                    target->OnMidiAftertouch(event.note, event.value);
+                    break;
+                default:
+                    break;
             }
         }
     }

@@ -12,13 +12,13 @@
 #include <memory>
 #include <vector>
 
-#include "platform/runtime/Backend.h"
-#include "platform/runtime/EngineOptions.h"
-#include "platform/runtime/InputSource.h"
 #include "platform/base/Result.h"
 #include "platform/input/InputScript.h"
 #include "platform/input/InputState.h"
 #include "platform/render/DrawList.h"
+#include "platform/runtime/Backend.h"
+#include "platform/runtime/EngineOptions.h"
+#include "platform/runtime/InputSource.h"
 #include "platform/scene/Scene.h"
 #include "platform/ui/FocusNavigator.h"
 #include "platform/ui/ModalLayers.h"

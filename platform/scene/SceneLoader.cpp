@@ -70,7 +70,10 @@ bool ReadColor(const json& v, Color& out) {
         unsigned value = 0;
         for (size_t i = 1; i < s.size(); ++i) {
             char c = s[i];
-            int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+            int d = c >= '0' && c <= '9'   ? c - '0'
+                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                           : -1;
             if (d < 0) return false;
             value = value * 16 + d;
         }
@@ -91,14 +94,22 @@ Result<void> ReadRect(const json& v, RectTransform& rect) {
     for (auto& [key, value] : v.items()) {
         Vec2 p;
         if (!ReadVec2(value, p)) return Error{"rect \"" + key + "\" must be [x, y]"};
-        if (key == "anchorMin") rect.anchorMin = p;
-        else if (key == "anchorMax") rect.anchorMax = p;
-        else if (key == "anchor") rect.anchorMin = rect.anchorMax = p;
-        else if (key == "pivot") rect.pivot = p;
-        else if (key == "position") rect.position = p;
-        else if (key == "size") rect.sizeDelta = p;
-        else if (key == "keepAspect") rect.keepAspect = p;
-        else return Error{"unknown rect key \"" + key + "\""};
+        if (key == "anchorMin")
+            rect.anchorMin = p;
+        else if (key == "anchorMax")
+            rect.anchorMax = p;
+        else if (key == "anchor")
+            rect.anchorMin = rect.anchorMax = p;
+        else if (key == "pivot")
+            rect.pivot = p;
+        else if (key == "position")
+            rect.position = p;
+        else if (key == "size")
+            rect.sizeDelta = p;
+        else if (key == "keepAspect")
+            rect.keepAspect = p;
+        else
+            return Error{"unknown rect key \"" + key + "\""};
     }
     return {};
 }
@@ -119,7 +130,8 @@ std::filesystem::path SceneLoader::TemplateFile(std::string_view resourcePath) {
 
 Result<const json*> SceneLoader::ReadJson(const std::filesystem::path& file, AssetPlace place) {
     std::string key = file.string();
-    if (auto it = documents.find(key); it != documents.end()) return static_cast<const json*>(it->second.get());
+    if (auto it = documents.find(key); it != documents.end())
+        return static_cast<const json*>(it->second.get());
     auto text = ReadAssetFile(file, AssetLimits::jsonBytes, place);
     if (!text) return Error{key + ": " + text.ErrorText()};
     if (JsonNestingDepth(text.Value()) > AssetLimits::jsonDepth)
@@ -149,13 +161,15 @@ Result<std::vector<std::unique_ptr<SceneObject>>> SceneLoader::BuildScene(const 
                 parsed.referenceResolution.y <= 0)
                 return Fail(build.file, "top level", "\"reference\" must be [width, height] above 0");
         } else if (key == "background") {
-            if (!ReadColor(value, parsed.background)) return Fail(build.file, "top level", "\"background\" must be a colour");
+            if (!ReadColor(value, parsed.background))
+                return Fail(build.file, "top level", "\"background\" must be a colour");
         } else if (key != "objects") {
             return Fail(build.file, "top level", "unknown key \"" + key + "\"");
         }
     }
     auto objects = data.find("objects");
-    if (objects == data.end() || !objects->is_array()) return Fail(build.file, "top level", "needs \"objects\": [...]");
+    if (objects == data.end() || !objects->is_array())
+        return Fail(build.file, "top level", "needs \"objects\": [...]");
 
     // Objects are built under a staging root so that "/" paths resolve among the new scene's objects.
     SceneObject staging(scene, "");
@@ -199,8 +213,10 @@ Result<std::unique_ptr<SceneObject>> SceneLoader::BuildTemplate(const TemplateRe
     return std::move(built.Value());
 }
 
-Result<std::unique_ptr<SceneObject>> SceneLoader::BuildObject(Build& build, const json& data, const std::string& parentPath) {
-    if (!data.is_object()) return Fail(build.file, parentPath.empty() ? "objects" : parentPath, "an object must be {...}");
+Result<std::unique_ptr<SceneObject>> SceneLoader::BuildObject(Build& build, const json& data,
+                                                              const std::string& parentPath) {
+    if (!data.is_object())
+        return Fail(build.file, parentPath.empty() ? "objects" : parentPath, "an object must be {...}");
     auto nameIt = data.find("name");
     if (nameIt == data.end() || !nameIt->is_string() || nameIt->get<std::string>().empty())
         return Fail(build.file, parentPath.empty() ? "objects" : parentPath, "an object needs a \"name\"");
@@ -264,7 +280,8 @@ Result<std::unique_ptr<SceneObject>> SceneLoader::BuildObject(Build& build, cons
         std::vector<std::string> names;
         auto added = BuildList(build, *kids, where, [&](std::unique_ptr<SceneObject> child) -> Result<void> {
             for (auto& n : names)
-                if (n == child->Name()) return Fail(build.file, where, "two children are named \"" + n + "\"");
+                if (n == child->Name())
+                    return Fail(build.file, where, "two children are named \"" + n + "\"");
             names.push_back(child->Name());
             object->AddChild(std::move(child));
             return {};
@@ -300,7 +317,8 @@ Result<void> SceneLoader::BuildInclude(Build& build, const json& entry, const st
     if (build.including.size() >= MaxIncludeDepth)
         return Fail(build.file, where, "includes nest deeper than " + std::to_string(MaxIncludeDepth));
     std::filesystem::path path = ResolveAsset(part);
-    if (path.empty()) return Fail(build.file, where, "include \"" + part + "\": not a path inside the assets");
+    if (path.empty())
+        return Fail(build.file, where, "include \"" + part + "\": not a path inside the assets");
     auto doc = ReadJson(path);
     if (!doc) return Fail(build.file, where, "include \"" + part + "\": " + doc.ErrorText());
     const json& data = *doc.Value();
@@ -337,15 +355,17 @@ Result<void> SceneLoader::CheckNamedObjects(Build& build) {
                 SceneObject* found = findActive(*build.root, need.objectName);
                 if (!found)
                     return Fail(build.file, o.Path(),
-                                type->name + " needs an active object named \"" + need.objectName + "\"; there is none");
+                                type->name + " needs an active object named \"" + need.objectName +
+                                    "\"; there is none");
                 bool carries = false;
                 for (auto& other : found->Components()) {
                     const Component& component = *other;
                     carries = carries || std::type_index(typeid(component)) == need.componentType;
                 }
                 if (!carries)
-                    return Fail(build.file, o.Path(),
-                                type->name + " needs \"" + need.objectName + "\" to carry a " + need.componentName);
+                    return Fail(
+                        build.file, o.Path(),
+                        type->name + " needs \"" + need.objectName + "\" to carry a " + need.componentName);
             }
         }
         for (auto& child : o.children)
@@ -386,7 +406,8 @@ Result<void> SceneLoader::ResolveFields(Build& build) {
                     if (!value.component) {
                         const ComponentType* want = ComponentRegistry::Global().Find(p.field->componentType);
                         return Fail(p.file, p.where,
-                                    "object \"" + v.get<std::string>() + "\" has no " + (want ? want->name : "such") + " component");
+                                    "object \"" + v.get<std::string>() + "\" has no " +
+                                        (want ? want->name : "such") + " component");
                     }
                 }
                 break;
@@ -414,7 +435,8 @@ Result<void> SceneLoader::ResolveFields(Build& build) {
                 }
                 if (loadClip) {
                     value.clip = loadClip(path);
-                    if (!value.clip) LogError(p.file + ": " + p.where + ": clip \"" + path + "\" cannot be decoded");
+                    if (!value.clip)
+                        LogError(p.file + ": " + p.where + ": clip \"" + path + "\" cannot be decoded");
                 }
                 break;
             }
@@ -478,7 +500,8 @@ Result<void> SceneLoader::ResolveBindings(Build& build) {
         } else if (v.is_object() && v.contains("op") && v["op"].is_string()) {
             label = v["op"].get<std::string>();
             if (v.contains("target")) {
-                if (!v["target"].is_string()) return Fail(b.file, b.where, "binding \"target\" must be a path");
+                if (!v["target"].is_string())
+                    return Fail(b.file, b.where, "binding \"target\" must be a path");
                 targetPath = v["target"].get<std::string>();
             }
         } else {
@@ -486,12 +509,17 @@ Result<void> SceneLoader::ResolveBindings(Build& build) {
         }
         auto dot = label.find('.');
         if (dot == std::string::npos || dot == 0 || dot + 1 == label.size())
-            return Fail(b.file, b.where, "binding \"" + b.event + "\": \"" + label + "\" is not \"Type.Operation\"");
+            return Fail(b.file, b.where,
+                        "binding \"" + b.event + "\": \"" + label + "\" is not \"Type.Operation\"");
         std::string typeName = label.substr(0, dot), opName = label.substr(dot + 1);
         const ComponentType* type = ComponentRegistry::Global().Find(typeName);
-        if (!type) return Fail(b.file, b.where, "binding \"" + b.event + "\": unknown component type \"" + typeName + "\"");
+        if (!type)
+            return Fail(b.file, b.where,
+                        "binding \"" + b.event + "\": unknown component type \"" + typeName + "\"");
         const OperationInfo* op = type->FindOperation(opName);
-        if (!op) return Fail(b.file, b.where, "binding \"" + b.event + "\": " + typeName + " has no operation \"" + opName + "\"");
+        if (!op)
+            return Fail(b.file, b.where,
+                        "binding \"" + b.event + "\": " + typeName + " has no operation \"" + opName + "\"");
 
         // The target is the named object, or else this object or the nearest ancestor with that component.
         Component* target = nullptr;
@@ -509,12 +537,16 @@ Result<void> SceneLoader::ResolveBindings(Build& build) {
         } else {
             for (SceneObject* o = b.object; o && !target; o = o->Parent()) target = findOn(*o);
         }
-        if (!target) return Fail(b.file, b.where, "binding \"" + b.event + "\": no " + typeName + " on this object or above it");
+        if (!target)
+            return Fail(b.file, b.where,
+                        "binding \"" + b.event + "\": no " + typeName + " on this object or above it");
 
         Binding binding{target, op, label};
         static const std::pair<const char*, PointerEvent> pointerEvents[] = {
-            {"pointer-down", PointerEvent::Down}, {"pointer-up", PointerEvent::Up},
-            {"pointer-enter", PointerEvent::Enter}, {"pointer-exit", PointerEvent::Exit}};
+            {"pointer-down", PointerEvent::Down},
+            {"pointer-up", PointerEvent::Up},
+            {"pointer-enter", PointerEvent::Enter},
+            {"pointer-exit", PointerEvent::Exit}};
         bool done = false;
         for (auto& [name, event] : pointerEvents) {
             if (b.event == name) {

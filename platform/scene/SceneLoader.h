@@ -11,8 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/base/Geometry.h"
 #include "platform/base/AssetFile.h"
+#include "platform/base/Geometry.h"
 #include "platform/base/Result.h"
 #include "platform/scene/AssetRefs.h"
 #include "platform/scene/SceneObject.h"
@@ -33,7 +33,9 @@ public:
     explicit SceneLoader(Scene& scene);
 
     // Decodes clips named by scene fields; without one, clip fields stay empty.
-    void SetClipLoader(std::function<ClipRef(std::string_view assetPath)> loader) { loadClip = std::move(loader); }
+    void SetClipLoader(std::function<ClipRef(std::string_view assetPath)> loader) {
+        loadClip = std::move(loader);
+    }
 
     // The top-level objects of a scene file, fully built and checked, not yet in the scene.
     Result<std::vector<std::unique_ptr<SceneObject>>> BuildScene(const std::filesystem::path& file);
@@ -54,7 +56,8 @@ private:
     // the size limit and documents nested deeper than AssetLimits::jsonDepth.
     Result<const nlohmann::json*> ReadJson(const std::filesystem::path& file,
                                            AssetPlace place = AssetPlace::InsideAssets);
-    Result<std::unique_ptr<SceneObject>> BuildObject(Build& build, const nlohmann::json& data, const std::string& where);
+    Result<std::unique_ptr<SceneObject>> BuildObject(Build& build, const nlohmann::json& data,
+                                                     const std::string& where);
     // Builds a list of objects, where an entry {"include": "Scenes/Part.json"} stands for the objects of
     // that file ({"objects": [...]}), so a scene can be kept in parts that people edit separately.
     Result<void> BuildList(Build& build, const nlohmann::json& list, const std::string& parentPath,

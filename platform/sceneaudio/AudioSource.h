@@ -9,8 +9,8 @@ namespace engine {
 
 class AudioSource : public Component {
 public:
-    ClipRef clip;        // the source's own clip, for Play()
-    float volume = 1;    // multiplies every voice the source starts
+    ClipRef clip;      // the source's own clip, for Play()
+    float volume = 1;  // multiplies every voice the source starts
 
     // Plays `clip` once at `volumeScale` × volume. A null clip plays nothing. Main thread.
     void PlayOneShot(const ClipRef& oneShotClip, float volumeScale = 1);

@@ -43,15 +43,11 @@ class Completion {
 public:
     Completion() : state(std::make_shared<State>()) {}
 
-    bool Complete(Stored value)
-        requires(!std::is_void_v<T>)
-    {
+    bool Complete(Stored value) requires(!std::is_void_v<T>) {
         return Settle([&](State& s) { s.value.emplace(std::move(value)); });
     }
 
-    bool Complete()
-        requires std::is_void_v<T>
-    {
+    bool Complete() requires std::is_void_v<T> {
         return Settle([](State& s) { s.value.emplace(); });
     }
 

@@ -184,9 +184,14 @@ TEST(KitControlsTest, TheVelocityCurveIsSquareLawFromSilenceToFullLevel) {
         int velocity;
         float gain;
     } points[] = {
-        {-5, 0.0f},       {0, 0.0f},        {1, 1.0f / (127.0f * 127.0f)},
-        {32, 1024.0f / 16129.0f}, {64, 4096.0f / 16129.0f}, {100, 10000.0f / 16129.0f},
-        {127, 1.0f},      {200, 1.0f},
+        {-5, 0.0f},
+        {0, 0.0f},
+        {1, 1.0f / (127.0f * 127.0f)},
+        {32, 1024.0f / 16129.0f},
+        {64, 4096.0f / 16129.0f},
+        {100, 10000.0f / 16129.0f},
+        {127, 1.0f},
+        {200, 1.0f},
     };
     for (const auto& p : points) EXPECT_NEAR(VelocityGain(p.velocity), p.gain, 1e-6f) << p.velocity;
     EXPECT_EQ(VelocityGain(127), 1.0f) << "exactly today's full level";

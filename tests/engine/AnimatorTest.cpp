@@ -13,8 +13,10 @@ namespace {
 class AnimatorTest : public enginetest::AssetFolder {
 protected:
     engine::Animator& Make(const char* controller) {
-        Write("s.json", std::string(R"({"objects": [{"name": "Kit", "components": [{"type": "Animator", "controller": )") +
-                            controller + "}]}]}");
+        Write("s.json",
+              std::string(
+                  R"({"objects": [{"name": "Kit", "components": [{"type": "Animator", "controller": )") +
+                  controller + "}]}]}");
         auto loaded = scene.Load("s.json");
         EXPECT_TRUE(loaded) << loaded.ErrorText();
         scene.CreatePending();

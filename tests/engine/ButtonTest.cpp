@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "TestAssets.h"
-#include "platform/runtime/Engine.h"
 #include "platform/backend/sdl/SdlBackends.h"
+#include "platform/runtime/Engine.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "TestAssets.h"
+#include "platform/backend/sdl/SdlBackends.h"
 #include "platform/runtime/App.h"
 #include "platform/runtime/Engine.h"
-#include "platform/backend/sdl/SdlBackends.h"
 #include "platform/time/Awaitables.h"
 
 namespace {
@@ -27,7 +27,8 @@ public:
     }
     void OnFirstFrame() override { engine::App::StartRoutine(Tick(), this); }
     void OnFrame() override {
-        if (engine::Input::KeyWentDown(engine::Key::Escape)) EscapeFrames().push_back(engine::Engine::Current()->FrameCount());
+        if (engine::Input::KeyWentDown(engine::Key::Escape))
+            EscapeFrames().push_back(engine::Engine::Current()->FrameCount());
         if (engine::Input::KeyWentDown(engine::Key::Space)) engine::App::Quit();
     }
     void OnAppExit() override { Exited() = true; }
@@ -48,7 +49,8 @@ protected:
         Watcher::EscapeFrames().clear();
         Watcher::RoutineTicks() = 0;
         Watcher::Exited() = false;
-        Write("Scenes/Main.json", R"({"objects": [{"name": "EventSystem", "components": [{"type": "EventSystem"}]},
+        Write("Scenes/Main.json",
+              R"({"objects": [{"name": "EventSystem", "components": [{"type": "EventSystem"}]},
             {"name": "Watcher", "components": [{"type": "Watcher"}]}]})");
         engine::EngineOptions options;
         options.headless = true;

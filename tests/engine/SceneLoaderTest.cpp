@@ -15,34 +15,46 @@ struct BadScene {
 };
 
 const BadScene kBadScenes[] = {
-    {"unknown type", R"([{"name": "Pad", "components": [{"type": "Imagee"}]}])", "Pad: unknown component type \"Imagee\""},
-    {"unknown field", R"([{"name": "Pad", "components": [{"type": "Image", "sprit": ""}]}])", "Pad: Image has no field \"sprit\""},
+    {"unknown type", R"([{"name": "Pad", "components": [{"type": "Imagee"}]}])",
+     "Pad: unknown component type \"Imagee\""},
+    {"unknown field", R"([{"name": "Pad", "components": [{"type": "Image", "sprit": ""}]}])",
+     "Pad: Image has no field \"sprit\""},
     {"wrong field kind", R"([{"name": "Pad", "components": [{"type": "Canvas", "sortOrder": "high"}]}])",
      "Pad Canvas.sortOrder: must be an integer"},
     {"missing sprite", R"([{"name": "Pad", "components": [{"type": "Image", "sprite": "Art/none.svg"}]}])",
      "Pad Image.sprite: sprite \"Art/none.svg\" not found"},
-    {"missing alternate sprite", R"([{"name": "Pad", "components": [{"type": "Image", "alternates": ["Art/hit.svg"]}]}])",
+    {"missing alternate sprite",
+     R"([{"name": "Pad", "components": [{"type": "Image", "alternates": ["Art/hit.svg"]}]}])",
      "Pad Image.alternates: sprite \"Art/hit.svg\" not found"},
-    {"sprite outside the assets", R"([{"name": "Pad", "components": [{"type": "Image", "sprite": "../secret.svg"}]}])",
+    {"sprite outside the assets",
+     R"([{"name": "Pad", "components": [{"type": "Image", "sprite": "../secret.svg"}]}])",
      "sprite \"../secret.svg\" is not a path inside the asset folder"},
     {"dangling reference", R"([{"name": "Kit", "components": [{"type": "Recorder", "other": "snare9"}]}])",
      "Kit Recorder.other: no object at \"snare9\""},
-    {"unknown operation", R"([{"name": "Kit", "components": [{"type": "Recorder"}], "on": {"pointer-down": "Recorder.PlaySnare9"}}])",
+    {"unknown operation",
+     R"([{"name": "Kit", "components": [{"type": "Recorder"}], "on": {"pointer-down": "Recorder.PlaySnare9"}}])",
      "Kit: binding \"pointer-down\": Recorder has no operation \"PlaySnare9\""},
-    {"binding without its component", R"([{"name": "Pad", "on": {"pointer-up": "Recorder.Up"}}])", "no Recorder on this object or above it"},
-    {"unknown event", R"([{"name": "Kit", "components": [{"type": "Recorder"}], "on": {"pointer-hover": "Recorder.Up"}}])",
+    {"binding without its component", R"([{"name": "Pad", "on": {"pointer-up": "Recorder.Up"}}])",
+     "no Recorder on this object or above it"},
+    {"unknown event",
+     R"([{"name": "Kit", "components": [{"type": "Recorder"}], "on": {"pointer-hover": "Recorder.Up"}}])",
      "unknown event \"pointer-hover\""},
-    {"click without a button", R"([{"name": "Kit", "components": [{"type": "Recorder"}], "on": {"click": "Recorder.Up"}}])",
+    {"click without a button",
+     R"([{"name": "Kit", "components": [{"type": "Recorder"}], "on": {"click": "Recorder.Up"}}])",
      "binding \"click\" needs a Button"},
-    {"missing template", R"([{"name": "Kit", "components": [{"type": "Holder", "templ": "KestrowKit/Nope"}]}])",
+    {"missing template",
+     R"([{"name": "Kit", "components": [{"type": "Holder", "templ": "KestrowKit/Nope"}]}])",
      "template \"KestrowKit/Nope\" not found"},
     {"broken template", R"([{"name": "Kit", "components": [{"type": "Holder", "templ": "Broken"}]}])",
      "Templates/Broken.json: Part: unknown component type \"Nope\""},
-    {"missing font", R"([{"name": "Title", "components": [{"type": "TextLabel", "font": "Fonts/Nope.ttf"}]}])",
+    {"missing font",
+     R"([{"name": "Title", "components": [{"type": "TextLabel", "font": "Fonts/Nope.ttf"}]}])",
      "Title TextLabel.font: file \"Fonts/Nope.ttf\" not found in the assets"},
-    {"duplicate sibling names", R"([{"name": "Kit", "children": [{"name": "a"}, {"name": "a"}]}])", "two children are named \"a\""},
+    {"duplicate sibling names", R"([{"name": "Kit", "children": [{"name": "a"}, {"name": "a"}]}])",
+     "two children are named \"a\""},
     {"unknown object key", R"([{"name": "Kit", "colour": [1, 1, 1]}])", "Kit: unknown key \"colour\""},
-    {"bad animation", R"([{"name": "Kit", "components": [{"type": "Animator", "controller": {"states": {"In": {"lenght": 1}}}}]}])",
+    {"bad animation",
+     R"([{"name": "Kit", "components": [{"type": "Animator", "controller": {"states": {"In": {"lenght": 1}}}}]}])",
      "Kit Animator.controller: state \"In\" has a wrong or unknown key \"lenght\""},
 };
 
@@ -61,18 +73,22 @@ TEST_F(SceneLoaderTest, EveryMistakeStopsTheLoadWithItsPlace) {
         auto loaded = scene.Load("bad.json");
         ASSERT_FALSE(loaded);
         EXPECT_NE(loaded.ErrorText().find(bad.expected), std::string::npos) << loaded.ErrorText();
-        EXPECT_EQ(loaded.ErrorText().rfind("bad.json", 0), 0u) << "the message starts with the file: " << loaded.ErrorText();
+        EXPECT_EQ(loaded.ErrorText().rfind("bad.json", 0), 0u)
+            << "the message starts with the file: " << loaded.ErrorText();
         EXPECT_EQ(scene.Root().ChildCount(), 0);
     }
 }
 
 TEST_F(SceneLoaderTest, AMissingSoundIsLoggedWithItsPlaceAndTheSceneStillLoads) {
-    Write("s.json", R"({"objects": [{"name": "Kit", "components": [{"type": "Recorder", "clip": "Audio/none.wav"}]}]})");
+    Write(
+        "s.json",
+        R"({"objects": [{"name": "Kit", "components": [{"type": "Recorder", "clip": "Audio/none.wav"}]}]})");
     engine::LogCapture log;
     engine::Scene scene;
     auto loaded = scene.Load("s.json");
     ASSERT_TRUE(loaded) << loaded.ErrorText();
-    EXPECT_TRUE(log.Contains("s.json: Kit Recorder.clip: clip \"Audio/none.wav\" not found", engine::LogLevel::Error));
+    EXPECT_TRUE(log.Contains("s.json: Kit Recorder.clip: clip \"Audio/none.wav\" not found",
+                             engine::LogLevel::Error));
     EXPECT_EQ(scene.FindPath("Kit")->GetComponent<enginetest::Recorder>()->clip, nullptr);
 }
 
@@ -100,7 +116,8 @@ TEST_F(SceneLoaderTest, ReferencesResolveRelativeToTheObjectOrFromTheRoot) {
     auto* snare = scene.FindPath("Main/Kit/snare");
     EXPECT_EQ(scene.FindPath("Main/Kit")->GetComponent<enginetest::Recorder>()->other, snare);
     EXPECT_EQ(scene.FindPath("Main/Menu")->GetComponent<enginetest::Recorder>()->other, snare);
-    EXPECT_EQ(scene.FindPath("Main/Up")->GetComponent<enginetest::Recorder>()->other, scene.FindPath("Main/Kit"));
+    EXPECT_EQ(scene.FindPath("Main/Up")->GetComponent<enginetest::Recorder>()->other,
+              scene.FindPath("Main/Kit"));
     // The binding went to the kit's component, the nearest one above the pad.
     const engine::Binding* b = snare->BindingFor(engine::PointerEvent::Down);
     ASSERT_NE(b, nullptr);
@@ -119,7 +136,8 @@ TEST_F(SceneLoaderTest, IncludedPartsBuildInPlaceAndReferToTheWholeScene) {
     auto loaded = scene.Load("s.json");
     ASSERT_TRUE(loaded) << loaded.ErrorText();
     ASSERT_NE(scene.FindPath("Main/Kit/snare"), nullptr);
-    EXPECT_EQ(scene.FindPath("Main/Kit")->GetComponent<enginetest::Recorder>()->other, scene.FindPath("Main/Menu"));
+    EXPECT_EQ(scene.FindPath("Main/Kit")->GetComponent<enginetest::Recorder>()->other,
+              scene.FindPath("Main/Menu"));
     EXPECT_EQ(scene.FindPath("Main/Menu")->GetComponent<enginetest::Recorder>()->other,
               scene.FindPath("Main/Kit/snare"));
 }
@@ -132,18 +150,23 @@ TEST_F(SceneLoaderTest, AMistakeInAnIncludedPartNamesThePart) {
     };
     const Case cases[] = {
         {"missing part", nullptr, "s.json: Main: include \"Scenes/Part.json\": "},
-        {"field in the part", R"({"objects": [{"name": "Kit", "components": [{"type": "Recorder", "other": "nope"}]}]})",
+        {"field in the part",
+         R"({"objects": [{"name": "Kit", "components": [{"type": "Recorder", "other": "nope"}]}]})",
          "Scenes/Part.json: Main/Kit Recorder.other: no object at \"nope\""},
-        {"not a part", R"({"object": {"name": "Kit"}})", "Scenes/Part.json: top level: an included part must be"},
+        {"not a part", R"({"object": {"name": "Kit"}})",
+         "Scenes/Part.json: top level: an included part must be"},
         {"part includes itself", R"({"objects": [{"include": "Scenes/Part.json"}]})",
          "\"Scenes/Part.json\" includes itself"},
-        {"duplicate names across the part", R"({"objects": [{"name": "Menu"}]})", "two children are named \"Menu\""},
+        {"duplicate names across the part", R"({"objects": [{"name": "Menu"}]})",
+         "two children are named \"Menu\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(root / "Scenes/Part.json");
         if (c.part) Write("Scenes/Part.json", c.part);
-        Write("s.json", R"({"objects": [{"name": "Main", "children": [{"name": "Menu"}, {"include": "Scenes/Part.json"}]}]})");
+        Write(
+            "s.json",
+            R"({"objects": [{"name": "Main", "children": [{"name": "Menu"}, {"include": "Scenes/Part.json"}]}]})");
         engine::Scene scene;
         auto loaded = scene.Load("s.json");
         ASSERT_FALSE(loaded);

@@ -25,8 +25,8 @@ TEST_F(SceneTest, EveryComponentIsCreatedBeforeAnyFirstFrameStepAndOrderedStepsC
     scene.CreatePending();
     scene.RunFirstFrameSteps();
     // The inactive object's component is neither created nor started.
-    EXPECT_EQ(Recorder::Log(), (std::vector<std::string>{"A:create", "Shown:create", "Early:create", "Early:first",
-                                                          "A:first", "Shown:first"}));
+    EXPECT_EQ(Recorder::Log(), (std::vector<std::string>{"A:create", "Shown:create", "Early:create",
+                                                         "Early:first", "A:first", "Shown:first"}));
     Recorder::Log().clear();
     scene.RunFirstFrameSteps();
     EXPECT_TRUE(Recorder::Log().empty()) << "first-frame steps run once";
@@ -99,7 +99,8 @@ TEST_F(SceneTest, DestroyNowTakesTheObjectOutAtOnceEvenWithAPendingDelay) {
 }
 
 TEST_F(SceneTest, TemplatesBecomeTheLastChildWithComponentsCreatedAtOnce) {
-    Write("Templates/Kit/Thing.json", R"({"object": {"name": "Thing", "components": [{"type": "Recorder", "other": "Part"}],
+    Write("Templates/Kit/Thing.json",
+          R"({"object": {"name": "Thing", "components": [{"type": "Recorder", "other": "Part"}],
         "children": [{"name": "Part"}]}})");
     Write("s.json", kTwoObjects);
     engine::Scene scene;

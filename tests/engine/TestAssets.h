@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/runtime/EngineComponents.h"
 #include "platform/base/Paths.h"
 #include "platform/input/InputState.h"
+#include "platform/runtime/EngineComponents.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/Scene.h"
 
@@ -65,7 +65,9 @@ public:
 // A first-frame step ordered before the default (as an application controller is).
 class EarlyRecorder : public Recorder {
 public:
-    static void Register() { engine::ComponentRegistry::Global().Register<EarlyRecorder>("EarlyRecorder").FirstFrameOrder(-100); }
+    static void Register() {
+        engine::ComponentRegistry::Global().Register<EarlyRecorder>("EarlyRecorder").FirstFrameOrder(-100);
+    }
 };
 
 class AssetFolder : public ::testing::Test {

@@ -102,17 +102,15 @@ TEST(HeadlessEvents, ResizeChangesTheOffscreenScreen) {
 TEST(HeadlessLinks, WebLinksAreLoggedAndOtherSchemesRefused) {
     auto backend = engine::CreateHeadlessBackend({64, 64});
     ASSERT_TRUE(backend);
-    for (const char* url :
-         {"https://example.org/privacy", "http://example.org/a?b=c#d", "mailto:help@example.org",
-          "amzn://apps/android?p=com.example.pulvano"}) {
+    for (const char* url : {"https://example.org/privacy", "http://example.org/a?b=c#d",
+                            "mailto:help@example.org", "amzn://apps/android?p=com.example.pulvano"}) {
         engine::LogCapture log;
         EXPECT_TRUE(backend->OpenUrl(url)) << url;
         EXPECT_TRUE(log.Contains(std::string("open link: ") + url, engine::LogLevel::Info)) << url;
     }
-    for (const char* url :
-         {"file:///etc/passwd", "javascript:alert(1)", "https://exa mple.org", "-h", "",
-          "https:", "https:///etc", "steam://run/1", "https://example.org/\nopen link: x",
-          "amzn://apps/android?", "amzn://other/android?p=x", "amzn:apps/android?p=x"}) {
+    for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "https://exa mple.org", "-h", "",
+                            "https:", "https:///etc", "steam://run/1", "https://example.org/\nopen link: x",
+                            "amzn://apps/android?", "amzn://other/android?p=x", "amzn:apps/android?p=x"}) {
         engine::LogCapture log;
         EXPECT_FALSE(backend->OpenUrl(url)) << url;
         EXPECT_FALSE(log.Contains("open link:", engine::LogLevel::Info)) << url;

@@ -215,11 +215,26 @@ TEST_F(HeadlessText, EachIllFormedSequenceIsDrawnAsOneReplacementCharacter) {
         std::string bad, shown;
     };
     const Case cases[] = {
-        {"a\xff" "b", "a\uFFFD" "b"},                    // a byte that never starts a sequence
-        {"a\xe2\x82" "b", "a\uFFFD" "b"},                // a sequence cut short is one replacement
-        {"a\x80\x80" "b", "a\uFFFD\uFFFD" "b"},          // each stray continuation byte is one
-        {"a\xc0\xaf" "b", "a\uFFFD\uFFFD" "b"},          // an overlong form
-        {"a\xed\xa0\x80" "b", "a\uFFFD\uFFFD\uFFFD" "b"},  // a surrogate
+        {"a\xff"
+         "b",
+         "a\uFFFD"
+         "b"},  // a byte that never starts a sequence
+        {"a\xe2\x82"
+         "b",
+         "a\uFFFD"
+         "b"},  // a sequence cut short is one replacement
+        {"a\x80\x80"
+         "b",
+         "a\uFFFD\uFFFD"
+         "b"},  // each stray continuation byte is one
+        {"a\xc0\xaf"
+         "b",
+         "a\uFFFD\uFFFD"
+         "b"},  // an overlong form
+        {"a\xed\xa0\x80"
+         "b",
+         "a\uFFFD\uFFFD\uFFFD"
+         "b"},  // a surrogate
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/runtime/Backend.h"
 #include "platform/backend/sdl/SdlHandles.h"
 #include "platform/render/DrawList.h"
+#include "platform/runtime/Backend.h"
 
 namespace rendertest {
 

@@ -13,11 +13,11 @@
 #include <optional>
 #include <thread>
 
-#include "platform/runtime/Backend.h"
 #include "platform/backend/sdl/EventQueue.h"
 #include "platform/backend/sdl/RetainedDrawList.h"
 #include "platform/backend/sdl/SdlHandles.h"
 #include "platform/backend/sdl/SdlRenderer.h"
+#include "platform/runtime/Backend.h"
 
 namespace engine {
 

@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/runtime/Backend.h"
 #include "platform/base/Geometry.h"
+#include "platform/runtime/Backend.h"
 
 namespace engine {
 

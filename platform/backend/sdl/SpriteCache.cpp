@@ -405,8 +405,8 @@ bool SpriteCache::ReadSvgSource(const std::filesystem::path& file, SvgSource& so
     }
     if (source.natural.w > AssetLimits::imageSide || source.natural.h > AssetLimits::imageSide) {
         why = "it declares a size of " + std::to_string(source.natural.w) + "x" +
-              std::to_string(source.natural.h) +
-              ", over the limit of " + std::to_string(AssetLimits::imageSide) + " pixels a side";
+              std::to_string(source.natural.h) + ", over the limit of " +
+              std::to_string(AssetLimits::imageSide) + " pixels a side";
         return false;
     }
     source.document = std::move(document);

@@ -5,13 +5,13 @@
 #include <memory>
 #include <optional>
 
-#include "platform/runtime/Backend.h"
 #include "platform/backend/sdl/RetainedDrawList.h"
 #include "platform/backend/sdl/SdlBackends.h"
 #include "platform/backend/sdl/SdlEventAdapter.h"
 #include "platform/backend/sdl/SdlHandles.h"
 #include "platform/backend/sdl/SdlRenderer.h"
 #include "platform/backend/sdl/SdlVideoSession.h"
+#include "platform/runtime/Backend.h"
 
 namespace engine {
 
