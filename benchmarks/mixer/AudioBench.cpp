@@ -191,6 +191,9 @@ double EngineMixNs(int voices) {
     config.bufferFrames = Buffer;
     auto audio = AudioEngine::Create(config);
     SamplePool* pool = audio->MakePool(voices);
+    // Every voice plays the one clip, so it may hold every stream: the cost of mixing is measured here,
+    // not the per-pad limit that would fade the pad's older voices.
+    pool->SetVoicesPerSample(voices);
     const int32_t id = pool->Load(LoopClip(), false);
     // Started one block apart, as hits would be, so the voices read different parts of the clip.
     for (int v = 0; v < voices; ++v) {

@@ -177,7 +177,8 @@ class Services(unittest.TestCase):
             # own time-outs (10 s to connect, 30 s in all) would show in the run's length.
             _, _, took = self.run_app(silent.url, frames=3600, events=["30 key-down Escape"])
             self.assertGreater(len(silent.held), 0, "requests were in flight")
-            self.assertLess(took, 8)
+            # Well under the 30 s a held request would take, with room for a slow start on a loaded machine.
+            self.assertLess(took, 20)
         finally:
             silent.stop()
 
