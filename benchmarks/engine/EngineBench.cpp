@@ -48,8 +48,9 @@ std::filesystem::path WriteProbeScene() {
          "on": {"pointer-down": "Probe.Hit"}},
         {"name": "spinner", "rect": {"anchor": [0.5, 0.5], "size": [200, 200]},
          "components": [{"type": "Image", "color": [1, 0.5, 0, 1], "raycastTarget": false},
-                        {"type": "Animator", "controller": {"default": "Spin", "states": {"Spin": {"length": 1, "loop": true,
-                          "offset": [[0, -300, 0], [0.5, 300, 0], [1, -300, 0]], "scale": [[0, 0.5], [0.5, 1.5], [1, 0.5]]}}}}]}]}]})";
+                        {"type": "Animator", "controller": {"default": "Spin", "states": {"Spin": {
+                          "length": 1, "loop": true, "offset": [[0, -300, 0], [0.5, 300, 0], [1, -300, 0]],
+                          "scale": [[0, 0.5], [0.5, 1.5], [1, 0.5]]}}}}]}]}]})";
     return file;
 }
 

@@ -56,7 +56,8 @@ std::filesystem::path WriteProbeScene() {
     std::ofstream(file) << R"({"reference": [1000, 1000], "objects": [
       {"name": "EventSystem", "components": [{"type": "EventSystem"}]},
       {"name": "Main", "rect": "stretch", "components": [{"type": "Canvas"}, {"type": "InstrumentProbe"}],
-       "children": [{"name": "pad", "rect": "stretch", "components": [{"type": "Image", "color": [0.2, 0.2, 0.3, 1]}]}]}]})";
+       "children": [{"name": "pad", "rect": "stretch",
+                     "components": [{"type": "Image", "color": [0.2, 0.2, 0.3, 1]}]}]}]})";
     return file;
 }
 

@@ -16,8 +16,9 @@ protected:
         Write("Scenes/Main.json", R"({"reference": [100, 100], "objects": [
           {"name": "EventSystem", "components": [{"type": "EventSystem"}]},
           {"name": "ok", "rect": "stretch", "components": [{"type": "Image", "color": [1, 1, 1, 1]},
-            {"type": "Button", "colors": {"normal": [1, 1, 1, 1], "highlighted": [0.5, 0.5, 0.5, 1], "pressed": [0, 0, 0, 1],
-                                          "disabled": [1, 0, 0, 0.5], "colorMultiplier": 1, "fadeDuration": 0.1}}]}]})");
+            {"type": "Button", "colors": {"normal": [1, 1, 1, 1], "highlighted": [0.5, 0.5, 0.5, 1],
+                                          "pressed": [0, 0, 0, 1], "disabled": [1, 0, 0, 0.5],
+                                          "colorMultiplier": 1, "fadeDuration": 0.1}}]}]})");
         engine::EngineOptions options;
         options.headless = true;
         options.fixedFps = 100;  // 0.01 s a frame: the fade takes ten

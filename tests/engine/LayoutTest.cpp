@@ -21,8 +21,10 @@ protected:
 };
 
 const char* kKit =
-    R"([{"name": "Kit", "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0], "keepAspect": [1600, 1000]},
-  "children": [{"name": "pad", "rect": {"anchor": [0, 0], "pivot": [0, 0], "position": [400, 500], "size": [200, 200]},
+    R"([{"name": "Kit",
+  "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0], "keepAspect": [1600, 1000]},
+  "children": [{"name": "pad",
+                "rect": {"anchor": [0, 0], "pivot": [0, 0], "position": [400, 500], "size": [200, 200]},
                 "components": [{"type": "Image"}]}]}])";
 
 TEST_F(LayoutTest, AKitKeepsItsShapeOnLandscapePortraitAndSquareScreens) {
@@ -73,8 +75,10 @@ TEST_F(LayoutTest, AnimatedOffsetsAndScaleMoveTheObjectAndItsChildren) {
 
 TEST_F(LayoutTest, CanvasesDrawBySortOrderAndHierarchyWithin) {
     Load(
-        R"([{"name": "Top", "rect": "stretch", "components": [{"type": "Canvas", "sortOrder": 999}, {"type": "Image"}]},
-             {"name": "Bottom", "rect": "stretch", "components": [{"type": "Canvas", "sortOrder": 0}, {"type": "Image"}],
+        R"([{"name": "Top", "rect": "stretch",
+              "components": [{"type": "Canvas", "sortOrder": 999}, {"type": "Image"}]},
+             {"name": "Bottom", "rect": "stretch",
+              "components": [{"type": "Canvas", "sortOrder": 0}, {"type": "Image"}],
               "children": [{"name": "first", "components": [{"type": "Image"}]},
                            {"name": "second", "components": [{"type": "TextLabel", "text": "hi"}]}]}])");
     view.Update(scene, {1600, 1000}, {1600, 1000});
@@ -114,8 +118,10 @@ TEST_F(LayoutTest, AlternatesAndFadedOutSpritesAreListedToPrepareAheadNotDrawn) 
 
 TEST_F(LayoutTest, ALayoutGroupCentresItsShownChildrenInARowOrAColumn) {
     Load(
-        R"([{"name": "Row", "rect": {"size": [1000, 100]}, "components": [{"type": "LayoutGroup", "spacing": 40}],
-              "children": [{"name": "a", "rect": {"size": [300, 100]}}, {"name": "b", "rect": {"size": [200, 100]}},
+        R"([{"name": "Row", "rect": {"size": [1000, 100]},
+              "components": [{"type": "LayoutGroup", "spacing": 40}],
+              "children": [{"name": "a", "rect": {"size": [300, 100]}},
+                           {"name": "b", "rect": {"size": [200, 100]}},
                            {"name": "c", "rect": {"size": [300, 100]}}]},
              {"name": "Column", "rect": {"size": [100, 500]},
               "components": [{"type": "LayoutGroup", "vertical": true, "spacing": 10}],

@@ -20,17 +20,21 @@ const char* kScene = R"({"reference": [1000, 1000], "objects": [
     {"name": "cover", "rect": {"anchor": [0, 0], "pivot": [0, 0], "position": [700, 0], "size": [200, 1000]},
      "components": [{"type": "Image", "color": [0, 0, 0, 0.5]}, {"type": "Recorder"}],
      "on": {"pointer-down": "Recorder.Down"}}]},
-  {"name": "Kit", "rect": "stretch", "components": [{"type": "Canvas", "sortOrder": 0}, {"type": "Recorder", "tag": "kit"}],
+  {"name": "Kit", "rect": "stretch",
+   "components": [{"type": "Canvas", "sortOrder": 0}, {"type": "Recorder", "tag": "kit"}],
    "children": [
     {"name": "a", "rect": {"anchor": [0, 0], "pivot": [0, 0], "position": [100, 100], "size": [200, 200]},
      "components": [{"type": "Image"}],
-     "on": {"pointer-down": "Recorder.Down", "pointer-up": "Recorder.Up", "pointer-enter": "Recorder.Enter", "pointer-exit": "Recorder.Exit"}},
+     "on": {"pointer-down": "Recorder.Down", "pointer-up": "Recorder.Up",
+            "pointer-enter": "Recorder.Enter", "pointer-exit": "Recorder.Exit"}},
     {"name": "b", "rect": {"anchor": [0, 0], "pivot": [0, 0], "position": [400, 100], "size": [200, 200]},
      "components": [{"type": "Image"}],
-     "on": {"pointer-down": "Recorder.Down", "pointer-up": "Recorder.Up", "pointer-enter": "Recorder.Enter", "pointer-exit": "Recorder.Exit"}},
+     "on": {"pointer-down": "Recorder.Down", "pointer-up": "Recorder.Up",
+            "pointer-enter": "Recorder.Enter", "pointer-exit": "Recorder.Exit"}},
     {"name": "under", "rect": {"anchor": [0, 0], "pivot": [0, 0], "position": [700, 100], "size": [200, 200]},
      "components": [{"type": "Image"}], "on": {"pointer-down": "Recorder.Down"}},
-    {"name": "button", "rect": {"anchor": [0, 0], "pivot": [0, 0], "position": [100, 500], "size": [300, 100]},
+    {"name": "button",
+     "rect": {"anchor": [0, 0], "pivot": [0, 0], "position": [100, 500], "size": [300, 100]},
      "components": [{"type": "Image"}, {"type": "Button"}], "on": {"click": "Recorder.Clicked"}}]}]})";
 
 class PointerTest : public enginetest::AssetFolder {

@@ -32,7 +32,8 @@ const BadScene kBadScenes[] = {
     {"dangling reference", R"([{"name": "Kit", "components": [{"type": "Recorder", "other": "snare9"}]}])",
      "Kit Recorder.other: no object at \"snare9\""},
     {"unknown operation",
-     R"([{"name": "Kit", "components": [{"type": "Recorder"}], "on": {"pointer-down": "Recorder.PlaySnare9"}}])",
+     R"([{"name": "Kit", "components": [{"type": "Recorder"}], )"
+     R"("on": {"pointer-down": "Recorder.PlaySnare9"}}])",
      "Kit: binding \"pointer-down\": Recorder has no operation \"PlaySnare9\""},
     {"binding without its component", R"([{"name": "Pad", "on": {"pointer-up": "Recorder.Up"}}])",
      "no Recorder on this object or above it"},
@@ -54,7 +55,8 @@ const BadScene kBadScenes[] = {
      "two children are named \"a\""},
     {"unknown object key", R"([{"name": "Kit", "colour": [1, 1, 1]}])", "Kit: unknown key \"colour\""},
     {"bad animation",
-     R"([{"name": "Kit", "components": [{"type": "Animator", "controller": {"states": {"In": {"lenght": 1}}}}]}])",
+     R"([{"name": "Kit", "components": [{"type": "Animator", )"
+     R"("controller": {"states": {"In": {"lenght": 1}}}}]}])",
      "Kit Animator.controller: state \"In\" has a wrong or unknown key \"lenght\""},
 };
 
@@ -164,9 +166,8 @@ TEST_F(SceneLoaderTest, AMistakeInAnIncludedPartNamesThePart) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(root / "Scenes/Part.json");
         if (c.part) Write("Scenes/Part.json", c.part);
-        Write(
-            "s.json",
-            R"({"objects": [{"name": "Main", "children": [{"name": "Menu"}, {"include": "Scenes/Part.json"}]}]})");
+        Write("s.json", R"({"objects": [{"name": "Main", )"
+                        R"("children": [{"name": "Menu"}, {"include": "Scenes/Part.json"}]}]})");
         engine::Scene scene;
         auto loaded = scene.Load("s.json");
         ASSERT_FALSE(loaded);

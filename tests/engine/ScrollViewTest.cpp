@@ -17,12 +17,15 @@ const char* kScene = R"({"reference": [1000, 1000], "objects": [
   {"name": "EventSystem", "components": [{"type": "EventSystem"}]},
   {"name": "Viewer", "rect": "stretch", "components": [{"type": "Recorder"},
       {"type": "ScrollView", "content": "viewport/content", "viewport": "viewport"}], "children": [
-    {"name": "viewport", "rect": {"anchor": [0, 0], "pivot": [0, 0], "position": [100, 100], "size": [400, 400]},
+    {"name": "viewport",
+     "rect": {"anchor": [0, 0], "pivot": [0, 0], "position": [100, 100], "size": [400, 400]},
      "components": [{"type": "Image", "color": [0, 0, 0, 1]}], "children": [
       {"name": "content", "rect": {"anchor": [0, 0], "pivot": [0, 0], "size": [400, 1000]}, "children": [
-        {"name": "row0", "rect": {"anchor": [0, 0], "pivot": [0, 0], "size": [400, 100]}, "components": [{"type": "Image"}],
+        {"name": "row0", "rect": {"anchor": [0, 0], "pivot": [0, 0], "size": [400, 100]},
+         "components": [{"type": "Image"}],
          "on": {"pointer-down": "Recorder.Down"}},
-        {"name": "row9", "rect": {"anchor": [0, 0], "pivot": [0, 0], "position": [0, 900], "size": [400, 100]},
+        {"name": "row9",
+         "rect": {"anchor": [0, 0], "pivot": [0, 0], "position": [0, 900], "size": [400, 100]},
          "components": [{"type": "Image"}], "on": {"pointer-down": "Recorder.Down"}}]}]}]}]})";
 
 class ScrollViewTest : public enginetest::AssetFolder {

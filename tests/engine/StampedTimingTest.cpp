@@ -109,9 +109,11 @@ public:
 
 const char* kScene = R"({"reference": [1000, 1000], "objects": [
   {"name": "EventSystem", "components": [{"type": "EventSystem"}]},
-  {"name": "Kit", "rect": "stretch", "components": [{"type": "Canvas"}, {"type": "AudioSource", "clip": "click.wav"},
-                                                     {"type": "PoolPad"}], "children": [
-    {"name": "oneshot", "rect": {"anchor": [0, 0], "pivot": [0, 0], "position": [100, 100], "size": [200, 200]},
+  {"name": "Kit", "rect": "stretch",
+   "components": [{"type": "Canvas"}, {"type": "AudioSource", "clip": "click.wav"}, {"type": "PoolPad"}],
+   "children": [
+    {"name": "oneshot",
+     "rect": {"anchor": [0, 0], "pivot": [0, 0], "position": [100, 100], "size": [200, 200]},
      "components": [{"type": "Image"}], "on": {"pointer-down": "AudioSource.Play"}},
     {"name": "pool", "rect": {"anchor": [0, 0], "pivot": [0, 0], "position": [400, 100], "size": [200, 200]},
      "components": [{"type": "Image"}], "on": {"pointer-down": "PoolPad.Play"}}]}]})";

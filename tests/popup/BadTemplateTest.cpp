@@ -18,7 +18,7 @@ protected:
         assets = Scratch() / "assets";
         Write("Scenes/Service.json",
               R"({"objects": [{"name": "EventSystem", "components": [{"type": "EventSystem"}]},
-                                                     {"name": "Vantix", "components": [{"type": "Vantix"}]}]})");
+                             {"name": "Vantix", "components": [{"type": "Vantix"}]}]})");
         engine::SetAssetRoot(assets);
     }
     void TearDown() override {

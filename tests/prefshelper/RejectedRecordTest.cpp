@@ -88,7 +88,8 @@ const RejectCase kRejectCases[] = {
     {"HeaderLongerThanTheText", "AwMD|ab", "String", "Corrupt preference file for k"},
     {"LastEntryRunsPastTheText", "AwIAAQ==|ab", "String", "Corrupt preference file for k"},
     {"CountSplitsASurrogatePair", "AwE=|\xF0\x9F\xA5\x81", "String", "Corrupt preference file for k"},
-    {"CountSplitsAPairAtTheEndOfTheEntries", "AwIB|a\xF0\x9F\xA5\x81", "String", "Corrupt preference file for k"},
+    {"CountSplitsAPairAtTheEndOfTheEntries", "AwIB|a\xF0\x9F\xA5\x81", "String",
+     "Corrupt preference file for k"},
     {"BarInsideTheBase64IsTheFirstBar", "Aw|IAAQ==|abc", "String", "Corrupt preference file for k"},
 };
 // clang-format on

@@ -82,7 +82,8 @@ const WorkedValue kWorkedValues[] = {
     {"StringArray", [] { return Prefshelper::SetStringArray("k", {"ab", "", "c"}); },
      "03 02 00 01", "AwIAAQ==|abc",
      [] { EXPECT_EQ(Prefshelper::GetStringArray("k"), (std::vector<std::string>{"ab", "", "c"})); }},
-    {"EmptyStringArray", [] { return Prefshelper::SetStringArray("k", std::vector<Prefshelper::StringEntry>{}); },
+    {"EmptyStringArray",
+     [] { return Prefshelper::SetStringArray("k", std::vector<Prefshelper::StringEntry>{}); },
      "03", "Aw==|",
      [] { EXPECT_TRUE(Prefshelper::GetStringArray("k").empty()); }},
     // The other types, by the same layout.
@@ -115,9 +116,11 @@ const WorkedValue kWorkedValues[] = {
     {"NineBoolsTakeTwoBytes", [] { return Prefshelper::SetBoolArray("k", {1, 0, 0, 0, 0, 0, 0, 1, 1}); },
      "02 09 00 00 00 81 01", "AgkAAACBAQ==",
      [] { EXPECT_EQ(Prefshelper::GetBoolArray("k"), (std::vector<bool>{1, 0, 0, 0, 0, 0, 0, 1, 1})); }},
-    {"StringsOutsideTheBasicPlaneCountTwo", [] { return Prefshelper::SetStringArray("k", {"\xF0\x9F\xA5\x81", "é"}); },
+    {"StringsOutsideTheBasicPlaneCountTwo",
+     [] { return Prefshelper::SetStringArray("k", {"\xF0\x9F\xA5\x81", "é"}); },
      "03 02 01", "AwIB|\xF0\x9F\xA5\x81\xC3\xA9",
-     [] { EXPECT_EQ(Prefshelper::GetStringArray("k"), (std::vector<std::string>{"\xF0\x9F\xA5\x81", "é"})); }},
+     [] { EXPECT_EQ(Prefshelper::GetStringArray("k"),
+                    (std::vector<std::string>{"\xF0\x9F\xA5\x81", "é"})); }},
 };
 // clang-format on
 
