@@ -227,7 +227,11 @@ TEST_F(SamplePoolTest, PathsOutsideTheirFolderAreRefused) {
         for (const bool persistent : {false, true}) {
             LogCapture log;
             EXPECT_EQ(pool->Load(path, persistent), 0) << path;
-            EXPECT_TRUE(log.Contains("\"" + std::string(path) + "\"", LogLevel::Error)) << path;
+            // Built piece by piece: "\"" + std::string(...) draws a false -Wrestrict from GCC 12.
+            std::string quoted = "\"";
+            quoted += path;
+            quoted += '"';
+            EXPECT_TRUE(log.Contains(quoted, LogLevel::Error)) << path;
         }
     }
     LogCapture log;
