@@ -92,19 +92,4 @@ std::string CannedServer::Url() const {
     return "http://127.0.0.1:" + std::to_string(port) + "/policies/x.txt";
 }
 
-int ClosedLoopbackPort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    // Bound but never listening until the process ends: connecting is refused, and no server of a test
-    // running beside this one, nor an outgoing connection, can be given the port.
-    return port;
-}
-
 }  // namespace apptest

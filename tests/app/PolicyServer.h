@@ -12,6 +12,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/LoopbackPorts.h"
+
 namespace services_server {
 class ServicesServer;
 }
@@ -57,6 +59,6 @@ private:
 };
 
 // A loopback port that nothing listens on.
-int ClosedLoopbackPort();
+using testsupport::ClosedLoopbackPort;
 
 }  // namespace apptest

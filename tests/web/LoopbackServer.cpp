@@ -67,20 +67,6 @@ bool LoopbackServer::AnyHolding() {
     return holding > 0;
 }
 
-int ClosedLoopbackPort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    // Bound but never listening, until the process ends: connecting is refused, and no server of a test
-    // running beside this one, nor an outgoing connection, can be given the port.
-    return ntohs(address.sin_port);
-}
-
 std::filesystem::path ScratchFolder(const std::string& name) {
     const char* scratch = std::getenv("PULVANO_TEST_TMP");
     auto folder = std::filesystem::path(

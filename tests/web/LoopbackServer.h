@@ -13,6 +13,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/LoopbackPorts.h"
+
 namespace engine::testing {
 
 class LoopbackServer {
@@ -46,7 +48,7 @@ private:
 };
 
 // A loopback port that nothing listens on.
-int ClosedLoopbackPort();
+using testsupport::ClosedLoopbackPort;
 
 // A fresh, empty folder for one test under the test scratch folder.
 std::filesystem::path ScratchFolder(const std::string& name);

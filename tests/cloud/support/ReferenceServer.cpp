@@ -135,16 +135,7 @@ SilentServer::~SilentServer() {
 }
 
 std::string ClosedAddress() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    // The socket stays bound, never listening, until the process ends: connecting is refused, and no
-    // server of a test running beside this one, nor an outgoing connection, can be given the port.
-    return "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    return "http://127.0.0.1:" + std::to_string(testsupport::ClosedLoopbackPort());
 }
 
 }  // namespace cloudtest

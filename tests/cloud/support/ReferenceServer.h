@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "server/ServicesServer.h"
+#include "tests/support/LoopbackPorts.h"
 
 namespace cloudtest {
 
