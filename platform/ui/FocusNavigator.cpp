@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/input/InputState.h"
+#include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/Scene.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
@@ -74,9 +75,13 @@ void FocusNavigator::Step(Scene& scene, const InputState& input, const ModalLaye
     FocusGroup* top = nullptr;
     int topOrder = std::numeric_limits<int>::min();
     std::vector<SceneObject*> buttons;
-    for (Component* c : scene.ActiveComponents()) {
-        auto* g = dynamic_cast<FocusGroup*>(c);
-        if (!g || !OnScreen(g->Object(), screen)) continue;
+    // The scene keeps its focus groups by type, so no other component is looked at.
+    const ComponentType* groups = RegisteredType<FocusGroup>();
+    if (!groups) return;
+    for (Component* c : scene.CreatedOfType(*groups)) {
+        auto* g = static_cast<FocusGroup*>(c);
+        if (g->Object().Destroyed() || !g->Object().ActiveInHierarchy() || !OnScreen(g->Object(), screen))
+            continue;
         std::vector<SceneObject*> found;
         CollectButtons(g->Object(), true, screen, found);
         int order = SortOrderOf(g->Object());
