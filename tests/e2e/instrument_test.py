@@ -5,10 +5,10 @@ grabbed by aftertouch, all from input files; then the scene dumps and the audio 
 
 usage: instrument_test.py PULVANO_BINARY SOURCE_DIR SCRATCH_DIR
 """
-import json, math, os, shutil, subprocess, sys, unittest
+import os, shutil, sys, unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from touch_test import read_capture  # noqa: E402  (the capture's reader)
+from e2e_support import read_capture, run_headless  # noqa: E402
 
 BINARY, SOURCE, SCRATCH = sys.argv[1:4]
 ASSETS = os.path.join(SOURCE, "assets")
@@ -31,23 +31,7 @@ class PlayedWithoutTheScreen(unittest.TestCase):
 
     @classmethod
     def run_app(cls, name, events, frames):
-        script = os.path.join(cls.dir, name + ".txt")
-        with open(script, "w") as f:
-            f.write("".join(line + "\n" for line in events))
-        paths = {k: os.path.join(cls.dir, f"{name}.{k}") for k in ("db", "wav", "json")}
-        if cls.acknowledged:
-            shutil.copyfile(cls.acknowledged, paths["db"])
-        env = dict(os.environ, PULVANO_ASSET_DIR=ASSETS)
-        r = subprocess.run([BINARY, "--headless", "--fixed-fps", str(FPS), "--quit-after", str(frames),
-                            "--screen", "1280x720", "--settings", paths["db"], "--input", script,
-                            "--capture-audio", paths["wav"], "--dump-scene", paths["json"]],
-                           capture_output=True, text=True, timeout=120, env=env)
-        assert r.returncode == 0, f"{name}: exit {r.returncode}\n{r.stderr}"
-        with open(paths["json"]) as f:
-            dump = json.load(f)
-        dump["capture"] = paths["wav"]
-        dump["db"] = paths["db"]
-        return dump
+        return run_headless(BINARY, ASSETS, cls.dir, name, events, frames, seed_db=cls.acknowledged)
 
     @staticmethod
     def sprite(dump, path):

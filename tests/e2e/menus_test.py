@@ -6,7 +6,10 @@ settings panel is large enough to use.
 
 usage: menus_test.py PULVANO_BINARY SOURCE_DIR SCRATCH_DIR
 """
-import json, os, shutil, sqlite3, struct, subprocess, sys, unittest
+import json, os, shutil, subprocess, sys, unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from e2e_support import click, find, read_capture, stored  # noqa: E402
 
 BINARY, SOURCE, SCRATCH = sys.argv[1:4]
 ASSETS = os.path.join(SOURCE, "assets")
@@ -15,28 +18,8 @@ SLIDE = 30  # frames between clicks: longer than any slide
 SIZES = ["1280x720", "2400x1080", "1920x1080"]
 
 
-def read_capture(path):
-    """The left channel of the capture (32-bit float stereo WAV)."""
-    with open(path, "rb") as f:
-        data = f.read()
-    pos, samples = 12, None
-    while pos + 8 <= len(data):
-        chunk, size = data[pos:pos + 4], struct.unpack("<I", data[pos + 4:pos + 8])[0]
-        if chunk == b"data":
-            samples = data[pos + 8:pos + 8 + size]
-        pos += 8 + size + (size & 1)
-    values = struct.unpack(f"<{len(samples) // 4}f", samples)
-    return values[0::2]
-
-
 def rms(values):
     return (sum(v * v for v in values) / max(1, len(values))) ** 0.5
-
-
-def stored(db, key):
-    with sqlite3.connect(db) as c:
-        row = c.execute("SELECT value FROM prefs WHERE key = ?", (key,)).fetchone()
-    return row[0] if row else None
 
 
 class Menus(unittest.TestCase):
@@ -49,7 +32,7 @@ class Menus(unittest.TestCase):
         cls.acknowledged = None
         cls.run_app("acknowledged", ["5 key-down Enter"], 30)
         cls.acknowledged = os.path.join(SCRATCH, "acknowledged.db")
-        assert stored(cls.acknowledged, "ShowearphonesMSG") == 0, "the recommendation was not acknowledged"
+        assert stored(cls.acknowledged).get("ShowearphonesMSG") == 0, "the recommendation was not acknowledged"
         # Where the buttons are with both panels open, from the app's own layout.
         cls.layout = {}
         for size in SIZES:
@@ -83,19 +66,9 @@ class Menus(unittest.TestCase):
         dump["capture"], dump["log"] = out["wav"], r.stderr
         return dump
 
-    @staticmethod
-    def find(dump, path):
-        for o in dump["objects"]:
-            if o["path"] == path:
-                return o
-        raise AssertionError(f"no {path} in the dump")
+    find = staticmethod(find)
 
-    @classmethod
-    def click(cls, dump, path, frame):
-        x, y, w, h = cls.find(dump, path)["rect"]
-        fx, fy = (x + w / 2) / dump["screen"]["w"], (y + h / 2) / dump["screen"]["h"]
-        return [f"{frame} mouse-move {fx:.4f} {fy:.4f}", f"{frame} mouse-down {fx:.4f} {fy:.4f}",
-                f"{frame + 1} mouse-up {fx:.4f} {fy:.4f}"]
+    click = staticmethod(click)
 
     def on_screen(self, dump, path):
         o = self.find(dump, path)
@@ -111,14 +84,14 @@ class Menus(unittest.TestCase):
         self.assertEqual(self.find(chosen, "Main/Metalset")["animator"], "SlideIn")
         self.assertEqual(self.find(chosen, "Main/Rockset")["animator"], "SlideOut")
         self.assertEqual(self.find(chosen, "MainMenu")["animator"], "SlideOut")
-        self.assertEqual(stored(db, "drumset"), "METAL")
+        self.assertEqual(stored(db).get("drumset"), "METAL")
         again = self.run_app("again", [], 3, db=db)
         self.assertEqual(self.find(again, "Main/Metalset")["animator"], "InScreen")
         self.assertTrue(self.on_screen(again, "Main/Metalset"))
         self.assertFalse(self.on_screen(again, "Main/Rockset"))
         self.assertEqual(self.find(again, "MainMenu/Panel/MetalButton")["sprite"], "Art/UI/metalset.svg",
                          "the icons are marked when the menu opens, not before")
-        self.assertEqual(stored(db, "drumset"), "METAL")
+        self.assertEqual(stored(db).get("drumset"), "METAL")
 
     def reverb_run(self, name, reverb):
         menu, both = self.layout["1280x720"]
@@ -145,7 +118,7 @@ class Menus(unittest.TestCase):
         dry, _ = self.reverb_run("reverb-off", False)
         self.assertFalse(self.find(wet, "Settings/Panel/ReverbSwitch")["sprite"].endswith("switchoff.svg"))
         self.assertEqual(self.find(dry, "Settings/Panel/ReverbSwitch")["sprite"], "Art/UI/switchoff.svg")
-        wet_left, dry_left = read_capture(wet["capture"]), read_capture(dry["capture"])
+        wet_left, dry_left = read_capture(wet["capture"])[0], read_capture(dry["capture"])[0]
         start = hit * RATE // FPS
         # Both runs sound the hit alike at first.
         self.assertGreater(rms(dry_left[start:start + RATE // 10]), 0.01)

@@ -6,19 +6,16 @@ the back key instead. The dialog's sizes are checked on the scene dump, and its 
 
 usage: popup_test.py PULVANO_BINARY SOURCE_DIR SCRATCH_DIR
 """
-import json, os, shutil, sqlite3, subprocess, sys, unittest
+import json, os, shutil, subprocess, sys, unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from e2e_support import stored  # noqa: E402
 
 BINARY, SOURCE, SCRATCH = sys.argv[1:4]
 ASSETS = os.path.join(SOURCE, "assets")
 TITLE = "Recommended"
 MESSAGE = "To enjoy Pulvano audio at its best, it is recommended to connect speakers or earphones"
 PORTRAIT, LANDSCAPE = "Vantix/VantixStdP", "Vantix/VantixStdL"
-
-
-def stored(db):
-    """The settings store's values by key (the store is one SQLite table, prefs(key, kind, value))."""
-    with sqlite3.connect(db) as c:
-        return {k: v for k, v in c.execute("SELECT key, value FROM prefs")}
 
 
 class Recommendation(unittest.TestCase):

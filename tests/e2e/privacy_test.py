@@ -8,6 +8,9 @@ usage: privacy_test.py PULVANO_BINARY SERVICES_BINARY SOURCE_DIR SCRATCH_DIR
 """
 import json, os, shutil, subprocess, sys, unittest
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from e2e_support import click, find  # noqa: E402
+
 BINARY, SERVICES, SOURCE, SCRATCH = sys.argv[1:5]
 ASSETS = os.path.join(SOURCE, "assets")
 FPS = 60
@@ -16,20 +19,6 @@ TOOLKIT = "KestrowAppTools"
 PANEL = TOOLKIT + "/PrivacyTOSPanel"
 # A generous bound for the download on loopback; the run is paced in real time so that it can arrive.
 DOWNLOAD = 3 * FPS
-
-
-def find(dump, path):
-    for o in dump["objects"]:
-        if o["path"] == path:
-            return o
-    raise AssertionError(f"no {path} in the dump")
-
-
-def click(dump, path, frame):
-    x, y, w, h = find(dump, path)["rect"]
-    fx, fy = (x + w / 2) / dump["screen"]["w"], (y + h / 2) / dump["screen"]["h"]
-    return [f"{frame} mouse-move {fx:.4f} {fy:.4f}", f"{frame} mouse-down {fx:.4f} {fy:.4f}",
-            f"{frame + 1} mouse-up {fx:.4f} {fy:.4f}"]
 
 
 def drag_up(dump, path, frame, fraction):

@@ -9,14 +9,12 @@ usage: services_test.py PULVANO_BINARY SERVICES_BINARY SOURCE_DIR SCRATCH_DIR
 """
 import json, os, shutil, socket, sqlite3, subprocess, sys, threading, time, unittest
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from e2e_support import stored  # noqa: E402
+
 BINARY, SERVER, SOURCE, SCRATCH = sys.argv[1:5]
 ASSETS = os.path.join(SOURCE, "assets")
 DIALOG = "Vantix/VantixStdL"
-
-
-def stored(db):
-    with sqlite3.connect(db) as c:
-        return {k: v for k, v in c.execute("SELECT key, value FROM prefs")}
 
 
 # Bound, never listening, until the run ends: connecting is refused, and no server of a test running

@@ -4,7 +4,10 @@ then the scene dump and the audio capture that the run writes at exit.
 
 usage: touch_test.py PULVANO_BINARY SOURCE_DIR SCRATCH_DIR
 """
-import json, os, shutil, struct, subprocess, sys, unittest, wave
+import os, shutil, struct, sys, unittest, wave
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from e2e_support import find, read_capture, run_headless  # noqa: E402
 
 BINARY, SOURCE, SCRATCH = sys.argv[1:4]
 ASSETS = os.path.join(SOURCE, "assets")
@@ -13,27 +16,6 @@ PAD = "Main/Rockset/snare1"
 NORMAL, HIT = "Art/Rock/snare1_normal.svg", "Art/Rock/snare1_hit.svg"
 SAMPLE = os.path.join(ASSETS, "Audio", "Rock", "rock_snare1.wav")
 TOUCH_FRAME = 10
-
-
-def read_capture(path):
-    """The capture as (left, right) lists of floats: a WAV of 32-bit float stereo frames."""
-    with open(path, "rb") as f:
-        data = f.read()
-    assert data[:4] == b"RIFF" and data[8:12] == b"WAVE", "not a WAV file"
-    pos, fmt, samples = 12, None, None
-    while pos + 8 <= len(data):
-        chunk, size = data[pos:pos + 4], struct.unpack("<I", data[pos + 4:pos + 8])[0]
-        body = data[pos + 8:pos + 8 + size]
-        if chunk == b"fmt ":
-            fmt = struct.unpack("<HHIIHH", body[:16])
-        elif chunk == b"data":
-            samples = body
-        pos += 8 + size + (size & 1)
-    assert fmt is not None and samples is not None, "no fmt or data chunk"
-    tag, channels, rate, _, _, bits = fmt
-    assert (tag, channels, rate, bits) == (3, 2, RATE, 32), f"unexpected capture format {fmt}"
-    values = struct.unpack(f"<{len(samples) // 4}f", samples)
-    return values[0::2], values[1::2]
 
 
 def read_sample(path):
@@ -65,34 +47,10 @@ class TouchOnAPad(unittest.TestCase):
 
     @classmethod
     def run_app(cls, name, events, frames):
-        script = os.path.join(cls.dir, name + ".txt")
-        with open(script, "w") as f:
-            f.write("".join(line + "\n" for line in events))
-        paths = {k: os.path.join(cls.dir, f"{name}.{k}") for k in ("db", "wav", "json")}
-        if cls.acknowledged:
-            shutil.copyfile(cls.acknowledged, paths["db"])
-        env = dict(os.environ, PULVANO_ASSET_DIR=ASSETS)
-        r = subprocess.run([BINARY, "--headless", "--fixed-fps", str(FPS), "--quit-after", str(frames),
-                            "--screen", "1280x720", "--settings", paths["db"], "--input", script,
-                            "--capture-audio", paths["wav"], "--dump-scene", paths["json"]],
-                           capture_output=True, text=True, timeout=120, env=env)
-        assert r.returncode == 0, f"{name}: exit {r.returncode}\n{r.stderr}"
-        with open(paths["json"]) as f:
-            dump = json.load(f)
-        checker = os.path.join(SOURCE, "..", "shared", "tools", "check-dump")
-        if os.path.exists(checker):
-            c = subprocess.run(["python3", checker, paths["json"]], capture_output=True, text=True)
-            assert c.returncode == 0, f"{name}: the dump's shape: {c.stdout}{c.stderr}"
-        dump["capture"] = paths["wav"]
-        dump["db"] = paths["db"]
-        return dump
+        return run_headless(BINARY, ASSETS, cls.dir, name, events, frames, seed_db=cls.acknowledged,
+                            check_dump=os.path.join(SOURCE, "..", "shared", "tools", "check-dump"))
 
-    @staticmethod
-    def find(dump, path):
-        for o in dump["objects"]:
-            if o["path"] == path:
-                return o
-        raise AssertionError(f"no {path} in the dump")
+    find = staticmethod(find)
 
     def touch(self, verb):
         x, y, w, h = self.rect
