@@ -1,10 +1,14 @@
 #include "kits/DrumKit.h"
 
 #include <algorithm>
+#include <chrono>
 #include <string_view>
 
 #include "platform/anim/Animator.h"
+#include "platform/base/AssetFile.h"
 #include "platform/base/Log.h"
+#include "platform/base/Paths.h"
+#include "platform/json/JsonReader.h"
 #include "platform/runtime/App.h"
 #include "platform/runtime/LowLatencyPool.h"
 #include "platform/scene/SceneObject.h"
@@ -23,13 +27,49 @@ void PlayKitState(const engine::Component& kit, engine::Animator* animator, cons
     animator->Play(state);
 }
 
+// The most layers and takes a manifest may give a pad; more is a broken manifest.
+constexpr std::size_t kMaxLayers = 4;
+constexpr std::size_t kMaxTakes = 3;
+
+// One pad of a manifest: its layers softest first, each a list of takes (asset paths).
+using ManifestLayers = std::vector<std::vector<std::string>>;
+
+// Reads a manifest's pads by their own sample's path; an empty error means it was read.
+std::string ReadManifest(const engine::Json& json, std::vector<std::pair<std::string, ManifestLayers>>& out) {
+    const auto pads = json.find("pads");
+    if (pads == json.end() || !pads->is_array()) return "\"pads\" must be an array";
+    for (std::size_t i = 0; i < pads->size(); ++i) {
+        const engine::Json& pad = (*pads)[i];
+        const std::string where = "pads[" + std::to_string(i) + "]";
+        if (!pad.is_object() || !pad.contains("sample") || !pad["sample"].is_string())
+            return where + ": needs a \"sample\" path";
+        const auto layers = pad.find("layers");
+        if (layers == pad.end() || !layers->is_array() || layers->empty() || layers->size() > kMaxLayers)
+            return where + ".layers: must list 1 to " + std::to_string(kMaxLayers) + " layers";
+        ManifestLayers entry;
+        for (const engine::Json& layer : *layers) {
+            if (!layer.is_array() || layer.empty() || layer.size() > kMaxTakes)
+                return where + ".layers: each layer lists 1 to " + std::to_string(kMaxTakes) + " takes";
+            std::vector<std::string> takes;
+            for (const engine::Json& take : layer) {
+                if (!take.is_string()) return where + ".layers: a take is an asset path";
+                takes.push_back(take.get<std::string>());
+            }
+            entry.push_back(std::move(takes));
+        }
+        out.emplace_back(pad["sample"].get<std::string>(), std::move(entry));
+    }
+    return {};
+}
+
 }  // namespace
 
 DrumKit::DrumKit(std::span<const PadEntry> pads, std::span<const PadControl> controls, Globals::DrumSet set)
     : table(pads),
       pads(pads.size()),
-      instrument(controls, set, [this](std::size_t control, KitInstrument::Action action, float gain) {
-          Control(control, action, gain);
+      sounds(pads.size()),
+      instrument(controls, set, [this](std::size_t control, KitInstrument::Action action, int velocity) {
+          Control(control, action, velocity);
       }) {
     std::vector<std::string> pairs = SpritePairNames(pads);
     spritePairs.resize(pairs.size());
@@ -42,7 +82,7 @@ DrumKit::DrumKit(std::span<const PadEntry> pads, std::span<const PadControl> con
     }
 }
 
-void DrumKit::Control(std::size_t control, KitInstrument::Action action, float gain) const {
+void DrumKit::Control(std::size_t control, KitInstrument::Action action, int velocity) {
     if (action == KitInstrument::Action::ShowKeys || action == KitInstrument::Action::HideKeys) {
         // Each pad's label of its keys, a child of the pad that the scene keeps hidden.
         for (const PadFields& pad : pads)
@@ -55,7 +95,7 @@ void DrumKit::Control(std::size_t control, KitInstrument::Action action, float g
     if (pad >= pads.size()) return;
     switch (action) {
         case KitInstrument::Action::Strike:
-            Pad(pad).Strike(gain);
+            Pad(pad).Strike(velocity);
             break;
         case KitInstrument::Action::Rest:
             Pad(pad).Rest();
@@ -100,16 +140,109 @@ std::vector<std::string> DrumKit::SpritePairNames(std::span<const PadEntry> pads
     return names;
 }
 
-DrumPad DrumKit::Pad(std::size_t index) const {
+DrumPad DrumKit::Pad(std::size_t index) {
     const PadFields& pad = pads[index];
     const SpritePair& sprites = spritePairs[pad.spritePair];
-    return DrumPad{pad.object, sprites.normal, sprites.hit, pad.clip, pad.sampleId, drumaudio};
+    return DrumPad{pad.object, sprites.normal, sprites.hit, pad.clip, pad.sampleId, drumaudio, sounds[index]};
 }
 
 void DrumKit::OnFirstFrame() {
     // Each file into its own sample id, in table order; the ids are kept as the pool returns them.
     for (std::size_t i = 0; i < table.size(); ++i)
         pads[i].sampleId = engine::LowLatencyPool::Load(table[i].sample, false);
+    LoadLayers();
+}
+
+std::string DrumKit::LayerManifest() const {
+    // "Audio/Rock/rock_bass.wav" → "Audio/Layers/Rock.json"
+    if (table.empty()) return {};
+    const std::string_view first = table[0].sample;
+    const auto a = first.find('/');
+    const auto b = a == std::string_view::npos ? a : first.find('/', a + 1);
+    if (b == std::string_view::npos) return {};
+    return std::string(first.substr(0, a)) + "/Layers/" + std::string(first.substr(a + 1, b - a - 1)) +
+           ".json";
+}
+
+void DrumKit::LoadLayers() {
+    const std::string manifest = LayerManifest();
+    if (manifest.empty()) return;
+    auto text = engine::ReadAssetFile(engine::ResolveAsset(manifest), engine::AssetLimits::jsonBytes);
+    if (!text) {
+        if (text.ErrorText().rfind("not found", 0) == 0) {
+            // Said once for the app: every kit's manifest is missing together.
+            static bool told = false;
+            if (!told)
+                engine::LogInfo("Audio: no velocity layers (" + manifest +
+                                " is missing; tools/setup makes them): each pad plays its own sample at "
+                                "every velocity");
+            told = true;
+        } else {
+            engine::LogError(manifest + ": " + text.ErrorText());
+        }
+        return;
+    }
+    std::vector<std::pair<std::string, ManifestLayers>> entries;
+    std::string problem;
+    if (engine::JsonNestingDepth(text.Value()) > engine::AssetLimits::jsonDepth) {
+        problem = "nested too deeply";
+    } else if (auto json = engine::ParseJsonObject(text.Value()); !json) {
+        problem = json.ErrorText();
+    } else {
+        problem = ReadManifest(json.Value(), entries);
+    }
+    if (!problem.empty()) {
+        engine::LogError(manifest + ": " + problem + "; the kit plays without velocity layers");
+        return;
+    }
+    // The files to load, and where each id goes: a pad's own sample is already in the pool.
+    struct Place {
+        std::size_t pad, layer, take;
+    };
+    std::vector<std::string> paths;
+    std::vector<Place> places;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const auto entry = std::find_if(entries.begin(), entries.end(),
+                                        [&](const auto& e) { return e.first == table[i].sample; });
+        if (entry == entries.end()) continue;
+        std::vector<std::size_t> takes;
+        sounds[i].samples.clear();
+        for (std::size_t l = 0; l < entry->second.size(); ++l) {
+            const auto& layer = entry->second[l];
+            takes.push_back(layer.size());
+            sounds[i].samples.emplace_back(layer.size(), 0);
+            for (std::size_t t = 0; t < layer.size(); ++t) {
+                if (layer[t] == table[i].sample) {
+                    sounds[i].samples[l][t] = pads[i].sampleId;
+                    continue;
+                }
+                paths.push_back(layer[t]);
+                places.push_back({i, l, t});
+            }
+        }
+        sounds[i].layers = PadLayers(std::move(takes));
+    }
+    const auto started = std::chrono::steady_clock::now();
+    std::weak_ptr<DrumKit*> kit = self;
+    const std::string name = manifest;
+    (void)engine::LowLatencyPool::LoadInBackground(
+        std::move(paths), [kit, places, started, name](std::vector<std::int32_t> ids) {
+            const auto alive = kit.lock();
+            if (!alive) return;
+            DrumKit& self = **alive;
+            std::size_t failed = 0;
+            for (std::size_t k = 0; k < places.size() && k < ids.size(); ++k) {
+                self.sounds[places[k].pad].samples[places[k].layer][places[k].take] = ids[k];
+                if (ids[k] <= 0) failed++;
+            }
+            const auto ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+            engine::LogInfo("Audio: " + std::to_string(ids.size() - failed) + " velocity layers of " + name +
+                            " ready in " + std::to_string(static_cast<long>(ms)) + " ms" +
+                            (failed > 0 ? "; " + std::to_string(failed) +
+                                              " could not be loaded, and their pads play their own sample"
+                                        : std::string()));
+        });
 }
 
 void DrumKit::InScreen() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "kits/DrumPad.h"
 #include "kits/KitControls.h"
 #include "kits/KitInstrument.h"
+#include "kits/PadLayers.h"
 #include "platform/anim/Animator.h"
 #include "platform/scene/AssetRefs.h"
 #include "platform/scene/Component.h"
@@ -45,7 +47,9 @@ public:
 
     // Loads every pad's sample into the pool, in table order, whether the kit is on screen or not, so that
     // a kit change loads nothing. The pool exists by then: the application controller's first-frame step
-    // runs first.
+    // runs first. Then starts loading the pads' velocity layers on the engine's worker, as the kit's
+    // manifest lists them ("Audio/Layers/<kit folder>.json"); until they are in, and without a manifest,
+    // each pad plays its own sample at every velocity.
     void OnFirstFrame() override;
     // Ends the struck pictures of keys and MIDI strikes that are over.
     void OnFrame() override;
@@ -63,7 +67,12 @@ public:
     void SlideOut();
 
     // The pad at `index` of the table, over this kit's fields; the rules are DrumPad's.
-    DrumPad Pad(std::size_t index) const;
+    DrumPad Pad(std::size_t index);
+
+    // The manifest of the kit's velocity layers, by asset path, and the pad's layers as loaded (empty
+    // until they are in; a pad whose source has one recording has one layer).
+    std::string LayerManifest() const;
+    const PadSound& Sound(std::size_t index) const { return sounds[index]; }
 
 protected:
     // `pads` is the kit's table and `controls` its keys and notes (see KitControls); both outlive every
@@ -89,13 +98,17 @@ private:
     // The sprite pair names in the order they first appear in the table; a pad's pair is its index here.
     static std::vector<std::string> SpritePairNames(std::span<const PadEntry> pads);
 
-    void Control(std::size_t control, KitInstrument::Action action, float gain) const;
+    void Control(std::size_t control, KitInstrument::Action action, int velocity);
+    void LoadLayers();
     // A loop at rest draws no frames; while a struck picture waits for its end, a routine keeps them coming.
     void KeepFramesWhileBusy();
     engine::Routine KeepFrames();
 
     std::span<const PadEntry> table;
     std::vector<PadFields> pads;
+    std::vector<PadSound> sounds;
+    // Expires with the kit, so a layer load that finishes after the kit has gone finds nobody to fill.
+    std::shared_ptr<DrumKit*> self = std::make_shared<DrumKit*>(this);
     std::vector<SpritePair> spritePairs;
     // For each of the controls, the index of its pad in the table (or past the end when it names none).
     std::vector<std::size_t> controlPads;

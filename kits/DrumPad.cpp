@@ -11,7 +11,7 @@
 void DrumPad::Play() const {
     if (engine::Input::TouchCount() > 0) return;
     Show(hit);
-    PlayClip(1.0f);
+    PlayClip(127);
 }
 
 void DrumPad::Release() const {
@@ -21,16 +21,16 @@ void DrumPad::Release() const {
 
 void DrumPad::Enter() const {
     if (engine::Input::TouchCount() >= 1) {
-        // A screen that senses pressure makes a light touch a soft hit; others play at full level.
-        const float gain = VelocityGain(PressureVelocity(engine::Input::TouchPressure()));
+        // A screen that senses pressure makes a light touch a soft hit; others play at full strength.
+        const int velocity = PressureVelocity(engine::Input::TouchPressure());
         Show(hit);
         if (Globals::LagOpt)
-            PlaySample(gain);
+            PlaySample(velocity);
         else
-            PlayClip(gain);
+            PlayClip(velocity);
     } else if (engine::Input::MouseButtonHeld(0)) {
         Show(hit);
-        PlayClip(1.0f);
+        PlayClip(127);
     }
 }
 
@@ -43,9 +43,9 @@ void DrumPad::Show(const engine::Sprite& sprite) const {
     if (auto* image = object->GetComponent<engine::Image>()) image->sprite = sprite;
 }
 
-void DrumPad::Strike(float gain) const {
+void DrumPad::Strike(int velocity) const {
     Show(hit);
-    PlaySample(gain);
+    PlaySample(velocity);
 }
 
 void DrumPad::Rest() const {
@@ -53,14 +53,32 @@ void DrumPad::Rest() const {
 }
 
 void DrumPad::Choke(float fadeSeconds) const {
+    // Every layer's stream is played under the pad's own sample id, so one choke fades them all.
     (void)engine::LowLatencyPool::Choke(sampleId, fadeSeconds);
 }
 
-void DrumPad::PlayClip(float gain) const {
-    if (drumaudio) drumaudio->PlayOneShot(clip, gain);
+void DrumPad::PlayClip(int velocity) const {
+    if (!drumaudio) return;
+    const float gain = VelocityGain(velocity);
+    const float lowpass = VelocityLowpassHz(velocity);
+    if (!sound.Layered()) {
+        drumaudio->PlayOneShot(clip, gain, lowpass);
+        return;
+    }
+    const PadLayers::Voice voice = sound.layers.Choose(velocity);
+    drumaudio->PlayOneShot(engine::LowLatencyPool::Clip(sound.Sample(voice)), gain, lowpass);
 }
 
-void DrumPad::PlaySample(float gain) const {
+void DrumPad::PlaySample(int velocity) const {
     // The stream id is not needed: every hit is a new stream that ends by itself.
-    (void)engine::LowLatencyPool::Play(sampleId, kLeftVolume * gain, kRightVolume, kPriority, kLoop, kRate);
+    const float gain = VelocityGain(velocity);
+    const float lowpass = VelocityLowpassHz(velocity);
+    if (!sound.Layered()) {
+        (void)engine::LowLatencyPool::Play(sampleId, kLeftVolume * gain, kRightVolume, kPriority, kLoop,
+                                           kRate, 0, lowpass);
+        return;
+    }
+    const PadLayers::Voice voice = sound.layers.Choose(velocity);
+    (void)engine::LowLatencyPool::Play(sound.Sample(voice), kLeftVolume * gain, kRightVolume, kPriority,
+                                       kLoop, kRate, sampleId, lowpass);
 }

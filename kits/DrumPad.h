@@ -1,10 +1,12 @@
 // What every pad of every kit does with its four pointer events: swap between its normal and hit
 // sprite and sound through the kit's one-shot source or, for touches with lag optimisation on,
-// through the low-latency sample pool.
+// through the low-latency sample pool. Either way a strike sounds the pad's velocity layers (see
+// PadLayers) once they are loaded, and the pad's own sample alone until then.
 #pragma once
 
 #include <cstdint>
 
+#include "kits/PadLayers.h"
 #include "platform/scene/AssetRefs.h"
 
 namespace engine {
@@ -20,8 +22,15 @@ class SceneObject;
 class DrumPad {
 public:
     DrumPad(engine::SceneObject* const& object, const engine::Sprite& normal, const engine::Sprite& hit,
-            const engine::ClipRef& clip, const std::int32_t& sampleId, engine::AudioSource* const& drumaudio)
-        : object(object), normal(normal), hit(hit), clip(clip), sampleId(sampleId), drumaudio(drumaudio) {}
+            const engine::ClipRef& clip, const std::int32_t& sampleId, engine::AudioSource* const& drumaudio,
+            PadSound& sound)
+        : object(object),
+          normal(normal),
+          hit(hit),
+          clip(clip),
+          sampleId(sampleId),
+          drumaudio(drumaudio),
+          sound(sound) {}
     DrumPad(const DrumPad&) = delete;
     DrumPad& operator=(const DrumPad&) = delete;
 
@@ -36,13 +45,13 @@ public:
     // Pointer exit: a touch or a held mouse leaving the pad shows it at rest.
     void Exit() const;
 
-    // A key or a MIDI drum kit: shows the struck picture and plays the pad's sample through the pool at
-    // `gain` (0..1), whatever lag optimisation says: these ways in are played for their low latency, and
-    // the pool keeps a pad's own voices apart from the others'.
-    void Strike(float gain) const;
+    // A key or a MIDI drum kit: shows the struck picture and plays the pad through the pool at `velocity`
+    // (1..127; 127 is a key's full strength), whatever lag optimisation says: these ways in are played for
+    // their low latency, and the pool keeps a pad's own voices apart from the others'.
+    void Strike(int velocity) const;
     // Shows the pad at rest.
     void Rest() const;
-    // Fades out the pad's ringing streams over `fadeSeconds`: a cymbal grabbed by the hand.
+    // Fades out the pad's ringing streams, every layer's, over `fadeSeconds`: a cymbal grabbed by the hand.
     void Choke(float fadeSeconds) const;
 
     // The pool play of every pad: both channels at full volume (a right volume of -1 means "as the
@@ -55,8 +64,9 @@ public:
 
 private:
     void Show(const engine::Sprite& sprite) const;
-    void PlayClip(float gain) const;
-    void PlaySample(float gain) const;
+    // Through the one-shot source and through the pool, at `velocity` on the velocity curve.
+    void PlayClip(int velocity) const;
+    void PlaySample(int velocity) const;
 
     engine::SceneObject* const& object;
     const engine::Sprite& normal;
@@ -64,4 +74,5 @@ private:
     const engine::ClipRef& clip;
     const std::int32_t& sampleId;
     engine::AudioSource* const& drumaudio;
+    PadSound& sound;
 };

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -122,6 +123,18 @@ public:
     // Drops decoded clips that only the cache still holds.
     void PurgeUnusedClips();
 
+    // Decodes WAV files (paths relative to the asset root) on a worker thread, one after another, and
+    // hands the clips to `done` from a later Update, in the order asked (nullptr for a file that could
+    // not be loaded, whose error is logged then, naming the path). Each clip enters the clip cache, so a
+    // later LoadClip or pool load of the same file shares it; files already decoded are not decoded
+    // again. Headless, the second Update after the call waits for the worker, so that a headless run
+    // plays the same sounds at the same frames whatever the machine's speed; with a device nothing
+    // waits. The engine's destruction stops the worker after the file it is decoding.
+    using ClipsLoaded = std::function<void(std::vector<std::shared_ptr<const AudioClip>>)>;
+    void LoadClipsInBackground(std::vector<std::string> assetPaths, ClipsLoaded done);
+    // Background loads whose clips have not been handed over yet.
+    int BackgroundLoads() const { return static_cast<int>(backgroundLoads.size()); }
+
     // The arrival time of the input event being handled: every play (one-shot or pool) started while it
     // is set carries it, and with stamped timing starts one device block after that moment. Empty (plays
     // from routines, per-frame steps, tests) starts with the next block. The engine sets it around each
@@ -130,9 +143,11 @@ public:
     std::optional<std::chrono::steady_clock::time_point> EventTime() const { return eventTime; }
 
     // Plays the clip once on the engine mixer bus (through the reverb) at `volumeScale` (0..16),
-    // overlapping whatever is playing. It is heard from the next buffer the device asks for: at its
-    // start, or, for a time-stamped play, where the event's time falls.
-    void PlayOneShot(const std::shared_ptr<const AudioClip>& clip, float volumeScale = 1.0f);
+    // overlapping whatever is playing; `lowpassHz` above 0 plays it through a one-pole low-pass with that
+    // corner. It is heard from the next buffer the device asks for: at its start, or, for a time-stamped
+    // play, where the event's time falls.
+    void PlayOneShot(const std::shared_ptr<const AudioClip>& clip, float volumeScale = 1.0f,
+                     float lowpassHz = 0.0f);
 
     // The reverb on the engine mixer bus; off at the start. Switching crossfades over 5 ms; once off and
     // faded, the bus passes unchanged.
@@ -196,6 +211,8 @@ private:
     void WaitForPoolRelease(uint32_t generation);
     void FreeReleasedPoolData();
     void DrainCapture();
+    void FinishBackgroundLoads();
+    void StopBackgroundLoads();
     void SettleAudioThreadPriority();
     uint64_t StepFor(const AudioClip& clip) const;
     // Marks a play command with the current event time, if any.
@@ -249,6 +266,21 @@ private:
     std::vector<float> drainBuffer;
     std::vector<float> headlessBuffer;
     std::optional<std::chrono::steady_clock::time_point> eventTime;
+    // A background load: the worker fills `clips` and `errors` and then sets `finished`; the main thread
+    // reads them only after that (or after joining the worker).
+    struct BackgroundLoad {
+        std::vector<std::string> shown;
+        std::vector<std::filesystem::path> files;  // empty: nothing to decode (cached, or refused)
+        std::vector<std::shared_ptr<const AudioClip>> clips;
+        std::vector<std::string> errors;
+        ClipsLoaded done;
+        uint64_t startedAtUpdate = 0;
+        std::atomic<bool> finished{false};
+        std::thread worker;
+    };
+    std::vector<std::unique_ptr<BackgroundLoad>> backgroundLoads;
+    std::atomic<bool> stopBackground{false};  // read by the workers
+    uint64_t updates = 0;
     AudioStats stats;
     bool warnedRenderWithDevice = false;
     uint64_t lastLoggedCaptureLoss = 0;

@@ -22,6 +22,7 @@ Mixer::Mixer(int sampleRate, const Limits& limits, SpscQueue<AudioCommand>& comm
       fadeFrames(std::max(1, sampleRate * 3 / 2000)),
       rampFrames(std::max(1, sampleRate / 500)),
       timing(timing),
+      sampleRate(sampleRate),
       reverb(sampleRate),
       limiter(sampleRate),
       clock(sampleRate, timing.blockFrames) {
@@ -38,6 +39,7 @@ Mixer::Mixer(int sampleRate, const Limits& limits, SpscQueue<AudioCommand>& comm
     for (int i = 0; i < fadeCount; ++i) freeFades[i] = total - 1 - i;
     freeFadeCount = fadeCount;
     reverbBus.assign(static_cast<size_t>(maxBlock) * 2, 0.0f);
+    voiceBus.assign(static_cast<size_t>(maxBlock) * 2, 0.0f);
 }
 
 void Mixer::DrainCommands() {
@@ -81,7 +83,8 @@ void Mixer::Mix(float* out, int frames) {
                 std::fill(wet, wet + 2 * n, 0.0f);
                 anyOneShot = true;
             }
-            if (!MixVoice(voice, voice.pool ? block : wet, n)) Finish(index);
+            float* bus = voice.pool ? block : wet;
+            if (!(voice.lowpass > 0.0f ? MixFiltered(voice, bus, n) : MixVoice(voice, bus, n))) Finish(index);
         }
         if (anyOneShot || reverb.Audible()) {
             if (!anyOneShot) std::fill(wet, wet + 2 * n, 0.0f);
@@ -210,7 +213,27 @@ void Mixer::StartVoice(int index, const AudioCommand& command, bool pool) {
     v.slot = command.slot;
     v.order = nextOrder++;
     v.delay = StartDelay(command);
+    if (command.lowpassHz > 0.0f && command.lowpassHz < 0.45f * static_cast<float>(sampleRate))
+        v.lowpass = 1.0f - std::exp(-6.2831853f * command.lowpassHz / static_cast<float>(sampleRate));
     Activate(index);
+}
+
+bool Mixer::MixFiltered(Voice& v, float* out, int frames) {
+    float* own = voiceBus.data();
+    std::fill(own, own + 2 * frames, 0.0f);
+    const bool alive = MixVoice(v, own, frames);
+    // The frames after the voice's end are silence going through the filter: its tail, a few samples.
+    const float a = v.lowpass;
+    float l = v.lowLeft, r = v.lowRight;
+    for (int i = 0; i < frames; ++i) {
+        l += a * (own[2 * i] - l);
+        r += a * (own[2 * i + 1] - r);
+        out[2 * i] += l;
+        out[2 * i + 1] += r;
+    }
+    v.lowLeft = l;
+    v.lowRight = r;
+    return alive;
 }
 
 bool Mixer::MixVoice(Voice& v, float* out, int frames) {

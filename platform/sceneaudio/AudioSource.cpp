@@ -6,11 +6,11 @@
 
 namespace engine {
 
-void AudioSource::PlayOneShot(const ClipRef& oneShotClip, float volumeScale) {
+void AudioSource::PlayOneShot(const ClipRef& oneShotClip, float volumeScale, float lowpassHz) {
     if (!oneShotClip) return;
     AudioEngine* mixer = Object().OwnerScene().Context().mixer;
     if (!mixer) return;
-    mixer->PlayOneShot(oneShotClip, volumeScale * volume);
+    mixer->PlayOneShot(oneShotClip, volumeScale * volume, lowpassHz);
 }
 
 void AudioSource::Register() {

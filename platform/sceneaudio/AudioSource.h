@@ -12,8 +12,9 @@ public:
     ClipRef clip;      // the source's own clip, for Play()
     float volume = 1;  // multiplies every voice the source starts
 
-    // Plays `clip` once at `volumeScale` × volume. A null clip plays nothing. Main thread.
-    void PlayOneShot(const ClipRef& oneShotClip, float volumeScale = 1);
+    // Plays `clip` once at `volumeScale` × volume, through a one-pole low-pass at `lowpassHz` when above 0.
+    // A null clip plays nothing. Main thread.
+    void PlayOneShot(const ClipRef& oneShotClip, float volumeScale = 1, float lowpassHz = 0);
     void Play() { PlayOneShot(clip, 1); }
 
     static void Register();
