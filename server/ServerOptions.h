@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,8 @@ struct ServerConfig {
     bool jsonLog = false;
     int busyMilliseconds = 5000;
     double pruneSeconds = 600;  // how often retention runs (and once at start)
+    // Seconds since the epoch, for quota windows and retention; tests set a clock of their own.
+    std::function<int64_t()> now = NowSeconds;
     FILE* accessLog = stdout;
     FILE* errorLog = stderr;
 };

@@ -249,7 +249,7 @@ std::string ServicesServer::ClientOf(const HttpRequest& req) const {
 
 bool ServicesServer::WithinQuota(const std::string& key, int64_t limit, int64_t bytes, int64_t byteLimit,
                                  HttpResponse& res) {
-    const int64_t now = NowSeconds(), window = config.quotas.windowSeconds;
+    const int64_t now = config.now(), window = config.quotas.windowSeconds;
     const int64_t start = now / window * window;
     auto used = store->CountUse(key, start, bytes);
     if (!used) {
@@ -388,7 +388,7 @@ void ServicesServer::Log(const HttpExchange& e) {
 }
 
 void ServicesServer::Prune() {
-    const int64_t now = NowSeconds();
+    const int64_t now = config.now();
     auto pruned = store->Prune(config.retention, now, now - 2 * int64_t{config.quotas.windowSeconds});
     if (!pruned) {
         std::fprintf(config.errorLog, "retention: %s\n", pruned.ErrorText().c_str());
