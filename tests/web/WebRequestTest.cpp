@@ -353,5 +353,48 @@ TEST_F(TlsTest, ARedirectFromHttpsToHttpIsNotFollowed) {
     EXPECT_EQ(FetchTrusting(Pem("right"), secure.Url("/across")).kind, WebResultKind::Success);
 }
 
+// Whichever hop the downgrade comes at, a request that has been over TLS never goes on in the clear, and
+// the plain server never sees the request.
+TEST_F(TlsTest, ARequestThatWentOverHttpsNeverContinuesOverHttp) {
+    std::atomic<int> plainAnswered{0};
+    LoopbackServer plain;
+    LoopbackServer secure(Pem("right"), Key("right"));
+    plain.Http().Get("/ok", [&](const httplib::Request&, httplib::Response& res) {
+        ++plainAnswered;
+        res.set_content("{}", "application/json");
+    });
+    plain.Http().Get("/up", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect(secure.Url("/down"));
+    });
+    plain.Http().Get("/up-twice", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect(secure.Url("/across-then-down"));
+    });
+    secure.Http().Get("/down", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect(plain.Url("/ok"));
+    });
+    secure.Http().Get("/across-then-down",
+                      [&](const httplib::Request&, httplib::Response& res) { res.set_redirect("/down"); });
+    secure.Http().Get("/ok", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("{}", "application/json");
+    });
+    plain.Http().Get("/up-to-ok", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect(secure.Url("/ok"));
+    });
+    plain.Listen();
+    secure.Listen();
+
+    for (const std::string& start : {plain.Url("/up"), plain.Url("/up-twice")}) {
+        SCOPED_TRACE(start);
+        Outcome out = FetchTrusting(Pem("right"), start);
+        EXPECT_EQ(out.kind, WebResultKind::ConnectionError);
+        EXPECT_EQ(out.status, 302) << out.errorText;
+        EXPECT_FALSE(out.errorText.empty());
+        EXPECT_TRUE(out.body.empty());
+    }
+    EXPECT_EQ(plainAnswered.load(), 0) << "the plain server was asked after a hop over TLS";
+    // Up to TLS and staying there is followed.
+    EXPECT_EQ(FetchTrusting(Pem("right"), plain.Url("/up-to-ok")).kind, WebResultKind::Success);
+}
+
 }  // namespace
 }  // namespace engine
