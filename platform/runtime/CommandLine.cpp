@@ -135,7 +135,9 @@ const std::array kOptions = {
         .name = "--audio-buffer",
         .argument = "N",
         .help = "audio device buffer in frames (default 128)",
-        .readme = "audio device buffer in frames, default 128",
+        .readme = "audio device buffer in frames, default 128. A power of two gives way to the device's own "
+                  "buffer where the device insists on one; any other size is what the mixer is asked for at "
+                  "every call, and SDL reblocks between it and the device",
         .error = "--audio-buffer needs a number of frames from 16 to 8192",
         .read =
             [](CommandLine& l, const std::string& v) {

@@ -158,10 +158,11 @@ TEST(CommandLineTest, ReadmeTableIsTheParsersTable) {
     ASSERT_TRUE(file) << path;
     std::stringstream readme;
     readme << file.rdbuf();
-    EXPECT_EQ(ReadmeTable(readme.str()), engine::CommandLineReadmeTable())
-        << "README.md's table of options differs from the table in platform/runtime/CommandLine.cpp; "
-           "replace it with:\n"
-        << engine::CommandLineReadmeTable();
+    const std::string table = engine::CommandLineReadmeTable();
+    if (ReadmeTable(readme.str()) != table)
+        ADD_FAILURE() << "README.md's table of options differs from the table in "
+                         "platform/runtime/CommandLine.cpp; replace it with:\n"
+                      << table;
 }
 
 }  // namespace
