@@ -32,7 +32,9 @@ const char* CommandLineHelp() {
            "                         next-block: at the start of the next buffer\n"
            "  --midi on|off          read MIDI drum kits and pad controllers (default: on with a window)\n"
            "  --scene PATH           the scene file under the assets (default Scenes/Main.json)\n"
-           "  --assets PATH          the asset folder\n"
+           "  --assets PATH          the asset folder (default: share/pulvano beside bin/ when installed, "
+           "else\n"
+           "                         the checkout's assets/)\n"
            "  --services URL         the base address of every online service (http:// or https://)\n"
            "  --help                 this text\n";
 }
