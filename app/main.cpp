@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/AppComponents.h"
+#include "app/AppComponents.h"
 #include "platform/backend/midi/MidiInput.h"
 #include "platform/backend/sdl/SdlBackends.h"
 #include "platform/base/Log.h"
@@ -25,6 +25,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!parsed->assetRoot.empty()) engine::SetAssetRoot(parsed->assetRoot);
+    // Installed, in a checkout or pointed elsewhere: the first line says which assets this run plays.
+    engine::LogInfo("Assets from " + engine::AssetRoot().string());
 
     engine::RegisterEngineComponents();
     RegisterAppComponents();

@@ -45,7 +45,10 @@ void DrumPad::Show(const engine::Sprite& sprite) const {
 
 void DrumPad::Strike(int velocity) const {
     Show(hit);
-    PlaySample(velocity);
+    if (Globals::LagOpt)
+        PlaySample(velocity);
+    else
+        PlayClip(velocity);
 }
 
 void DrumPad::Rest() const {
@@ -55,18 +58,20 @@ void DrumPad::Rest() const {
 void DrumPad::Choke(float fadeSeconds) const {
     // Every layer's stream is played under the pad's own sample id, so one choke fades them all.
     (void)engine::LowLatencyPool::Choke(sampleId, fadeSeconds);
+    if (drumaudio && object) (void)drumaudio->StopOneShots(object, fadeSeconds);
 }
 
 void DrumPad::PlayClip(int velocity) const {
     if (!drumaudio) return;
     const float gain = VelocityGain(velocity);
     const float lowpass = VelocityLowpassHz(velocity);
+    // The pad's object names its voices on the one-shot source, which keeps them apart as the pool does.
     if (!sound.Layered()) {
-        drumaudio->PlayOneShot(clip, gain, lowpass);
+        drumaudio->PlayOneShot(clip, gain, object, lowpass);
         return;
     }
     const PadLayers::Voice voice = sound.layers.Choose(velocity);
-    drumaudio->PlayOneShot(engine::LowLatencyPool::Clip(sound.Sample(voice)), gain, lowpass);
+    drumaudio->PlayOneShot(engine::LowLatencyPool::Clip(sound.Sample(voice)), gain, object, lowpass);
 }
 
 void DrumPad::PlaySample(int velocity) const {

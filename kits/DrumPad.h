@@ -1,7 +1,8 @@
 // What every pad of every kit does with its four pointer events: swap between its normal and hit
-// sprite and sound through the kit's one-shot source or, for touches with lag optimisation on,
-// through the low-latency sample pool. Either way a strike sounds the pad's velocity layers (see
-// PadLayers) once they are loaded, and the pad's own sample alone until then.
+// sprite and sound through the kit's one-shot source (with the room's reverb) or, for touches, keys
+// and MIDI with lag optimisation on, through the low-latency sample pool. On either path a pad's own
+// voices make way for each other, and a grabbed cymbal is choked. Either way a strike sounds the pad's
+// velocity layers (see PadLayers) once they are loaded, and the pad's own sample alone until then.
 #pragma once
 
 #include <cstdint>
@@ -45,13 +46,15 @@ public:
     // Pointer exit: a touch or a held mouse leaving the pad shows it at rest.
     void Exit() const;
 
-    // A key or a MIDI drum kit: shows the struck picture and plays the pad through the pool at `velocity`
-    // (1..127; 127 is a key's full strength), whatever lag optimisation says: these ways in are played for
-    // their low latency, and the pool keeps a pad's own voices apart from the others'.
+    // A key or a MIDI drum kit: shows the struck picture and plays the pad at `velocity` (1..127; 127 is a
+    // key's full strength) as a touch does: through the pool while lag optimisation is on (read at every
+    // hit), otherwise through the one-shot source, so the reverb the user switched on is heard however the
+    // pad is played.
     void Strike(int velocity) const;
     // Shows the pad at rest.
     void Rest() const;
-    // Fades out the pad's ringing streams, every layer's, over `fadeSeconds`: a cymbal grabbed by the hand.
+    // Fades out the pad's ringing streams and one-shot voices, every layer's, over `fadeSeconds`: a cymbal
+    // grabbed by the hand.
     void Choke(float fadeSeconds) const;
 
     // The pool play of every pad: both channels at full volume (a right volume of -1 means "as the

@@ -51,6 +51,15 @@ PadLayers::Voice PadLayers::Choose(int velocity) {
     }
     voice.layer = static_cast<std::size_t>(layer);
     voice.take = std::min(voice.take, takes[voice.layer] - 1);
+    // The spread across a zone may have undone the alternation: then the other neighbour, or take.
+    if (again && voice.layer == last.layer && voice.take == last.take) {
+        if (takes[voice.layer] > 1)
+            voice.take = (voice.take + 1) % takes[voice.layer];
+        else if (count > 1)
+            voice.layer = voice.layer + 1 < takes.size() ? voice.layer + 1 : voice.layer - 1;
+        voice.take = std::min(voice.take, takes[voice.layer] - 1);
+    }
+    last = voice;
     return voice;
 }
 

@@ -45,6 +45,7 @@ public:
 
 private:
     std::vector<std::size_t> takes;
+    Voice last;
     int lastVelocity = -1000;
     int turn = 0;
     double spread = 0.0;  // the crossfade zones' running share, in [0, 1)

@@ -6,11 +6,17 @@
 
 namespace engine {
 
-void AudioSource::PlayOneShot(const ClipRef& oneShotClip, float volumeScale, float lowpassHz) {
+void AudioSource::PlayOneShot(const ClipRef& oneShotClip, float volumeScale, const void* group,
+                              float lowpassHz) {
     if (!oneShotClip) return;
     AudioEngine* mixer = Object().OwnerScene().Context().mixer;
     if (!mixer) return;
-    mixer->PlayOneShot(oneShotClip, volumeScale * volume, lowpassHz);
+    mixer->PlayOneShot(oneShotClip, volumeScale * volume, group, lowpassHz);
+}
+
+int AudioSource::StopOneShots(const void* group, float fadeSeconds) {
+    AudioEngine* mixer = Object().OwnerScene().Context().mixer;
+    return mixer ? mixer->StopOneShots(group, fadeSeconds) : 0;
 }
 
 void AudioSource::Register() {

@@ -12,9 +12,13 @@ public:
     ClipRef clip;      // the source's own clip, for Play()
     float volume = 1;  // multiplies every voice the source starts
 
-    // Plays `clip` once at `volumeScale` × volume, through a one-pole low-pass at `lowpassHz` when above 0.
-    // A null clip plays nothing. Main thread.
-    void PlayOneShot(const ClipRef& oneShotClip, float volumeScale = 1, float lowpassHz = 0);
+    // Plays `clip` once at `volumeScale` × volume. A null clip plays nothing. A `group` names the
+    // instrument the voice belongs to (AudioEngine::PlayOneShot): its own voices make way for each other.
+    // `lowpassHz` above 0 plays it through a one-pole low-pass with that corner. Main thread.
+    void PlayOneShot(const ClipRef& oneShotClip, float volumeScale = 1, const void* group = nullptr,
+                     float lowpassHz = 0);
+    // Fades out the group's voices over `fadeSeconds`; returns how many were stopped.
+    int StopOneShots(const void* group, float fadeSeconds);
     void Play() { PlayOneShot(clip, 1); }
 
     static void Register();
