@@ -1,7 +1,6 @@
 #include "kits/DrumKit.h"
 
 #include <algorithm>
-#include <chrono>
 #include <string_view>
 
 #include "platform/anim/Animator.h"
@@ -222,11 +221,10 @@ void DrumKit::LoadLayers() {
         }
         sounds[i].layers = PadLayers(std::move(takes));
     }
-    const auto started = std::chrono::steady_clock::now();
     std::weak_ptr<DrumKit*> kit = self;
     const std::string name = manifest;
     (void)engine::LowLatencyPool::LoadInBackground(
-        std::move(paths), [kit, places, started, name](std::vector<std::int32_t> ids) {
+        std::move(paths), [kit, places, name](std::vector<std::int32_t> ids) {
             const auto alive = kit.lock();
             if (!alive) return;
             DrumKit& self = **alive;
@@ -235,13 +233,11 @@ void DrumKit::LoadLayers() {
                 self.sounds[places[k].pad].samples[places[k].layer][places[k].take] = ids[k];
                 if (ids[k] <= 0) failed++;
             }
-            const auto ms =
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-            engine::LogInfo("Audio: " + std::to_string(ids.size() - failed) + " velocity layers of " + name +
-                            " ready in " + std::to_string(static_cast<long>(ms)) + " ms" +
-                            (failed > 0 ? "; " + std::to_string(failed) +
-                                              " could not be loaded, and their pads play their own sample"
-                                        : std::string()));
+            // Each file that failed has been logged with its error; the pads it belongs to play their own.
+            if (failed > 0)
+                engine::LogError("Audio: " + std::to_string(failed) + " of the " +
+                                 std::to_string(ids.size()) + " velocity layers of " + name +
+                                 " could not be loaded; their pads play their own sample");
         });
 }
 

@@ -130,9 +130,6 @@ TEST_F(ViewerTest, AnAddressThatIsNotAbsoluteFetchesNothing) {
     const std::string hostWithoutScheme = base.substr(base.find("://") + 3) + "/policies/privacy-policy.txt";
     Start();
     ASSERT_EQ(engine::CloudServices::Current().BaseAddress(), "");
-    // The kits' velocity layers are in, and their line logged, by the second frame.
-    Step();
-    Step();
     for (const std::string& url : {Tos().rtfPrivacyLink, hostWithoutScheme}) {
         SCOPED_TRACE(url);
         engine::LogCapture log;
