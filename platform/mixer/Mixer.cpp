@@ -150,6 +150,15 @@ void Mixer::Apply(const AudioCommand& command) {
             StartVoice(index, command, false);
             break;
         }
+        case AudioCommandType::StopOneShot: {
+            // A voice already fading, or stolen onto a fade voice, keeps its fade.
+            for (int i = 0; i < oneShotCount; ++i) {
+                if (listIndex[i] < 0 || voices[i].id != command.id || voices[i].stopping) continue;
+                Retire(i, command.fadeFrames);
+                break;
+            }
+            break;
+        }
         case AudioCommandType::PlayStream: {
             const int index = poolBase + command.slot;
             if (command.slot < 0 || index >= fadeBase) {

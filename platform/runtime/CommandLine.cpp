@@ -187,8 +187,10 @@ const std::array kOptions = {
     CommandLineOption{
         .name = "--assets",
         .argument = "PATH",
-        .help = "the asset folder",
-        .readme = "the asset folder, default the repository's `assets/`",
+        .help = "the asset folder (default: share/pulvano beside bin/ when installed, else the checkout's)",
+        .readme = "the asset folder; default `$PULVANO_ASSET_DIR`, else `share/pulvano` beside the program's "
+                  "`bin/` folder when it holds the main scene (an installed app), else the `assets/` of the "
+                  "checkout it was built from. The first log line names the folder in use",
         .error = "--assets needs a path",
         .read = [](CommandLine& l, const std::string& v) { return !(l.assetRoot = v).empty(); },
     },
