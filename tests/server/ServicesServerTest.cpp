@@ -12,6 +12,7 @@
 #include "platform/json/JsonReader.h"
 #include "platform/settings/SqliteDatabase.h"
 #include "server/ServicesServer.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace services_server {
 namespace {
@@ -20,12 +21,7 @@ namespace fs = std::filesystem;
 using engine::Json;
 
 fs::path FreshFolder(const std::string& name) {
-    const char* scratch = std::getenv("PULVANO_TEST_TMP");
-    auto folder =
-        fs::path(scratch && *scratch ? scratch : fs::temp_directory_path().string()) / "server" / name;
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
+    return testsupport::FreshScratchFolder("server", name);
 }
 
 void Write(const fs::path& path, const std::string& text) {

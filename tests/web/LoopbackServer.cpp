@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "tests/support/ScratchFolder.h"
+
 namespace engine::testing {
 namespace {
 
@@ -68,13 +70,7 @@ bool LoopbackServer::AnyHolding() {
 }
 
 std::filesystem::path ScratchFolder(const std::string& name) {
-    const char* scratch = std::getenv("PULVANO_TEST_TMP");
-    auto folder = std::filesystem::path(
-                      scratch && *scratch ? scratch : std::filesystem::temp_directory_path().string()) /
-                  "web" / name;
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    return folder;
+    return testsupport::FreshScratchFolder("web", name);
 }
 
 }  // namespace engine::testing

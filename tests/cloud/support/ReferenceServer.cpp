@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "platform/settings/SqliteDatabase.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace cloudtest {
 namespace {
@@ -25,13 +26,7 @@ void WaitUntilListening(httplib::Server& http) {
 }  // namespace
 
 std::filesystem::path ScratchFolder(const std::string& name) {
-    const char* scratch = std::getenv("PULVANO_TEST_TMP");
-    auto folder = std::filesystem::path(
-                      scratch && *scratch ? scratch : std::filesystem::temp_directory_path().string()) /
-                  "cloud tests" / name;
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    return folder;
+    return testsupport::FreshScratchFolder("cloud tests", name);
 }
 
 ReferenceServer::ReferenceServer(const std::filesystem::path& dataIn) : data(dataIn) {
