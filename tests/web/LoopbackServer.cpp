@@ -9,20 +9,10 @@
 #include <stdexcept>
 #include <thread>
 
+#include "tests/support/HttpLoopback.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace engine::testing {
-namespace {
-
-// httplib's stop does nothing before the server has begun listening, so a server stopped too early
-// would never end: the tests wait for it to listen first.
-void WaitUntilListening(httplib::Server& http) {
-    for (int i = 0; i < 10000 && !http.is_running(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
-
-}  // namespace
-
 // A hung handler gives up after this, so a faulty test cannot leave a server thread behind for ever.
 constexpr auto holdBound = std::chrono::seconds(60);
 
@@ -40,10 +30,8 @@ LoopbackServer::~LoopbackServer() {
 }
 
 void LoopbackServer::Listen() {
-    port = server->bind_to_any_port("127.0.0.1");
+    port = testsupport::ServeOnLoopback(*server, thread);
     if (port <= 0) throw std::runtime_error("no loopback port to listen on");
-    thread = std::thread([this] { server->listen_after_bind(); });
-    WaitUntilListening(*server);
 }
 
 std::string LoopbackServer::Url(const std::string& path) const {
