@@ -25,6 +25,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!parsed->assetRoot.empty()) engine::SetAssetRoot(parsed->assetRoot);
+    // Installed, in a checkout or pointed elsewhere: the first line says which assets this run plays.
+    engine::LogInfo("Assets from " + engine::AssetRoot().string());
 
     engine::RegisterEngineComponents();
     RegisterAppComponents();

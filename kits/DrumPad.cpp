@@ -45,7 +45,10 @@ void DrumPad::Show(const engine::Sprite& sprite) const {
 
 void DrumPad::Strike(float gain) const {
     Show(hit);
-    PlaySample(gain);
+    if (Globals::LagOpt)
+        PlaySample(gain);
+    else
+        PlayClip(gain);
 }
 
 void DrumPad::Rest() const {
@@ -54,10 +57,12 @@ void DrumPad::Rest() const {
 
 void DrumPad::Choke(float fadeSeconds) const {
     (void)engine::LowLatencyPool::Choke(sampleId, fadeSeconds);
+    if (drumaudio && object) (void)drumaudio->StopOneShots(object, fadeSeconds);
 }
 
 void DrumPad::PlayClip(float gain) const {
-    if (drumaudio) drumaudio->PlayOneShot(clip, gain);
+    // The pad's object names its voices on the one-shot source, which keeps them apart as the pool does.
+    if (drumaudio) drumaudio->PlayOneShot(clip, gain, object);
 }
 
 void DrumPad::PlaySample(float gain) const {

@@ -139,6 +139,7 @@ private:
     int64_t blockStart = 0;  // the output frame that the block being rendered starts at
     int blockLength = 0;
     bool clockRunning = false;  // the current block came with a callback time
+    int64_t callbackNs = 0;     // and that time
 
     // Written by the audio thread, read by any thread.
     std::atomic<int> activeVoices{0};

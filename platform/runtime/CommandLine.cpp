@@ -151,9 +151,11 @@ const std::array kOptions = {
                 "next-block: at the start of the next buffer",
         .readme =
             "where a hit's sound starts on the audio device. `stamped` (default): one buffer after the "
-            "moment its touch, click or key arrived, placed to the sample by a smoothed clock of the "
-            "device, so every hit has the same delay; a hit that reaches the mixer too late for its place "
-            "starts with the next buffer. `next-block`: at the start of the next buffer, so the delay "
+            "moment its touch, click or key arrived, placed to the sample by the device's clock (a "
+            "delay-locked loop through the callbacks' times, laid along the earliest of the recent ones, so "
+            "a late wake-up does not move it), so every hit has the same delay and none starts in a frame "
+            "before its place, however late a callback woke; a hit that reaches the mixer too late for its "
+            "place starts with the next buffer. `next-block`: at the start of the next buffer, so the delay "
             "varies by up to one buffer. Headless runs always start sounds with the next block, in step "
             "with the frames",
         .error = "--audio-timing needs stamped or next-block",
@@ -185,8 +187,10 @@ const std::array kOptions = {
     CommandLineOption{
         .name = "--assets",
         .argument = "PATH",
-        .help = "the asset folder",
-        .readme = "the asset folder, default the repository's `assets/`",
+        .help = "the asset folder (default: share/pulvano beside bin/ when installed, else the checkout's)",
+        .readme = "the asset folder; default `$PULVANO_ASSET_DIR`, else `share/pulvano` beside the program's "
+                  "`bin/` folder when it holds the main scene (an installed app), else the `assets/` of the "
+                  "checkout it was built from. The first log line names the folder in use",
         .error = "--assets needs a path",
         .read = [](CommandLine& l, const std::string& v) { return !(l.assetRoot = v).empty(); },
     },
