@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/TakeCommands.h"
 #include "core/AppComponents.h"
 #include "platform/backend/midi/MidiInput.h"
 #include "platform/backend/sdl/SdlBackends.h"
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
     RegisterAppComponents();
 
     const engine::EngineOptions& options = parsed->options;
+    if (!options.renderMidi.empty()) return RenderMidiFile(options);
     std::unique_ptr<engine::Backend> backend;
     if (options.headless) {
         backend = engine::CreateHeadlessBackend(options.screen);
@@ -50,5 +52,8 @@ int main(int argc, char** argv) {
         app.AddInputSource(std::make_unique<engine::MidiInput>(
             [&device](const engine::InputEvent& event) { device.PostEvent(event); }));
     }
-    return app.Run();
+    StartRunTakes(options);
+    const int status = app.Run();
+    const bool recorded = FinishRunTakes(options);
+    return recorded ? status : 1;
 }

@@ -1,6 +1,7 @@
 #include "kits/DrumPad.h"
 
 #include "core/Globals.h"
+#include "core/TakeRecorder.h"
 #include "kits/VelocityCurve.h"
 #include "platform/runtime/App.h"
 #include "platform/runtime/LowLatencyPool.h"
@@ -57,10 +58,12 @@ void DrumPad::Choke(float fadeSeconds) const {
 }
 
 void DrumPad::PlayClip(float gain) const {
+    const TakeRecorder::Tap tap(object, gain);
     if (drumaudio) drumaudio->PlayOneShot(clip, gain);
 }
 
 void DrumPad::PlaySample(float gain) const {
     // The stream id is not needed: every hit is a new stream that ends by itself.
+    const TakeRecorder::Tap tap(object, gain);
     (void)engine::LowLatencyPool::Play(sampleId, kLeftVolume * gain, kRightVolume, kPriority, kLoop, kRate);
 }

@@ -34,6 +34,11 @@ const char* CommandLineHelp() {
            "  --scene PATH           the scene file under the assets (default Scenes/Main.json)\n"
            "  --assets PATH          the asset folder\n"
            "  --services URL         the base address of every online service (http:// or https://)\n"
+           "  --record PATH.mid      write the hits of the run as a MIDI file at exit\n"
+           "  --render IN.mid        render a MIDI file to --out with the kit on screen, then exit\n"
+           "  --out PATH             the WAV or FLAC file --render writes\n"
+           "  --kit rock|jazz|metal  the kit --render plays (default: the kit on screen)\n"
+           "  --metronome BPM        click from the start at 40 to 240 beats a minute\n"
            "  --help                 this text\n";
 }
 
@@ -80,6 +85,16 @@ Result<CommandLine> ParseCommandLine(const std::vector<std::string>& args) {
             if (!value(v) || (v != "stamped" && v != "next-block"))
                 return Error{"--audio-timing needs stamped or next-block"};
             o.audioTiming = v == "stamped" ? AudioTiming::Stamped : AudioTiming::NextBlock;
+        } else if (a == "--metronome") {
+            if (!value(v) || !Whole(v, o.metronomeBpm, 40) || o.metronomeBpm > 240)
+                return Error{"--metronome needs a tempo from 40 to 240 beats a minute"};
+        } else if (a == "--kit") {
+            if (!value(v) || (v != "rock" && v != "jazz" && v != "metal"))
+                return Error{"--kit needs rock, jazz or metal"};
+            o.renderKit = v;
+        } else if (a == "--record" || a == "--render" || a == "--out") {
+            if (!value(v) || v.empty()) return Error{a + " needs a path"};
+            (a == "--record" ? o.recordMidi : a == "--render" ? o.renderMidi : o.renderOut) = v;
         } else if (a == "--settings" || a == "--input" || a == "--capture-frame" || a == "--capture-audio" ||
                    a == "--dump-scene" || a == "--scene" || a == "--assets") {
             if (!value(v) || v.empty()) return Error{a + " needs a path"};
@@ -101,6 +116,16 @@ Result<CommandLine> ParseCommandLine(const std::vector<std::string>& args) {
             return Error{"unknown option " + a + " (see --help)"};
         }
     }
+    if (!o.renderMidi.empty() && o.renderOut.empty())
+        return Error{"--render needs --out OUT.wav or OUT.flac"};
+    if (o.renderMidi.empty() && !o.renderOut.empty()) return Error{"--out is the file of --render"};
+    if (!o.renderOut.empty()) {
+        std::string extension = o.renderOut.extension().string();
+        for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        if (extension != ".wav" && extension != ".flac")
+            return Error{"--out needs a file ending in .wav or .flac"};
+    }
+    if (o.renderMidi.empty() && !o.renderKit.empty()) return Error{"--kit is the kit of --render"};
     return cl;
 }
 
