@@ -6,12 +6,13 @@
 #include "core/Metronome.h"
 #include "core/Prefs.h"
 #include "core/TakeRecorder.h"
-#include "core/TakeRenderer.h"
 #include "platform/backend/sdl/SdlBackends.h"
 #include "platform/base/Log.h"
 #include "platform/mixer/AudioEngine.h"
 #include "platform/mixer/MidiFile.h"
 #include "platform/runtime/Transport.h"
+#include "takes/TakeMidi.h"
+#include "takes/TakeRenderer.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ bool FinishRunTakes(const engine::EngineOptions& options) {
     if (options.recordMidi.empty()) return true;
     Take take = TakeRecorder::Stop(engine::Transport::FramesMixed());
     take.kit = take.hits.empty() ? Globals::drumset : take.hits.front().kit;
-    auto written = engine::WriteMidiFile(options.recordMidi, take.ToMidi());
+    auto written = engine::WriteMidiFile(options.recordMidi, TakeToMidi(take));
     if (!written) {
         engine::LogError("cannot write the recording: " + written.ErrorText());
         return false;

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "app/AppComponents.h"
 #include "app/TakeCommands.h"
-#include "core/AppComponents.h"
 #include "platform/backend/midi/MidiInput.h"
 #include "platform/backend/sdl/SdlBackends.h"
 #include "platform/base/Log.h"
@@ -26,6 +26,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!parsed->assetRoot.empty()) engine::SetAssetRoot(parsed->assetRoot);
+    // Installed, in a checkout or pointed elsewhere: the first line says which assets this run plays.
+    engine::LogInfo("Assets from " + engine::AssetRoot().string());
 
     engine::RegisterEngineComponents();
     RegisterAppComponents();

@@ -22,18 +22,6 @@ bool ParseWhole(const std::string& text, int64_t& out) {
 
 }  // namespace
 
-std::span<const PadControl> TakeKitControls(Globals::DrumSet kit) {
-    switch (kit) {
-        case Globals::DrumSet::JAZZ:
-            return KitControls::Jazz();
-        case Globals::DrumSet::METAL:
-            return KitControls::Metal();
-        case Globals::DrumSet::ROCK:
-            break;
-    }
-    return KitControls::Rock();
-}
-
 std::string Take::NowUtc() {
     const std::time_t now = std::time(nullptr);
     std::tm utc{};
@@ -166,24 +154,4 @@ int64_t Take::TickOf(int64_t frame) const {
     const __int128 numerator = static_cast<__int128>(frame) * 1'000'000 * kTicksPerQuarter;
     const __int128 denominator = static_cast<__int128>(rate) * MicrosPerQuarter();
     return static_cast<int64_t>((numerator + denominator / 2) / denominator);
-}
-
-engine::MidiSong Take::ToMidi() const {
-    engine::MidiSong song;
-    song.ticksPerQuarter = kTicksPerQuarter;
-    song.bpm = 60e6 / static_cast<double>(MicrosPerQuarter());
-    song.beatsPerBar = beats;
-    song.name = name;
-    for (const TakeHit& hit : hits) {
-        const int note = KitControls::OwnNote(TakeKitControls(hit.kit), hit.pad);
-        if (note <= 0) continue;
-        engine::MidiNote n;
-        n.tick = TickOf(hit.frame);
-        n.channel = 9;
-        n.note = static_cast<uint8_t>(note);
-        n.velocity = static_cast<uint8_t>(std::clamp(hit.velocity, 1, 127));
-        song.notes.push_back(n);
-    }
-    song.endTick = TickOf(length);
-    return song;
 }

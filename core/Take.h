@@ -1,6 +1,6 @@
 // A take: the hits of a performance (each with its kit, pad, velocity and the output frame where it
 // sounded), its tempo, bar, kit, name and date, kept as a small text file under the user's data folder
-// and turned into a Standard MIDI File for export. Main thread only.
+// (takes/TakeMidi turns it into a Standard MIDI File). Main thread only.
 //
 // The file is one line of header, then one line per hit, then the length when the take was finished:
 //     pulvano-take 1
@@ -22,9 +22,7 @@
 #include <vector>
 
 #include "core/Globals.h"
-#include "kits/KitControls.h"
 #include "platform/base/Result.h"
-#include "platform/mixer/MidiFile.h"
 
 struct TakeHit {
     int64_t frame = 0;  // from the take's start, at the take's rate
@@ -61,9 +59,6 @@ public:
 
     double Seconds() const { return rate > 0 ? static_cast<double>(length) / rate : 0.0; }
 
-    // The take as a type 0 MIDI file: every hit on channel 10 with its pad's own note and its velocity,
-    // at its time in ticks of the take's tempo (960 to the quarter note).
-    engine::MidiSong ToMidi() const;
     // The current time as a take's date: UTC, ISO 8601 to the second.
     static std::string NowUtc();
 
@@ -72,6 +67,3 @@ public:
     // The tempo as a MIDI file holds it: microseconds a quarter note, rounded.
     int64_t MicrosPerQuarter() const;
 };
-
-// The table of the keys and notes of a kit's pads.
-std::span<const PadControl> TakeKitControls(Globals::DrumSet kit);

@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kits/DrumKit.h"
 #include "platform/base/Log.h"
 #include "platform/mixer/Mixer.h"
 #include "platform/runtime/Transport.h"
-#include "platform/scene/SceneObject.h"
 
 TakeRecorder::State& TakeRecorder::state() {
     static State s;
@@ -20,16 +18,14 @@ uint32_t TakeRecorder::NewTag() {
     return s.nextTag++;
 }
 
-TakeRecorder::Tap::Tap(const engine::SceneObject* pad, float gain) {
+TakeRecorder::Tap::Tap(Globals::DrumSet kit, std::string_view pad, float gain) {
     State& s = state();
-    if (!s.active || playback > 0 || !pad || !pad->Parent()) return;
-    const DrumKit* kit = pad->Parent()->GetComponent<DrumKit>();
-    if (!kit) return;
+    if (!s.active || playback > 0 || pad.empty()) return;
     // The velocity the gain came from, on the curve of VelocityGain: gain = (velocity / 127)².
     const int velocity =
         std::clamp(static_cast<int>(std::lround(127.0 * std::sqrt(std::max(0.0f, gain)))), 1, 127);
     const uint32_t tag = NewTag();
-    s.pending[tag] = Pending{kit->Set(), pad->Name(), velocity, engine::Transport::FramesMixed()};
+    s.pending[tag] = Pending{kit, std::string(pad), velocity, engine::Transport::FramesMixed()};
     engine::Transport::SetPlayTag(tag);
     tagged = true;
 }

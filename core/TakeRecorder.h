@@ -12,22 +12,19 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "core/Globals.h"
 #include "core/Take.h"
 
-namespace engine {
-class SceneObject;
-}
-
 class TakeRecorder {
 public:
-    // Around one pad's sound: the pad's object (a child of its kit's object) and the gain it plays at.
+    // Around one pad's sound: its kit, its pad's object name and the gain it plays at.
     class Tap {
     public:
-        Tap(const engine::SceneObject* pad, float gain);
+        Tap(Globals::DrumSet kit, std::string_view pad, float gain);
         ~Tap();
         Tap(const Tap&) = delete;
         Tap& operator=(const Tap&) = delete;

@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/AppComponents.h"
+#include "app/AppComponents.h"
 #include "platform/backend/sdl/SdlBackends.h"
 #include "platform/runtime/Engine.h"
 #include "platform/runtime/EngineComponents.h"

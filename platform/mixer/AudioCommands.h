@@ -9,6 +9,7 @@ namespace engine {
 
 enum class AudioCommandType : uint8_t {
     PlayOneShot,      // start a voice on the reverb bus; `id` is the main thread's hold token
+    StopOneShot,      // fade out the one-shot voice of hold token `id` over `fadeFrames`, if it still plays
     PlayStream,       // start a pool stream in pool slot `slot`; `id` is the stream id
     StopStream,       // fade out the stream `id` if it still plays in `slot`
     SetStreamVolume,  // ramp the stream `id` in `slot` to `left`/`right`

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "platform/mixer/DenormalGuard.h"
@@ -132,6 +133,7 @@ void Mixer::Render(float* out, int frames) {
 
 void Mixer::Render(float* out, int frames, int64_t callbackTimeNs) {
     clock.Observe(callbackTimeNs, blockStart);
+    callbackNs = callbackTimeNs;
     clockRunning = true;
     Mix(out, frames);
     clockRestarts.store(clock.Restarts(), std::memory_order_relaxed);
@@ -188,15 +190,20 @@ int32_t Mixer::StartDelay(const AudioCommand& command) {
     }
     if (!timing.stamped || !command.timed || !clockRunning || !clock.Valid()) return 0;
     const double target = clock.FrameAt(command.eventTimeNs) + timing.delayFrames;
-    const int64_t offset = static_cast<int64_t>(std::floor(target + 0.5)) - blockStart;
+    // The first whole frame at or after the place (less a rounding error's worth): never before it.
+    const auto place = static_cast<int64_t>(std::ceil(target - 1e-3));
+    const int64_t offset = place - blockStart;
     if (offset < 0) {
         // Its place has passed (the event waited too long on its way here): as soon as possible.
         lateStarts.fetch_add(1, std::memory_order_relaxed);
         return 0;
     }
-    // A place up to one fixed delay beyond this block is what a callback that woke late leaves; one
-    // further out means the event's time does not belong to this clock, and it plays at once.
-    if (offset >= static_cast<int64_t>(blockLength) + timing.delayFrames) return 0;
+    // An event arrives before the callback that takes it, so its place lies at most one fixed delay
+    // after the frame the callback's own time falls on (further out when the callback woke late, and
+    // that place is kept however far). A place beyond that, and a block more, means the event's time
+    // does not belong to this clock, and it plays at once.
+    const double latest = clock.FrameAt(callbackNs) + timing.delayFrames + blockLength;
+    if (static_cast<double>(place) > latest || offset > INT32_MAX) return 0;
     return static_cast<int32_t>(offset);
 }
 
@@ -229,6 +236,15 @@ void Mixer::Apply(const AudioCommand& command) {
                 oneShotsStolen.fetch_add(1, std::memory_order_relaxed);
             }
             StartVoice(index, command, false);
+            break;
+        }
+        case AudioCommandType::StopOneShot: {
+            // A voice already fading, or stolen onto a fade voice, keeps its fade.
+            for (int i = 0; i < oneShotCount; ++i) {
+                if (listIndex[i] < 0 || voices[i].id != command.id || voices[i].stopping) continue;
+                Retire(i, command.fadeFrames);
+                break;
+            }
             break;
         }
         case AudioCommandType::PlayStream: {

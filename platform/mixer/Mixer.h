@@ -155,6 +155,7 @@ private:
     int64_t blockStart = 0;  // the output frame that the block being rendered starts at
     int blockLength = 0;
     bool clockRunning = false;  // the current block came with a callback time
+    int64_t callbackNs = 0;     // and that time
 
     // The metronome, audio thread only. Its two clicks are made at construction: a short decaying tone,
     // higher and louder on the first beat of a bar.

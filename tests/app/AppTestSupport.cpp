@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "core/AppComponents.h"
+#include "app/AppComponents.h"
 #include "core/Globals.h"
 #include "platform/anim/Animator.h"
 #include "platform/backend/sdl/SdlBackends.h"

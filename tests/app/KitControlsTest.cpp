@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "core/AppComponents.h"
+#include "app/AppComponents.h"
 #include "kits/GmDrumNotes.h"
 #include "kits/KitControls.h"
 #include "kits/KitInstrument.h"

@@ -16,6 +16,7 @@
 #include "apptools/privacytos/PrivacyTOSVIewer.h"
 #include "platform/backend/sdl/HeadlessBackend.h"
 #include "platform/base/Log.h"
+#include "platform/cloud/CloudServices.h"
 #include "platform/runtime/SceneDump.h"
 #include "platform/time/RoutineScheduler.h"
 #include "platform/ui/ScrollView.h"
@@ -119,6 +120,26 @@ TEST_F(ViewerTest, TheScenesRelativeAddressesAreServedByTheServices) {
     Object(apptest::kLandscape)->GetComponent<PrivacyTOSPanelL>()->ShowTOS();
     ASSERT_TRUE(StepUntil([&] { return Line() != nullptr; }));
     EXPECT_NE(Line()->text.find("Pulvano Terms of Service"), std::string::npos);
+}
+
+// Without a services address the scene's paths stay paths, and a host named without a scheme is no web
+// address either: neither is guessed into a request, so nothing is fetched or shown, and like any other
+// connection error nothing is logged.
+TEST_F(ViewerTest, AnAddressThatIsNotAbsoluteFetchesNothing) {
+    const std::string base = server->Base();
+    const std::string hostWithoutScheme = base.substr(base.find("://") + 3) + "/policies/privacy-policy.txt";
+    Start();
+    ASSERT_EQ(engine::CloudServices::Current().BaseAddress(), "");
+    for (const std::string& url : {Tos().rtfPrivacyLink, hostWithoutScheme}) {
+        SCOPED_TRACE(url);
+        engine::LogCapture log;
+        Open(url);
+        StepUntilIdle();
+        for (int i = 0; i < 10; ++i) Step();
+        EXPECT_EQ(Items(), (std::vector<std::string>{"loading"}));
+        EXPECT_TRUE(log.Lines().empty()) << log.Lines().front().text;
+        Object(kViewerL)->GetComponent<PrivacyTOSVIewer>()->_Close();
+    }
 }
 
 TEST_F(ViewerTest, TheLongTextScrolls) {

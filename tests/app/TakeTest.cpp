@@ -10,6 +10,7 @@
 #include "core/TakeRecorder.h"
 #include "platform/mixer/AudioEngine.h"
 #include "platform/runtime/Transport.h"
+#include "takes/TakeMidi.h"
 
 namespace apptest {
 namespace {
@@ -87,7 +88,7 @@ TEST_F(TakeFile, BrokenLinesAreRefusedWithTheirLine) {
 TEST_F(TakeFile, MidiTicksFollowTheFilesTempoAndEveryPadHasItsNote) {
     Take take = Sample();
     take.tempo = 120;
-    const engine::MidiSong song = take.ToMidi();
+    const engine::MidiSong song = TakeToMidi(take);
     ASSERT_EQ(song.notes.size(), 3u);
     EXPECT_EQ(song.notes[0].note, 59);  // the jazz kit's third crash
     EXPECT_EQ(song.notes[1].note, 36);

@@ -161,6 +161,25 @@ void FetchAndWait(AppRun& run, Origins& origins) {
     ASSERT_TRUE(TickUntil(run.scheduler, [&] { return origins.seen.size() > before; }));
 }
 
+// A base address without its scheme (as a hand-edited configuration may hold) builds only relative
+// addresses: no service guesses them into requests, so the server is never asked.
+TEST_F(CloudServicesTest, ABaseAddressWithoutItsSchemeSendsNothing) {
+    const std::string base = server->BaseAddress();
+    AppRun run(base.substr(base.find("://") + 3), state);
+    const std::string error = Awaited(run, run.cloud->Initialise());
+    EXPECT_NE(error.find("services initialisation failed: connection error"), std::string::npos) << error;
+    EXPECT_FALSE(Connected(run));
+    EXPECT_NE(Awaited(run, run.cloud->Authentication().SignInAnonymously()), "");
+    Origins origins;
+    origins.Subscribe(run.cloud->RemoteConfig());
+    FetchAndWait(run, origins);
+    EXPECT_EQ(origins.seen, std::vector<int>{0});
+    EXPECT_EQ(server->Requests("GET", "/status"), 0);
+    EXPECT_EQ(server->Requests("POST", "/auth/anonymous"), 0);
+    EXPECT_EQ(server->Requests("POST", "/remote-config/fetch"), 0);
+    EXPECT_EQ(server->Identities(), 0);
+}
+
 TEST_F(CloudServicesTest, RemoteValuesComeWithTheirOriginAndAreCachedForTheNextRun) {
     server->SetRemoteValues(R"({"AppVersion": "1.2", "Level": 3, "Flag": true, "List": [1]})");
     {

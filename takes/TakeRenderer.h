@@ -10,9 +10,14 @@
 #include "core/Take.h"
 #include "platform/base/Result.h"
 #include "platform/mixer/MidiFile.h"
+#include "takes/TakeMidi.h"
 
 class TakeRenderer {
 public:
+    // The streams of the rendering's pool: as many as the app's (AppController::kPoolStreams), so voices
+    // make way for each other as they do live.
+    static constexpr int kPoolStreams = 16;
+
     // The hits of a MIDI file on a kit: every note goes to the pad a MIDI drum kit's note would strike
     // (its own, or the one its fallbacks reach); notes of no pad are left out. Only channel 10 is taken
     // when the file has notes there (other channels hold other instruments); otherwise every channel.

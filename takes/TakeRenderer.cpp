@@ -1,11 +1,10 @@
-#include "core/TakeRenderer.h"
+#include "takes/TakeRenderer.h"
 
 #include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
 
-#include "core/AppController.h"
 #include "kits/DrumPad.h"
 #include "kits/Jazzset.h"
 #include "kits/KitInstrument.h"
@@ -49,7 +48,7 @@ engine::Result<void> RenderInto(const std::vector<TakeHit>& hits, int64_t length
     auto audio = engine::AudioEngine::Create(config);
     if (!audio) return engine::Error{"the audio engine cannot be started"};
     audio->SetReverbEnabled(reverb);
-    engine::SamplePool* pool = audio->MakePool(AppController::kPoolStreams);
+    engine::SamplePool* pool = audio->MakePool(TakeRenderer::kPoolStreams);
     std::map<std::pair<Globals::DrumSet, std::string>, int32_t> samples;
     auto sampleOf = [&](const TakeHit& hit) -> int32_t {
         const auto key = std::make_pair(hit.kit, hit.pad);
@@ -96,7 +95,7 @@ engine::Result<void> RenderInto(const std::vector<TakeHit>& hits, int64_t length
 }  // namespace
 
 std::vector<TakeHit> TakeRenderer::HitsOfMidi(const engine::MidiSong& song, Globals::DrumSet kit, int rate) {
-    const std::span<const PadControl> controls = TakeKitControls(kit);
+    const std::span<const PadControl> controls = KitControlsOf(kit);
     const KitInstrument instrument(controls, kit, [](std::size_t, KitInstrument::Action, float) {});
     const bool percussionOnly = std::any_of(song.notes.begin(), song.notes.end(),
                                             [](const engine::MidiNote& n) { return n.channel == 9; });
