@@ -153,6 +153,24 @@ TEST_F(RemoteConfigTest, AnIdentityAlreadyHeldIsNotSignedInAgain) {
     EXPECT_EQ(Server().Identities(), 1);
 }
 
+// The services lost every identity between two runs: the next run is refused with the one it holds,
+// signs in anew and still asks for the update.
+TEST_F(RemoteConfigTest, AfterTheServicesForgetTheDeviceTheUpdateIsStillAskedFor) {
+    Server().SetRemoteValues(R"({"AppVersion": "1.1"})");
+    RunUntilFetched(Server().BaseAddress(), "1.0");
+    ASSERT_NE(UpdateDialog(), nullptr);
+    ASSERT_TRUE(StepUntil([&] { return App().Cloud()->Analytics().Queued() == 0; }));
+    StopApp();
+
+    server = std::make_unique<cloudtest::ReferenceServer>(Scratch() / "server data after a reset");
+    Server().SetRemoteValues(R"({"AppVersion": "1.1"})");
+    RunUntilFetched(Server().BaseAddress(), "1.0");
+    EXPECT_NE(UpdateDialog(), nullptr);
+    EXPECT_EQ(Server().Identities(), 1);
+    ASSERT_TRUE(StepUntil([&] { return App().Cloud()->Analytics().Queued() == 0; }));
+    EXPECT_EQ(Server().Events("runStarted"), 1);
+}
+
 // Services that answer their status as ready and refuse everything else.
 class RefusingServices {
 public:
