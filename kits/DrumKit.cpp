@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <string_view>
 
+#include "kits/LayerManifest.h"
 #include "platform/anim/Animator.h"
-#include "platform/base/AssetFile.h"
 #include "platform/base/Log.h"
-#include "platform/base/Paths.h"
-#include "platform/json/JsonReader.h"
 #include "platform/runtime/App.h"
 #include "platform/runtime/LowLatencyPool.h"
 #include "platform/scene/SceneObject.h"
@@ -26,45 +24,11 @@ void PlayKitState(const engine::Component& kit, engine::Animator* animator, cons
     animator->Play(state);
 }
 
-// The most layers and takes a manifest may give a pad; more is a broken manifest.
-constexpr std::size_t kMaxLayers = 4;
-constexpr std::size_t kMaxTakes = 3;
-
-// One pad of a manifest: its layers softest first, each a list of takes (asset paths).
-using ManifestLayers = std::vector<std::vector<std::string>>;
-
-// Reads a manifest's pads by their own sample's path; an empty error means it was read.
-std::string ReadManifest(const engine::Json& json, std::vector<std::pair<std::string, ManifestLayers>>& out) {
-    const auto pads = json.find("pads");
-    if (pads == json.end() || !pads->is_array()) return "\"pads\" must be an array";
-    for (std::size_t i = 0; i < pads->size(); ++i) {
-        const engine::Json& pad = (*pads)[i];
-        const std::string where = "pads[" + std::to_string(i) + "]";
-        if (!pad.is_object() || !pad.contains("sample") || !pad["sample"].is_string())
-            return where + ": needs a \"sample\" path";
-        const auto layers = pad.find("layers");
-        if (layers == pad.end() || !layers->is_array() || layers->empty() || layers->size() > kMaxLayers)
-            return where + ".layers: must list 1 to " + std::to_string(kMaxLayers) + " layers";
-        ManifestLayers entry;
-        for (const engine::Json& layer : *layers) {
-            if (!layer.is_array() || layer.empty() || layer.size() > kMaxTakes)
-                return where + ".layers: each layer lists 1 to " + std::to_string(kMaxTakes) + " takes";
-            std::vector<std::string> takes;
-            for (const engine::Json& take : layer) {
-                if (!take.is_string()) return where + ".layers: a take is an asset path";
-                takes.push_back(take.get<std::string>());
-            }
-            entry.push_back(std::move(takes));
-        }
-        out.emplace_back(pad["sample"].get<std::string>(), std::move(entry));
-    }
-    return {};
-}
-
 }  // namespace
 
 DrumKit::DrumKit(std::span<const PadEntry> pads, std::span<const PadControl> controls, Globals::DrumSet set)
     : table(pads),
+      set(set),
       pads(pads.size()),
       sounds(pads.size()),
       instrument(controls, set, [this](std::size_t control, KitInstrument::Action action, int velocity) {
@@ -152,23 +116,11 @@ void DrumKit::OnFirstFrame() {
     LoadLayers();
 }
 
-std::string DrumKit::LayerManifest() const {
-    // "Audio/Rock/rock_bass.wav" → "Audio/Layers/Rock.json"
-    if (table.empty()) return {};
-    const std::string_view first = table[0].sample;
-    const auto a = first.find('/');
-    const auto b = a == std::string_view::npos ? a : first.find('/', a + 1);
-    if (b == std::string_view::npos) return {};
-    return std::string(first.substr(0, a)) + "/Layers/" + std::string(first.substr(a + 1, b - a - 1)) +
-           ".json";
-}
-
 void DrumKit::LoadLayers() {
-    const std::string manifest = LayerManifest();
-    if (manifest.empty()) return;
-    auto text = engine::ReadAssetFile(engine::ResolveAsset(manifest), engine::AssetLimits::jsonBytes);
-    if (!text) {
-        if (text.ErrorText().rfind("not found", 0) == 0) {
+    const std::string manifest = LayerManifestPath(table);
+    auto read = ReadLayerManifest(table);
+    if (!read) {
+        if (read.ErrorText().rfind("not found", 0) == 0) {
             // Said once for the app: every kit's manifest is missing together.
             static bool told = false;
             if (!told)
@@ -177,21 +129,8 @@ void DrumKit::LoadLayers() {
                                 "every velocity");
             told = true;
         } else {
-            engine::LogError(manifest + ": " + text.ErrorText());
+            engine::LogError(manifest + ": " + read.ErrorText() + "; the kit plays without velocity layers");
         }
-        return;
-    }
-    std::vector<std::pair<std::string, ManifestLayers>> entries;
-    std::string problem;
-    if (engine::JsonNestingDepth(text.Value()) > engine::AssetLimits::jsonDepth) {
-        problem = "nested too deeply";
-    } else if (auto json = engine::ParseJsonObject(text.Value()); !json) {
-        problem = json.ErrorText();
-    } else {
-        problem = ReadManifest(json.Value(), entries);
-    }
-    if (!problem.empty()) {
-        engine::LogError(manifest + ": " + problem + "; the kit plays without velocity layers");
         return;
     }
     // The files to load, and where each id goes: a pad's own sample is already in the pool.
@@ -201,13 +140,12 @@ void DrumKit::LoadLayers() {
     std::vector<std::string> paths;
     std::vector<Place> places;
     for (std::size_t i = 0; i < table.size(); ++i) {
-        const auto entry = std::find_if(entries.begin(), entries.end(),
-                                        [&](const auto& e) { return e.first == table[i].sample; });
-        if (entry == entries.end()) continue;
+        const auto& entry = read.Value().pads[i];
+        if (entry.empty()) continue;
         std::vector<std::size_t> takes;
         sounds[i].samples.clear();
-        for (std::size_t l = 0; l < entry->second.size(); ++l) {
-            const auto& layer = entry->second[l];
+        for (std::size_t l = 0; l < entry.size(); ++l) {
+            const auto& layer = entry[l];
             takes.push_back(layer.size());
             sounds[i].samples.emplace_back(layer.size(), 0);
             for (std::size_t t = 0; t < layer.size(); ++t) {

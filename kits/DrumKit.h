@@ -69,10 +69,12 @@ public:
     // The pad at `index` of the table, over this kit's fields; the rules are DrumPad's.
     DrumPad Pad(std::size_t index);
 
-    // The manifest of the kit's velocity layers, by asset path, and the pad's layers as loaded (empty
-    // until they are in; a pad whose source has one recording has one layer).
-    std::string LayerManifest() const;
+    // The pad's layers as loaded (empty until they are in; a pad whose source has one recording has one
+    // layer).
     const PadSound& Sound(std::size_t index) const { return sounds[index]; }
+    // The kit's table of pads and the value of Globals.drumset that shows it.
+    std::span<const PadEntry> Table() const { return table; }
+    Globals::DrumSet Set() const { return set; }
 
 protected:
     // `pads` is the kit's table and `controls` its keys and notes (see KitControls); both outlive every
@@ -105,6 +107,7 @@ private:
     engine::Routine KeepFrames();
 
     std::span<const PadEntry> table;
+    Globals::DrumSet set;
     std::vector<PadFields> pads;
     std::vector<PadSound> sounds;
     // Expires with the kit, so a layer load that finishes after the kit has gone finds nobody to fill.

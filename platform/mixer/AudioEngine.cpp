@@ -214,8 +214,11 @@ void AudioEngine::FinishBackgroundLoads() {
     // Taken out first: a callback may start another load.
     std::vector<std::unique_ptr<BackgroundLoad>> ready;
     for (auto& job : backgroundLoads) {
-        const bool waitHeadless = config.headless && updates >= job->startedAtUpdate + 2;
-        if (!job->finished.load(std::memory_order_acquire) && !waitHeadless) continue;
+        // Headless, always in the second Update after the call, however soon the worker finished: the same
+        // frames hear the same sounds on every machine.
+        const bool due = config.headless ? updates >= job->startedAtUpdate + 2
+                                         : job->finished.load(std::memory_order_acquire);
+        if (!due) continue;
         job->worker.join();
         ready.push_back(std::move(job));
     }
@@ -256,6 +259,8 @@ uint64_t AudioEngine::StepFor(const AudioClip& clip) const {
 }
 
 void AudioEngine::Stamp(AudioCommand& command) const {
+    command.tag = playTag;
+    if (playFrame) command.atFrame = *playFrame;
     if (!eventTime) return;
     command.timed = true;
     command.eventTimeNs = Nanoseconds(*eventTime);
@@ -345,6 +350,26 @@ void AudioEngine::ForgetGroupVoice(uint32_t token) {
     if (found == groupVoices.end()) return;
     std::erase(found->second, token);
     if (found->second.empty()) groupVoices.erase(found);
+}
+
+bool AudioEngine::PopPlacement(VoicePlacement& placement) {
+    return mixer->PopPlacement(placement);
+}
+
+int64_t AudioEngine::FramesMixed() const {
+    return mixer->FramesMixed();
+}
+
+void AudioEngine::SetMetronome(bool on, int bpm, int beats, float level, bool restart, uint32_t tag) {
+    AudioCommand command;
+    command.type = AudioCommandType::SetMetronome;
+    command.enabled = on;
+    command.id = static_cast<uint32_t>(std::clamp(bpm, 20, 400));
+    command.slot = std::clamp(beats, 1, 16);
+    command.left = std::isfinite(level) ? std::clamp(level, 0.0f, 1.0f) : 0.0f;
+    command.generation = restart ? 1 : 0;
+    command.tag = tag;
+    (void)Send(command, false, 100);
 }
 
 void AudioEngine::SetReverbEnabled(bool enabled) {

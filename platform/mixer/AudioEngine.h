@@ -129,9 +129,10 @@ public:
     // hands the clips to `done` from a later Update, in the order asked (nullptr for a file that could
     // not be loaded, whose error is logged then, naming the path). Each clip enters the clip cache, so a
     // later LoadClip or pool load of the same file shares it; files already decoded are not decoded
-    // again. Headless, the second Update after the call waits for the worker, so that a headless run
-    // plays the same sounds at the same frames whatever the machine's speed; with a device nothing
-    // waits. The engine's destruction stops the worker after the file it is decoding.
+    // again. Headless, the clips come in the second Update after the call, which waits for the worker if
+    // need be, so that a headless run plays the same sounds at the same frames whatever the machine's
+    // speed; with a device they come in the first Update after the worker is done, and nothing waits. The
+    // engine's destruction stops the worker after the file it is decoding.
     using ClipsLoaded = std::function<void(std::vector<std::shared_ptr<const AudioClip>>)>;
     void LoadClipsInBackground(std::vector<std::string> assetPaths, ClipsLoaded done);
     // Background loads whose clips have not been handed over yet.
@@ -143,6 +144,23 @@ public:
     // event it dispatches.
     void SetEventTime(std::optional<std::chrono::steady_clock::time_point> time) { eventTime = time; }
     std::optional<std::chrono::steady_clock::time_point> EventTime() const { return eventTime; }
+
+    // A tag for every play started while it is set (0: none): the mixer reports where each tagged sound
+    // started (PopPlacement). The recorder of takes sets it around each hit it records.
+    void SetPlayTag(uint32_t tag) { playTag = tag; }
+    // An output frame (counted from the first frame mixed) for every play started while it is set: the
+    // sound starts exactly there, however far ahead, instead of at the next block or the event's time.
+    void SetPlayFrame(std::optional<int64_t> frame) { playFrame = frame; }
+    // The place of the next tagged play or metronome start that has begun, oldest first.
+    bool PopPlacement(VoicePlacement& placement);
+    // Output frames mixed so far. Any thread.
+    int64_t FramesMixed() const;
+
+    // The metronome, mixed on the audio clock to the sample: `bpm` beats a minute, `beats` to a bar (the
+    // first accented), `level` 0..1. `restart` (or a start) begins a bar with the next block; a change of
+    // tempo or beats otherwise keeps the next beat's place. A nonzero `tag` reports the bar's first frame
+    // through PopPlacement.
+    void SetMetronome(bool on, int bpm, int beats, float level, bool restart = false, uint32_t tag = 0);
 
     // Plays the clip once on the engine mixer bus (through the reverb) at `volumeScale` (0..16),
     // overlapping whatever is playing; `lowpassHz` above 0 plays it through a one-pole low-pass with that
@@ -286,6 +304,8 @@ private:
     std::vector<float> drainBuffer;
     std::vector<float> headlessBuffer;
     std::optional<std::chrono::steady_clock::time_point> eventTime;
+    std::optional<int64_t> playFrame;
+    uint32_t playTag = 0;
     // A background load: the worker fills `clips` and `errors` and then sets `finished`; the main thread
     // reads them only after that (or after joining the worker).
     struct BackgroundLoad {

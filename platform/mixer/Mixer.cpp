@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "platform/mixer/DenormalGuard.h"
 #include "platform/mixer/MixKernels.h"
@@ -23,10 +24,10 @@ Mixer::Mixer(int sampleRate, const Limits& limits, SpscQueue<AudioCommand>& comm
       fadeFrames(std::max(1, sampleRate * 3 / 2000)),
       rampFrames(std::max(1, sampleRate / 500)),
       timing(timing),
-      sampleRate(sampleRate),
       reverb(sampleRate),
       limiter(sampleRate),
-      clock(sampleRate, timing.blockFrames) {
+      clock(sampleRate, timing.blockFrames),
+      sampleRate(sampleRate) {
     const int fadeCount = std::max(1, limits.fadeVoices);
     const int total = fadeBase + fadeCount;
     voices.resize(total);
@@ -41,6 +42,84 @@ Mixer::Mixer(int sampleRate, const Limits& limits, SpscQueue<AudioCommand>& comm
     freeFadeCount = fadeCount;
     reverbBus.assign(static_cast<size_t>(maxBlock) * 2, 0.0f);
     voiceBus.assign(static_cast<size_t>(maxBlock) * 2, 0.0f);
+    // 30 ms tones that start at their peak, so each click's first sample is its beat's exact frame.
+    const int clickFrames = std::max(1, sampleRate * 3 / 100);
+    accentClick.resize(clickFrames);
+    beatClick.resize(clickFrames);
+    constexpr double pi = 3.14159265358979323846;
+    for (int i = 0; i < clickFrames; ++i) {
+        const double t = static_cast<double>(i) / sampleRate;
+        const double decay = std::exp(-t / 0.006);
+        accentClick[i] = static_cast<float>(0.8 * decay * std::cos(2 * pi * 1760.0 * t));
+        beatClick[i] = static_cast<float>(0.55 * decay * std::cos(2 * pi * 1175.0 * t));
+    }
+}
+
+void Mixer::Report(uint32_t tag, int64_t frame) {
+    // A full queue loses the report: the main thread then knows the play only by its request.
+    if (tag != 0) (void)placements.TryPush({tag, frame});
+}
+
+void Mixer::SetMetronome(const AudioCommand& command) {
+    Metronome& m = metronome;
+    const int bpm = std::clamp(static_cast<int>(command.id), 20, 400);
+    const int beats = std::clamp(static_cast<int>(command.slot), 1, 16);
+    m.level = std::clamp(command.left, 0.0f, 1.0f);
+    if (!command.enabled) {
+        m.on = false;
+        return;
+    }
+    if (!m.on || command.generation == 1) {
+        // A new bar from the first frame of this block.
+        m.origin = blockStart;
+        m.beat = 0;
+        m.barStart = 0;
+    } else if (bpm != m.bpm || beats != m.beats) {
+        // The next beat keeps its place and its place in the bar; the beats after it follow the new tempo.
+        const int64_t next = BeatFrame(m.origin, m.beat, sampleRate, m.bpm);
+        const int place = static_cast<int>((m.barStart + m.beat) % m.beats);
+        m.origin = next;
+        m.beat = 0;
+        m.barStart = place % beats;
+    }
+    m.on = true;
+    m.bpm = bpm;
+    m.beats = beats;
+    Report(command.tag, m.origin);
+}
+
+void Mixer::MixClicks(float* out, int frames, int64_t first) {
+    Metronome& m = metronome;
+    const int length = static_cast<int>(beatClick.size());
+    int at = 0;
+    while (at < frames) {
+        const int64_t next =
+            m.on ? BeatFrame(m.origin, m.beat, sampleRate, m.bpm) : std::numeric_limits<int64_t>::max();
+        if (m.on && next < first + at) {
+            // A beat whose place has passed (a restart moved the origin back): skipped, never played late.
+            m.beat++;
+            continue;
+        }
+        const int untilNext = static_cast<int>(std::min<int64_t>(next - (first + at), frames - at));
+        if (m.clickAt >= 0 && untilNext > 0) {
+            const float* click = (m.accent ? accentClick : beatClick).data() + m.clickAt;
+            const int count = std::min(untilNext, length - m.clickAt);
+            const float level = m.level;
+            for (int i = 0; i < count; ++i) {
+                out[2 * (at + i)] += level * click[i];
+                out[2 * (at + i) + 1] += level * click[i];
+            }
+            m.clickAt += count;
+            if (m.clickAt >= length) m.clickAt = -1;
+            at += count;
+            continue;
+        }
+        if (!m.on || next >= first + frames) break;
+        at = static_cast<int>(next - first);
+        m.clickAt = 0;
+        m.accent = (m.barStart + m.beat) % m.beats == 0;
+        m.beat++;
+    }
 }
 
 void Mixer::DrainCommands() {
@@ -88,6 +167,7 @@ void Mixer::Mix(float* out, int frames) {
             float* bus = voice.pool ? block : wet;
             if (!(voice.lowpass > 0.0f ? MixFiltered(voice, bus, n) : MixVoice(voice, bus, n))) Finish(index);
         }
+        if (metronome.on || metronome.clickAt >= 0) MixClicks(block, n, blockStart + done);
         if (anyOneShot || reverb.Audible()) {
             if (!anyOneShot) std::fill(wet, wet + 2 * n, 0.0f);
             reverb.Process(wet, n);
@@ -98,11 +178,18 @@ void Mixer::Mix(float* out, int frames) {
         done += n;
     }
     blockStart += frames;
+    framesMixed.store(blockStart, std::memory_order_release);
     CheckRelease();
     activeVoices.store(activeCount, std::memory_order_relaxed);
 }
 
 int32_t Mixer::StartDelay(const AudioCommand& command) {
+    if (command.atFrame >= 0) {
+        // A place on the output's own frame count (a take played back): exact, however far ahead.
+        const int64_t offset = command.atFrame - blockStart;
+        if (offset < 0) lateStarts.fetch_add(1, std::memory_order_relaxed);
+        return static_cast<int32_t>(std::clamp<int64_t>(offset, 0, std::numeric_limits<int32_t>::max()));
+    }
     if (!timing.stamped || !command.timed || !clockRunning || !clock.Valid()) return 0;
     const double target = clock.FrameAt(command.eventTimeNs) + timing.delayFrames;
     // The first whole frame at or after the place (less a rounding error's worth): never before it.
@@ -209,6 +296,9 @@ void Mixer::Apply(const AudioCommand& command) {
         case AudioCommandType::SetReverb:
             reverb.SetEnabled(command.enabled);
             break;
+        case AudioCommandType::SetMetronome:
+            SetMetronome(command);
+            break;
     }
 }
 
@@ -231,6 +321,7 @@ void Mixer::StartVoice(int index, const AudioCommand& command, bool pool) {
     v.delay = StartDelay(command);
     if (command.lowpassHz > 0.0f && command.lowpassHz < 0.45f * static_cast<float>(sampleRate))
         v.lowpass = 1.0f - std::exp(-6.2831853f * command.lowpassHz / static_cast<float>(sampleRate));
+    Report(command.tag, blockStart + v.delay);
     Activate(index);
 }
 
@@ -238,10 +329,12 @@ bool Mixer::MixFiltered(Voice& v, float* out, int frames) {
     float* own = voiceBus.data();
     std::fill(own, own + 2 * frames, 0.0f);
     const bool alive = MixVoice(v, own, frames);
-    // The frames after the voice's end are silence going through the filter: its tail, a few samples.
+    // The voice ends where its sound does, wherever the block ends: the filter's few samples of tail after
+    // a sound faded to silence are left out, so that the same voice sounds the same in any block size.
+    const int length = alive ? frames : endedAt;
     const float a = v.lowpass;
     float l = v.lowLeft, r = v.lowRight;
-    for (int i = 0; i < frames; ++i) {
+    for (int i = 0; i < length; ++i) {
         l += a * (own[2 * i] - l);
         r += a * (own[2 * i + 1] - r);
         out[2 * i] += l;
@@ -312,7 +405,10 @@ bool Mixer::MixVoice(Voice& v, float* out, int frames) {
             if (v.rampLeft == 0) {
                 v.gainLeft = v.targetLeft;
                 v.gainRight = v.targetRight;
-                if (v.stopping) return false;
+                if (v.stopping) {
+                    endedAt = done;
+                    return false;
+                }
             } else {
                 v.gainLeft += v.deltaLeft * static_cast<float>(chunk);
                 v.gainRight += v.deltaRight * static_cast<float>(chunk);
@@ -320,7 +416,10 @@ bool Mixer::MixVoice(Voice& v, float* out, int frames) {
         }
         // At the end of the clip: go round again while loops are left, else the voice is done.
         while (v.position >= end) {
-            if (v.loopsLeft == 0) return false;
+            if (v.loopsLeft == 0) {
+                endedAt = done;
+                return false;
+            }
             v.position -= end;
             if (v.loopsLeft > 0) v.loopsLeft--;
         }
