@@ -64,6 +64,8 @@ public:
 
     // The pad at `index` of the table, over this kit's fields; the rules are DrumPad's.
     DrumPad Pad(std::size_t index) const;
+    // The kit's table of pads, in the order their samples load.
+    std::span<const PadEntry> Table() const { return table; }
 
 protected:
     // `pads` is the kit's table and `controls` its keys and notes (see KitControls); both outlive every
