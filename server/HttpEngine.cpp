@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <string_view>
 #include <atomic>
 #include <condition_variable>
 #include <cstdarg>
@@ -60,6 +62,7 @@ struct RequestState {
 
 // The headers of a request as the framing checks need them.
 struct Framing {
+    bool malformedName = false;
     int contentLengths = 0;
     int transferEncodings = 0;
     int headers = 0;
@@ -70,6 +73,14 @@ struct Framing {
 MHD_Result CountFraming(void* cls, MHD_ValueKind, const char* key, const char* value) {
     auto& f = *static_cast<Framing*>(cls);
     ++f.headers;
+    // A field name is a token: "Transfer-Encoding : chunked" would be read as no coding here and as
+    // chunked by a proxy that trims the name.
+    static constexpr std::string_view tokenMarks = "!#$%&'*+-.^_`|~";
+    const std::string_view name = key ? key : "";
+    if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) || tokenMarks.find(c) != std::string_view::npos;
+        }))
+        f.malformedName = true;
     if (strcasecmp(key, "Content-Length") == 0) {
         ++f.contentLengths;
         f.contentLength = value ? value : "";
@@ -160,6 +171,7 @@ struct HttpEngine::State {
             request->checked = true;
             Framing f;
             MHD_get_connection_values(c, MHD_HEADER_KIND, &CountFraming, &f);
+            if (f.malformedName) return Refuse(c, method, url, *request, 400, "a header's name is malformed");
             if (f.headers > limits.maxHeaders)
                 return Refuse(c, method, url, *request, 431, "too many header fields");
             if (f.contentLengths > 1 || (f.contentLengths == 1 && !AllDigits(f.contentLength)))
