@@ -10,15 +10,15 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
-#include <string_view>
 #include <atomic>
+#include <cctype>
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 
@@ -78,7 +78,8 @@ MHD_Result CountFraming(void* cls, MHD_ValueKind, const char* key, const char* v
     static constexpr std::string_view tokenMarks = "!#$%&'*+-.^_`|~";
     const std::string_view name = key ? key : "";
     if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) {
-            return std::isalnum(static_cast<unsigned char>(c)) || tokenMarks.find(c) != std::string_view::npos;
+            return std::isalnum(static_cast<unsigned char>(c)) ||
+                   tokenMarks.find(c) != std::string_view::npos;
         }))
         f.malformedName = true;
     if (strcasecmp(key, "Content-Length") == 0) {
@@ -224,8 +225,15 @@ struct HttpEngine::State {
             // Small answers go out at once, not after the kernel's wait for more to send.
             int one = 1;
             if (connection.fd >= 0) setsockopt(connection.fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            const bool exempted = exempt && exempt(connection.address);
             std::lock_guard lock(mutex);
-            ++perAddress[connection.address];
+            // Admit() turns most away before they cost anything; this count, taken under the lock, is the
+            // exact one when several threads accept at once.
+            if (++perAddress[connection.address] > limits.maxConnectionsPerAddress && !exempted &&
+                connection.fd >= 0) {
+                shutdown(connection.fd, SHUT_RDWR);
+                connection.cut = true;
+            }
             connections.emplace(c, std::move(connection));
         } else {
             // The library closes the socket after this returns: the sweeper, which takes the same lock,
