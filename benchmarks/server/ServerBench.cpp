@@ -272,9 +272,9 @@ void RunAll(benchmark::State& state, bool postgres) {
         "POST /auth/anonymous HTTP/1.1\r\nHost: bench\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}"));
     std::string batch = R"({"events": [)";
     for (int i = 0; i < 10; ++i)
-        batch +=
-            std::string(i ? "," : "") +
-            R"({"name": "padHit", "time": "2026-12-24T03:10:00Z", "session": "0123456789abcdef0123456789abcdef", "params": {"pad": "snare", "velocity": 0.8}})";
+        batch += std::string(i ? "," : "") +
+                 R"({"name": "padHit", "time": "2026-12-24T03:10:00Z", "session": )"
+                 R"("0123456789abcdef0123456789abcdef", "params": {"pad": "snare", "velocity": 0.8}})";
     batch += "]}";
     const std::string events =
         "POST /analytics/events HTTP/1.1\r\nHost: bench\r\nAuthorization: Bearer " +
