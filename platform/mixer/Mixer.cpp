@@ -74,6 +74,19 @@ void Mixer::Mix(float* out, int frames) {
         std::fill(block, block + 2 * n, 0.0f);
         float* wet = reverbBus.data();
         bool anyOneShot = false;
+        // Voices that play the whole sub-block straight from their clip are summed several at a time,
+        // by bus and channel count: one pass over the bus for the group instead of one a voice.
+        Batch batches[2][2];
+        const auto flush = [&](Batch& batch, float* bus, int channels) {
+            if (batch.count == 0) return;
+            MixConstantGroup(bus, channels, n, batch.count, batch.sources, batch.left, batch.right);
+            for (int k = 0; k < batch.count; ++k) {
+                Voice& v = voices[batch.voices[k]];
+                v.position += static_cast<uint64_t>(n) << 32;
+                v.started = true;
+            }
+            batch.count = 0;
+        };
         // Backwards, because finishing a voice moves the last entry into its place.
         for (int i = activeCount - 1; i >= 0; --i) {
             const int index = active[i];
@@ -83,8 +96,22 @@ void Mixer::Mix(float* out, int frames) {
                 std::fill(wet, wet + 2 * n, 0.0f);
                 anyOneShot = true;
             }
-            if (!MixVoice(voice, voice.pool ? block : wet, n)) Finish(index);
+            float* bus = voice.pool ? block : wet;
+            if (Plain(voice, n)) {
+                const int channels = voice.channels == 2 ? 2 : 1;
+                Batch& batch = batches[voice.pool ? 1 : 0][channels - 1];
+                const int k = batch.count++;
+                batch.voices[k] = index;
+                batch.sources[k] = voice.data + (voice.position >> 32) * voice.channels;
+                batch.left[k] = voice.gainLeft;
+                batch.right[k] = voice.gainRight;
+                if (batch.count == MixGroupMax) flush(batch, bus, channels);
+                continue;
+            }
+            if (!MixVoice(voice, bus, n)) Finish(index);
         }
+        for (int pool = 0; pool < 2; ++pool)
+            for (int c = 0; c < 2; ++c) flush(batches[pool][c], pool ? block : wet, c + 1);
         if (anyOneShot || reverb.Audible()) {
             if (!anyOneShot) std::fill(wet, wet + 2 * n, 0.0f);
             reverb.Process(wet, n);
@@ -117,6 +144,13 @@ int32_t Mixer::StartDelay(const AudioCommand& command) {
     const double latest = clock.FrameAt(callbackNs) + timing.delayFrames + blockLength;
     if (static_cast<double>(place) > latest || offset > INT32_MAX) return 0;
     return static_cast<int32_t>(offset);
+}
+
+bool Mixer::Plain(const Voice& v, int frames) {
+    // Recorded rate on a whole source frame, steady gains, sounding from the first frame, and more of the
+    // clip left than the block takes (so it neither ends nor loops in it).
+    return v.step == UnitStep && (v.position & 0xFFFFFFFFu) == 0 && v.rampLeft == 0 && v.delay == 0 &&
+           !v.stopping && v.data != nullptr && static_cast<uint64_t>(v.frames) > (v.position >> 32) + frames;
 }
 
 void Mixer::Prefetch(const Voice& v, int frames) {
