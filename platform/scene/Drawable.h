@@ -14,6 +14,7 @@ struct DrawSite {
     bool clipped = false;  // drawn only inside `clip` (content of a scroll view)
     RectF clip;
     float pixelScale = 1;  // pixels per reference unit here, animated scale included
+    bool portrait = false;  // the screen is portrait (width not above height)
 };
 
 class Drawable {

@@ -16,6 +16,8 @@ struct SceneContext {
     float deltaTime = 0;
     // Screen pixels per reference unit, as of the last layout.
     float pixelsPerUnit = 1;
+    // Whether the last layout was for a portrait screen (width not above height).
+    bool portraitScreen = false;
 };
 
 }  // namespace engine

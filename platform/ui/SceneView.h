@@ -64,6 +64,8 @@ private:
 
     TextMeasurer measure;
     float scale = 1;
+    // Whether the last Update laid the scene out for a portrait screen.
+    bool portraitScreen = false;
     const SceneObject* focusedObject = nullptr;
     std::vector<Layer> layers;
     std::vector<SceneObject*> viewports;
