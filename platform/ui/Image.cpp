@@ -7,6 +7,7 @@
 #include "platform/base/AssetFile.h"
 #include "platform/base/Paths.h"
 #include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/Scene.h"
 
 namespace engine {
 
