@@ -17,6 +17,7 @@
 #include "WebTestSupport.h"
 #include "platform/json/JsonReader.h"
 #include "platform/web/curl/CurlTransport.h"
+#include "tests/support/LoopbackPorts.h"
 
 namespace engine {
 namespace {
@@ -236,18 +237,12 @@ TEST_F(WebRequestTest, TheTotalTimeOutEndsAsAConnectionError) {
 class FullListener {
 public:
     FullListener() {
-        listener = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(listener, 0);
-        socklen_t length = sizeof address;
-        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-        port = ntohs(address.sin_port);
+        testsupport::LoopbackListener bound = testsupport::ListenOnLoopback(0);
+        listener = bound.fd;
+        port = bound.port;
         for (int i = 0; i < 4; ++i) {
             int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-            connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+            connect(fd, reinterpret_cast<const sockaddr*>(&bound.address), sizeof bound.address);
             fillers.push_back(fd);
         }
     }
