@@ -1,5 +1,6 @@
 #include "platform/scene/SceneLoader.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -89,6 +90,10 @@ bool ReadColor(const json& v, Color& out) {
 Result<void> ReadPlacement(const json& v, RectPlacement& place, bool portraitAllowed) {
     for (auto& [key, value] : v.items()) {
         if (key == "portrait" && portraitAllowed) continue;
+        static constexpr std::string_view kKeys[] = {"anchorMin", "anchorMax", "anchor",    "pivot",
+                                                     "position",  "size",      "keepAspect"};
+        if (std::find(std::begin(kKeys), std::end(kKeys), key) == std::end(kKeys))
+            return Error{"unknown rect key \"" + key + "\""};
         Vec2 p;
         if (!ReadVec2(value, p)) return Error{"rect \"" + key + "\" must be [x, y]"};
         if (key == "anchorMin")
@@ -103,10 +108,8 @@ Result<void> ReadPlacement(const json& v, RectPlacement& place, bool portraitAll
             place.position = p;
         else if (key == "size")
             place.sizeDelta = p;
-        else if (key == "keepAspect")
-            place.keepAspect = p;
         else
-            return Error{"unknown rect key \"" + key + "\""};
+            place.keepAspect = p;
     }
     return {};
 }

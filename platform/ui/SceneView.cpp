@@ -129,7 +129,8 @@ void SceneView::BuildDrawList(DrawList& list) const {
     for (auto& layer : layers) {
         for (auto& item : layer.items) {
             SceneObject& o = *item.object;
-            DrawSite site{o.ScreenRect(), o.Alpha(), item.clipped, item.clip, item.pixelScale, portraitScreen};
+            DrawSite site{o.ScreenRect(), o.Alpha(),       item.clipped,
+                          item.clip,      item.pixelScale, portraitScreen};
             // Every component that draws lists what it may show soon, even faded out, then draws in the
             // order of the object's components.
             for (auto& c : o.Components())
