@@ -18,6 +18,13 @@ struct SceneContext {
     float pixelsPerUnit = 1;
     // Whether the last layout was for a portrait screen (width not above height).
     bool portraitScreen = false;
+
+    // A component whose frame step counts time (a countdown, a picture shown for a moment) calls this in
+    // every step while it counts, and where it starts counting: a window's loop then keeps stepping
+    // frames at the frame rate instead of resting, so the count sees the time as it passes. The loop
+    // clears it before each frame's steps.
+    void KeepFramesComing() { framesWanted = true; }
+    bool framesWanted = false;
 };
 
 }  // namespace engine
