@@ -6,8 +6,14 @@ import contextlib, json, os, select, shutil, sqlite3, struct, subprocess, time
 FPS, RATE = 60, 48000
 
 
+# The subformat of WAVE_FORMAT_EXTENSIBLE for IEEE float samples, as its bytes in the file.
+FLOAT_SUBFORMAT = bytes.fromhex("0300000000001000800000aa00389b71")
+
+
 def read_capture(path):
-    """The capture as (left, right) lists of floats: a WAV of 32-bit float stereo frames."""
+    """The capture as (left, right) lists of floats: a WAV of 32-bit float stereo frames, in the extensible
+    format with the float subformat and the front left and right channel mask (as the app captures), or in
+    the plain float format."""
     with open(path, "rb") as f:
         data = f.read()
     assert data[:4] == b"RIFF" and data[8:12] == b"WAVE", "not a WAV file"
@@ -17,12 +23,17 @@ def read_capture(path):
         body = data[pos + 8:pos + 8 + size]
         if chunk == b"fmt ":
             fmt = struct.unpack("<HHIIHH", body[:16])
+            if fmt[0] == 0xFFFE:
+                assert size == 40, f"an extensible format chunk of {size} bytes"
+                fmt += struct.unpack("<HHI16s", body[16:40])
         elif chunk == b"data":
             samples = body
         pos += 8 + size + (size & 1)
     assert fmt is not None and samples is not None, "no fmt or data chunk"
-    tag, channels, rate, _, _, bits = fmt
-    assert (tag, channels, rate, bits) == (3, 2, RATE, 32), f"unexpected capture format {fmt}"
+    tag, channels, rate, _, _, bits = fmt[:6]
+    assert tag in (3, 0xFFFE) and (channels, rate, bits) == (2, RATE, 32), f"unexpected capture format {fmt}"
+    if tag == 0xFFFE:
+        assert fmt[6:] == (22, 32, 3, FLOAT_SUBFORMAT), f"unexpected format extension {fmt}"
     values = struct.unpack(f"<{len(samples) // 4}f", samples)
     return values[0::2], values[1::2]
 
