@@ -59,8 +59,8 @@ def click(dump, path, frame):
             f"{frame + 1} mouse-up {fx:.4f} {fy:.4f}"]
 
 
-def run_headless(binary, assets, folder, name, events, frames, seed_db=None, check_dump=None):
-    """Runs the app headless at FPS on a 1280x720 screen for `frames` frames with the input lines `events`,
+def run_headless(binary, assets, folder, name, events, frames, seed_db=None, check_dump=None, screen="1280x720"):
+    """Runs the app headless at FPS on a `screen` (1280x720 unless told) for `frames` frames with the input lines `events`,
     on a settings store copied from `seed_db` when given; returns the scene dump with the paths of the
     run's capture ("capture") and store ("db"). `check_dump` names a checker of the dump's shape."""
     script = os.path.join(folder, name + ".txt")
@@ -71,7 +71,7 @@ def run_headless(binary, assets, folder, name, events, frames, seed_db=None, che
         shutil.copyfile(seed_db, paths["db"])
     env = dict(os.environ, PULVANO_ASSET_DIR=assets)
     r = subprocess.run([binary, "--headless", "--fixed-fps", str(FPS), "--quit-after", str(frames),
-                        "--screen", "1280x720", "--settings", paths["db"], "--input", script,
+                        "--screen", screen, "--settings", paths["db"], "--input", script,
                         "--capture-audio", paths["wav"], "--dump-scene", paths["json"]],
                        capture_output=True, text=True, timeout=120, env=env)
     assert r.returncode == 0, f"{name}: exit {r.returncode}\n{r.stderr}"
