@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/AppComponents.h"
+#include "app/TakeCommands.h"
 #include "platform/backend/midi/MidiInput.h"
 #include "platform/backend/sdl/SdlBackends.h"
 #include "platform/base/Log.h"
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
     RegisterAppComponents();
 
     const engine::EngineOptions& options = parsed->options;
+    if (!options.renderMidi.empty()) return RenderMidiFile(options);
     std::unique_ptr<engine::Backend> backend;
     if (options.headless) {
         backend = engine::CreateHeadlessBackend(options.screen);
@@ -52,5 +54,8 @@ int main(int argc, char** argv) {
         app.AddInputSource(std::make_unique<engine::MidiInput>(
             [&device](const engine::InputEvent& event) { device.PostEvent(event); }));
     }
-    return app.Run();
+    StartRunTakes(options);
+    const int status = app.Run();
+    const bool recorded = FinishRunTakes(options);
+    return recorded ? status : 1;
 }

@@ -89,7 +89,7 @@ public:
     engine::Result<Usage> CountUse(const std::string& key, int64_t windowStart, int64_t bytes) override {
         std::lock_guard lock(mutex);
         auto upsert = database->Prepare(
-            "INSERT INTO quotas (key, slot, hits, bytes) VALUES (?, ?, 1, ?) ON CONFLICT (key, slot) DO "
+            "INSERT INTO live.quotas (key, slot, hits, bytes) VALUES (?, ?, 1, ?) ON CONFLICT (key, slot) DO "
             "UPDATE SET hits = quotas.hits + 1, bytes = quotas.bytes + excluded.bytes RETURNING hits, bytes");
         if (!upsert || !upsert->Bind(1, key) || !upsert->Bind(2, windowStart) || !upsert->Bind(3, bytes) ||
             upsert->Next() != SqliteStatement::Step::Row)
@@ -120,7 +120,7 @@ public:
                 return Failure("cannot delete the oldest events");
             deleted += Changes();
         }
-        auto windows = database->Prepare("DELETE FROM quotas WHERE slot < ?");
+        auto windows = database->Prepare("DELETE FROM live.quotas WHERE slot < ?");
         if (!windows || !windows->Bind(1, windowsBefore) || windows->Next() != SqliteStatement::Step::Done)
             return Failure("cannot delete old quota counts");
         return deleted;
@@ -183,9 +183,12 @@ engine::Result<std::unique_ptr<ServerStore>> OpenSqliteStore(const StoreOptions&
                  "UPDATE events SET bytes = length(session) + length(name) + length(time) + "
                  "length(params) + coalesce(length(event_id), 0)");
     ok = ok && db.Execute("CREATE INDEX IF NOT EXISTS events_received ON events (received)") &&
+         // Quota counts matter only to this one process and only for the current window: they live in
+         // memory, so that counting a request never waits for the disk.
+         db.Execute("ATTACH DATABASE ':memory:' AS live") &&
          db.Execute(
-             "CREATE TABLE IF NOT EXISTS quotas (key TEXT NOT NULL, slot INTEGER NOT NULL, hits INTEGER "
-             "NOT NULL, bytes INTEGER NOT NULL, PRIMARY KEY (key, slot))");
+             "CREATE TABLE live.quotas (key TEXT NOT NULL, slot INTEGER NOT NULL, hits INTEGER NOT NULL, "
+             "bytes INTEGER NOT NULL, PRIMARY KEY (key, slot))");
     if (!ok) return Error{"cannot prepare " + file.string() + ": " + db.ErrorMessage()};
     return std::unique_ptr<ServerStore>(new SqliteStore(std::move(opened.database)));
 }

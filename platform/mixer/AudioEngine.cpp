@@ -180,6 +180,8 @@ uint64_t AudioEngine::StepFor(const AudioClip& clip) const {
 }
 
 void AudioEngine::Stamp(AudioCommand& command) const {
+    command.tag = playTag;
+    if (playFrame) command.atFrame = *playFrame;
     if (!eventTime) return;
     command.timed = true;
     command.eventTimeNs = Nanoseconds(*eventTime);
@@ -268,6 +270,26 @@ void AudioEngine::ForgetGroupVoice(uint32_t token) {
     if (found == groupVoices.end()) return;
     std::erase(found->second, token);
     if (found->second.empty()) groupVoices.erase(found);
+}
+
+bool AudioEngine::PopPlacement(VoicePlacement& placement) {
+    return mixer->PopPlacement(placement);
+}
+
+int64_t AudioEngine::FramesMixed() const {
+    return mixer->FramesMixed();
+}
+
+void AudioEngine::SetMetronome(bool on, int bpm, int beats, float level, bool restart, uint32_t tag) {
+    AudioCommand command;
+    command.type = AudioCommandType::SetMetronome;
+    command.enabled = on;
+    command.id = static_cast<uint32_t>(std::clamp(bpm, 20, 400));
+    command.slot = std::clamp(beats, 1, 16);
+    command.left = std::isfinite(level) ? std::clamp(level, 0.0f, 1.0f) : 0.0f;
+    command.generation = restart ? 1 : 0;
+    command.tag = tag;
+    (void)Send(command, false, 100);
 }
 
 void AudioEngine::SetReverbEnabled(bool enabled) {

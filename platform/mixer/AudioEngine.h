@@ -131,6 +131,23 @@ public:
     void SetEventTime(std::optional<std::chrono::steady_clock::time_point> time) { eventTime = time; }
     std::optional<std::chrono::steady_clock::time_point> EventTime() const { return eventTime; }
 
+    // A tag for every play started while it is set (0: none): the mixer reports where each tagged sound
+    // started (PopPlacement). The recorder of takes sets it around each hit it records.
+    void SetPlayTag(uint32_t tag) { playTag = tag; }
+    // An output frame (counted from the first frame mixed) for every play started while it is set: the
+    // sound starts exactly there, however far ahead, instead of at the next block or the event's time.
+    void SetPlayFrame(std::optional<int64_t> frame) { playFrame = frame; }
+    // The place of the next tagged play or metronome start that has begun, oldest first.
+    bool PopPlacement(VoicePlacement& placement);
+    // Output frames mixed so far. Any thread.
+    int64_t FramesMixed() const;
+
+    // The metronome, mixed on the audio clock to the sample: `bpm` beats a minute, `beats` to a bar (the
+    // first accented), `level` 0..1. `restart` (or a start) begins a bar with the next block; a change of
+    // tempo or beats otherwise keeps the next beat's place. A nonzero `tag` reports the bar's first frame
+    // through PopPlacement.
+    void SetMetronome(bool on, int bpm, int beats, float level, bool restart = false, uint32_t tag = 0);
+
     // Plays the clip once on the engine mixer bus (through the reverb) at `volumeScale` (0..16),
     // overlapping whatever is playing. It is heard from the next buffer the device asks for: at its
     // start, or, for a time-stamped play, where the event's time falls.
@@ -270,6 +287,8 @@ private:
     std::vector<float> drainBuffer;
     std::vector<float> headlessBuffer;
     std::optional<std::chrono::steady_clock::time_point> eventTime;
+    std::optional<int64_t> playFrame;
+    uint32_t playTag = 0;
     AudioStats stats;
     bool warnedRenderWithDevice = false;
     uint64_t lastLoggedCaptureLoss = 0;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "platform/mixer/DenormalGuard.h"
 #include "platform/mixer/MixKernels.h"
@@ -25,7 +26,8 @@ Mixer::Mixer(int sampleRate, const Limits& limits, SpscQueue<AudioCommand>& comm
       timing(timing),
       reverb(sampleRate),
       limiter(sampleRate),
-      clock(sampleRate, timing.blockFrames) {
+      clock(sampleRate, timing.blockFrames),
+      sampleRate(sampleRate) {
     const int fadeCount = std::max(1, limits.fadeVoices);
     const int total = fadeBase + fadeCount;
     voices.resize(total);
@@ -39,6 +41,84 @@ Mixer::Mixer(int sampleRate, const Limits& limits, SpscQueue<AudioCommand>& comm
     for (int i = 0; i < fadeCount; ++i) freeFades[i] = total - 1 - i;
     freeFadeCount = fadeCount;
     reverbBus.assign(static_cast<size_t>(maxBlock) * 2, 0.0f);
+    // 30 ms tones that start at their peak, so each click's first sample is its beat's exact frame.
+    const int clickFrames = std::max(1, sampleRate * 3 / 100);
+    accentClick.resize(clickFrames);
+    beatClick.resize(clickFrames);
+    constexpr double pi = 3.14159265358979323846;
+    for (int i = 0; i < clickFrames; ++i) {
+        const double t = static_cast<double>(i) / sampleRate;
+        const double decay = std::exp(-t / 0.006);
+        accentClick[i] = static_cast<float>(0.8 * decay * std::cos(2 * pi * 1760.0 * t));
+        beatClick[i] = static_cast<float>(0.55 * decay * std::cos(2 * pi * 1175.0 * t));
+    }
+}
+
+void Mixer::Report(uint32_t tag, int64_t frame) {
+    // A full queue loses the report: the main thread then knows the play only by its request.
+    if (tag != 0) (void)placements.TryPush({tag, frame});
+}
+
+void Mixer::SetMetronome(const AudioCommand& command) {
+    Metronome& m = metronome;
+    const int bpm = std::clamp(static_cast<int>(command.id), 20, 400);
+    const int beats = std::clamp(static_cast<int>(command.slot), 1, 16);
+    m.level = std::clamp(command.left, 0.0f, 1.0f);
+    if (!command.enabled) {
+        m.on = false;
+        return;
+    }
+    if (!m.on || command.generation == 1) {
+        // A new bar from the first frame of this block.
+        m.origin = blockStart;
+        m.beat = 0;
+        m.barStart = 0;
+    } else if (bpm != m.bpm || beats != m.beats) {
+        // The next beat keeps its place and its place in the bar; the beats after it follow the new tempo.
+        const int64_t next = BeatFrame(m.origin, m.beat, sampleRate, m.bpm);
+        const int place = static_cast<int>((m.barStart + m.beat) % m.beats);
+        m.origin = next;
+        m.beat = 0;
+        m.barStart = place % beats;
+    }
+    m.on = true;
+    m.bpm = bpm;
+    m.beats = beats;
+    Report(command.tag, m.origin);
+}
+
+void Mixer::MixClicks(float* out, int frames, int64_t first) {
+    Metronome& m = metronome;
+    const int length = static_cast<int>(beatClick.size());
+    int at = 0;
+    while (at < frames) {
+        const int64_t next =
+            m.on ? BeatFrame(m.origin, m.beat, sampleRate, m.bpm) : std::numeric_limits<int64_t>::max();
+        if (m.on && next < first + at) {
+            // A beat whose place has passed (a restart moved the origin back): skipped, never played late.
+            m.beat++;
+            continue;
+        }
+        const int untilNext = static_cast<int>(std::min<int64_t>(next - (first + at), frames - at));
+        if (m.clickAt >= 0 && untilNext > 0) {
+            const float* click = (m.accent ? accentClick : beatClick).data() + m.clickAt;
+            const int count = std::min(untilNext, length - m.clickAt);
+            const float level = m.level;
+            for (int i = 0; i < count; ++i) {
+                out[2 * (at + i)] += level * click[i];
+                out[2 * (at + i) + 1] += level * click[i];
+            }
+            m.clickAt += count;
+            if (m.clickAt >= length) m.clickAt = -1;
+            at += count;
+            continue;
+        }
+        if (!m.on || next >= first + frames) break;
+        at = static_cast<int>(next - first);
+        m.clickAt = 0;
+        m.accent = (m.barStart + m.beat) % m.beats == 0;
+        m.beat++;
+    }
 }
 
 void Mixer::DrainCommands() {
@@ -85,6 +165,7 @@ void Mixer::Mix(float* out, int frames) {
             }
             if (!MixVoice(voice, voice.pool ? block : wet, n)) Finish(index);
         }
+        if (metronome.on || metronome.clickAt >= 0) MixClicks(block, n, blockStart + done);
         if (anyOneShot || reverb.Audible()) {
             if (!anyOneShot) std::fill(wet, wet + 2 * n, 0.0f);
             reverb.Process(wet, n);
@@ -95,11 +176,18 @@ void Mixer::Mix(float* out, int frames) {
         done += n;
     }
     blockStart += frames;
+    framesMixed.store(blockStart, std::memory_order_release);
     CheckRelease();
     activeVoices.store(activeCount, std::memory_order_relaxed);
 }
 
 int32_t Mixer::StartDelay(const AudioCommand& command) {
+    if (command.atFrame >= 0) {
+        // A place on the output's own frame count (a take played back): exact, however far ahead.
+        const int64_t offset = command.atFrame - blockStart;
+        if (offset < 0) lateStarts.fetch_add(1, std::memory_order_relaxed);
+        return static_cast<int32_t>(std::clamp<int64_t>(offset, 0, std::numeric_limits<int32_t>::max()));
+    }
     if (!timing.stamped || !command.timed || !clockRunning || !clock.Valid()) return 0;
     const double target = clock.FrameAt(command.eventTimeNs) + timing.delayFrames;
     // The first whole frame at or after the place (less a rounding error's worth): never before it.
@@ -206,6 +294,9 @@ void Mixer::Apply(const AudioCommand& command) {
         case AudioCommandType::SetReverb:
             reverb.SetEnabled(command.enabled);
             break;
+        case AudioCommandType::SetMetronome:
+            SetMetronome(command);
+            break;
     }
 }
 
@@ -226,6 +317,7 @@ void Mixer::StartVoice(int index, const AudioCommand& command, bool pool) {
     v.slot = command.slot;
     v.order = nextOrder++;
     v.delay = StartDelay(command);
+    Report(command.tag, blockStart + v.delay);
     Activate(index);
 }
 

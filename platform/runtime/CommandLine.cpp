@@ -1,7 +1,9 @@
 #include "platform/runtime/CommandLine.h"
 
 #include <array>
+#include <cctype>
 #include <charconv>
+#include <filesystem>
 
 namespace engine {
 namespace {
@@ -206,6 +208,72 @@ const std::array kOptions = {
         .read = ReadServices,
     },
     CommandLineOption{
+        .name = "--record",
+        .argument = "PATH.mid",
+        .help = "write the hits of the run as a MIDI file at exit",
+        .readme =
+            "write the hits of the run (touch, mouse, keys and MIDI, with or without `--headless`) as a "
+            "Standard MIDI File at exit: type 0, General MIDI percussion on channel 10, each pad's own note "
+            "(see [Takes](#takes-and-the-metronome)) and velocity, at the output frame where it sounded; the "
+            "tempo is the metronome's. A headless run's hit delivered before frame F sounds at F / fps "
+            "seconds exactly",
+        .error = "--record needs a path",
+        .read = ReadPath<&EngineOptions::recordMidi>,
+    },
+    CommandLineOption{
+        .name = "--render",
+        .argument = "IN.mid",
+        .help = "render a MIDI file to --out with the kit on screen, then exit",
+        .readme =
+            "render a MIDI file offline to `--out` on the kit on screen (the stored kit) or `--kit`, through "
+            "the same mixer, sample pool and reverb setting as the app, faster than real time; draws nothing "
+            "and exits. Notes play as a MIDI drum kit's do (channel 10 when the file has notes there, else "
+            "every channel). A MIDI file that cannot be read stops with its reason and exit status 1, and "
+            "nothing is written",
+        .error = "--render needs a path",
+        .read = ReadPath<&EngineOptions::renderMidi>,
+    },
+    CommandLineOption{
+        .name = "--out",
+        .argument = "FILE",
+        .help = "the sound file --render writes (.wav or .flac)",
+        .readme = "the sound file `--render` writes: WAV of 32-bit float samples, or FLAC of 24-bit ones",
+        .error = "--out needs a file ending in .wav or .flac",
+        .read =
+            [](CommandLine& l, const std::string& v) {
+                std::string extension = std::filesystem::path(v).extension().string();
+                for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                if (extension != ".wav" && extension != ".flac") return false;
+                l.options.renderOut = v;
+                return true;
+            },
+    },
+    CommandLineOption{
+        .name = "--kit",
+        .argument = "rock|jazz|metal",
+        .help = "the kit --render plays (default: the kit on screen)",
+        .readme = "the kit `--render` plays, instead of the kit on screen",
+        .error = "--kit needs rock, jazz or metal",
+        .read =
+            [](CommandLine& l, const std::string& v) {
+                if (v != "rock" && v != "jazz" && v != "metal") return false;
+                l.options.renderKit = v;
+                return true;
+            },
+    },
+    CommandLineOption{
+        .name = "--metronome",
+        .argument = "BPM",
+        .help = "click from the start at 40 to 240 beats a minute",
+        .readme = "click from the start at 40 to 240 beats a minute (beats a bar and level as stored; "
+                  "nothing is stored)",
+        .error = "--metronome needs a tempo from 40 to 240 beats a minute",
+        .read =
+            [](CommandLine& l, const std::string& v) {
+                return Whole(v, l.options.metronomeBpm, 40) && l.options.metronomeBpm <= 240;
+            },
+    },
+    CommandLineOption{
         .name = "--help",
         .help = "this text",
         .readme = "the options with a line each, on standard output (also `-h`)",
@@ -286,6 +354,11 @@ Result<CommandLine> ParseCommandLine(const std::vector<std::string>& args) {
         }
         if (!option->read(line, value)) return Error{std::string(option->error)};
     }
+    const EngineOptions& o = line.options;
+    if (!o.renderMidi.empty() && o.renderOut.empty())
+        return Error{"--render needs --out OUT.wav or OUT.flac"};
+    if (o.renderMidi.empty() && !o.renderOut.empty()) return Error{"--out is the file of --render"};
+    if (o.renderMidi.empty() && !o.renderKit.empty()) return Error{"--kit is the kit of --render"};
     return line;
 }
 

@@ -21,6 +21,7 @@
 #include "platform/time/RoutineScheduler.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextLabel.h"
+#include "tests/support/ScratchFolder.h"
 
 using apptest::kViewerL;
 using apptest::kViewerP;
@@ -33,9 +34,7 @@ class ViewerTest : public apptest::PrivacyTest {
 protected:
     // One server for the suite: stopping it waits out the app's kept-alive connections.
     static void SetUpTestSuite() {
-        const char* tmp = std::getenv("PULVANO_TEST_TMP");
-        auto data = std::filesystem::path(tmp ? tmp : std::filesystem::temp_directory_path().string()) /
-                    "app" / "ViewerTest.server";
+        auto data = testsupport::ScratchRoot("app") / "ViewerTest.server";
         std::filesystem::remove_all(data);
         server = std::make_unique<apptest::PolicyServer>(data);
     }

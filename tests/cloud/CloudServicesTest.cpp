@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -439,6 +440,91 @@ TEST_F(CloudServicesTest, WhatIsNotARegularFileOfItsSizeIsNotReadAndIsReplaced) 
         out << std::string(CloudIdentity::maxFileBytes + 1, ' ');
     }
     EXPECT_FALSE(CloudIdentity::Load(identity));
+}
+
+// Past a quota the services answer 429 with the seconds left in Retry-After: the refused batch is kept,
+// nothing is sent again before that time, and then it goes through.
+TEST_F(CloudServicesTest, ABatchRefusedForAQuotaWaitsTheTimeAskedAndIsSentThen) {
+    std::atomic<int64_t> clock{1'800'000'000};  // the start of a one-minute quota window
+    ReferenceServer limited(folder / "limited data", [&](services_server::ServerConfig& c) {
+        c.quotas.windowSeconds = 60;
+        c.quotas.batchesPerIdentity = 1;
+        c.now = [&clock] { return clock.load(); };
+    });
+    AppRun run(limited.BaseAddress(), state);
+    auto& analytics = run.cloud->Analytics();
+    analytics.StartDataCollection();
+    for (int i = 0; i < 150; ++i) analytics.RecordEvent("padHit");
+    auto sent = [&] { return limited.Requests("POST", "/analytics/events"); };
+    ASSERT_TRUE(TickUntil(run.scheduler, [&] { return sent() == 2; }));
+    EXPECT_EQ(limited.Events(), 100);
+    // 58 s of frame time later the refused batch is still queued and has not been sent again.
+    for (int second = 0; second < 58; ++second) run.scheduler.Tick(1.f);
+    cloudtest::TickFrames(run.scheduler, 20);  // any request begun meanwhile reaches the server
+    EXPECT_EQ(sent(), 2);
+    EXPECT_EQ(analytics.Queued(), 51u);
+    clock += 60;  // the next window
+    ASSERT_TRUE(TickUntil(run.scheduler, [&] { return analytics.Queued() == 0; }));
+    EXPECT_EQ(sent(), 3);
+    EXPECT_EQ(limited.Events(), 151);
+}
+
+// A Retry-After longer than the client waits is cut to its bound: the batch is asked again then.
+TEST_F(CloudServicesTest, ALongRetryAfterIsBounded) {
+    std::atomic<int64_t> clock{1'800'000'000 - 1'800'000'000 % 86400};  // the start of a day's window
+    ReferenceServer limited(folder / "limited data", [&](services_server::ServerConfig& c) {
+        c.quotas.windowSeconds = 86400;
+        c.quotas.batchesPerIdentity = 1;
+        c.now = [&clock] { return clock.load(); };
+    });
+    AppRun run(limited.BaseAddress(), state);
+    auto& analytics = run.cloud->Analytics();
+    analytics.StartDataCollection();
+    for (int i = 0; i < 150; ++i) analytics.RecordEvent("padHit");
+    auto sent = [&] { return limited.Requests("POST", "/analytics/events"); };
+    ASSERT_TRUE(TickUntil(run.scheduler, [&] { return sent() == 2; }));
+    const int bound = static_cast<int>(UsageAnalytics::longestRetryAfterSeconds);
+    for (int second = 0; second < bound - 2; ++second) run.scheduler.Tick(1.f);
+    cloudtest::TickFrames(run.scheduler, 20);
+    EXPECT_EQ(sent(), 2);
+    for (int second = 0; second < 4; ++second) run.scheduler.Tick(1.f);
+    ASSERT_TRUE(TickUntil(run.scheduler, [&] { return sent() == 3; }));
+    EXPECT_EQ(analytics.Queued(), 51u) << "refused again, and still kept";
+}
+
+// A busy server (503) keeps the batch too, for the time it asks.
+TEST_F(CloudServicesTest, ABatchAnsweredBusyIsKeptForTheTimeAsked) {
+    {
+        AppRun first(server->BaseAddress(), state);  // an identity for the busy run to read back
+        bool done = false;
+        std::string error;
+        first.scheduler.Start(Await(first.cloud->Authentication().SignInAnonymously(), done, error));
+        ASSERT_TRUE(TickUntil(first.scheduler, [&] { return done; }));
+        ASSERT_EQ(error, "");
+    }
+    FixedAnswerServer busy(503, R"({"error": "busy"})", {{"Retry-After", "120"}});
+    AppRun run(busy.BaseAddress(), state);
+    auto& analytics = run.cloud->Analytics();
+    analytics.StartDataCollection();
+    analytics.RecordEvent("padHit");
+    ASSERT_TRUE(TickUntil(run.scheduler, [&] { return busy.Requests() == 1; }));
+    for (int second = 0; second < 100; ++second) run.scheduler.Tick(1.f);
+    cloudtest::TickFrames(run.scheduler, 20);
+    EXPECT_EQ(busy.Requests(), 1) << "120 s asked, longer than the first back-off";
+    EXPECT_EQ(analytics.Queued(), 2u);
+    for (int second = 0; second < 22; ++second) run.scheduler.Tick(1.f);
+    ASSERT_TRUE(TickUntil(run.scheduler, [&] { return busy.Requests() == 2; }));
+    cloudtest::TickFrames(run.scheduler, 20);
+    EXPECT_EQ(busy.Requests(), 2);
+    EXPECT_EQ(analytics.Queued(), 2u);
+}
+
+TEST(RetryAfterTest, SecondsAreReadAndBoundedAndAnythingElseIsNone) {
+    EXPECT_EQ(UsageAnalytics::RetryAfterSeconds("50"), 50.f);
+    EXPECT_EQ(UsageAnalytics::RetryAfterSeconds("0"), 0.f);
+    EXPECT_EQ(UsageAnalytics::RetryAfterSeconds("86400"), UsageAnalytics::longestRetryAfterSeconds);
+    for (const char* other : {"", "-5", "1.5", "Wed, 21 Oct 2026 07:28:00 GMT", "99999999999", " 5"})
+        EXPECT_FALSE(UsageAnalytics::RetryAfterSeconds(other).has_value()) << other;
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/ScratchFolder.h"
+
 namespace servertest {
 
 std::string BackendName(Backend backend) {
@@ -14,12 +16,7 @@ std::string BackendName(Backend backend) {
 }
 
 fs::path FreshFolder(const std::string& name) {
-    const char* scratch = std::getenv("PULVANO_TEST_TMP");
-    auto folder =
-        fs::path(scratch && *scratch ? scratch : fs::temp_directory_path().string()) / "server tests" / name;
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
+    return testsupport::FreshScratchFolder("server tests", name);
 }
 
 void Write(const fs::path& path, const std::string& text) {

@@ -20,6 +20,7 @@
 #include "platform/ui/TextLabel.h"
 #include "services/RemoteConfig.h"
 #include "tests/services/ServicesAppTest.h"
+#include "tests/support/HttpLoopback.h"
 
 namespace servicestest {
 namespace {
@@ -184,9 +185,7 @@ public:
             res.status = 500;
         });
         http.set_keep_alive_timeout(1);
-        port = http.bind_to_any_port("127.0.0.1");
-        thread = std::thread([this] { http.listen_after_bind(); });
-        while (!http.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        port = testsupport::ServeOnLoopback(http, thread);
     }
     ~RefusingServices() {
         http.stop();

@@ -17,6 +17,7 @@
 #include "WebTestSupport.h"
 #include "platform/json/JsonReader.h"
 #include "platform/web/curl/CurlTransport.h"
+#include "tests/support/LoopbackPorts.h"
 
 namespace engine {
 namespace {
@@ -157,7 +158,11 @@ class RecordingTransport : public WebTransport {
 public:
     uint64_t Start(WebTransfer transfer, Completion<WebResponse> done) override {
         asked.push_back(transfer.url);
-        done.Complete(WebResponse{WebResultKind::Success, 200, {}, "fetched"});
+        WebResponse answer;
+        answer.kind = WebResultKind::Success;
+        answer.status = 200;
+        answer.body = "fetched";
+        done.Complete(std::move(answer));
         return asked.size();
     }
     void Cancel(uint64_t) override {}
@@ -236,18 +241,12 @@ TEST_F(WebRequestTest, TheTotalTimeOutEndsAsAConnectionError) {
 class FullListener {
 public:
     FullListener() {
-        listener = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(listener, 0);
-        socklen_t length = sizeof address;
-        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-        port = ntohs(address.sin_port);
+        testsupport::LoopbackListener bound = testsupport::ListenOnLoopback(0);
+        listener = bound.fd;
+        port = bound.port;
         for (int i = 0; i < 4; ++i) {
             int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-            connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+            connect(fd, reinterpret_cast<const sockaddr*>(&bound.address), sizeof bound.address);
             fillers.push_back(fd);
         }
     }

@@ -11,31 +11,24 @@
 #include <stdexcept>
 
 #include "platform/settings/SqliteDatabase.h"
+#include "tests/support/HttpLoopback.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace cloudtest {
-namespace {
-
-// httplib's stop does nothing before the server has begun listening, so a server stopped too early
-// would never end: the tests wait for it to listen first.
-void WaitUntilListening(httplib::Server& http) {
-    for (int i = 0; i < 10000 && !http.is_running(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
-
-}  // namespace
-
 std::filesystem::path ScratchFolder(const std::string& name) {
-    const char* scratch = std::getenv("PULVANO_TEST_TMP");
-    auto folder = std::filesystem::path(
-                      scratch && *scratch ? scratch : std::filesystem::temp_directory_path().string()) /
-                  "cloud tests" / name;
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    return folder;
+    return testsupport::FreshScratchFolder("cloud tests", name);
 }
 
-ReferenceServer::ReferenceServer(const std::filesystem::path& dataIn) : data(dataIn) {
-    auto created = services_server::ServicesServer::Create(data);
+ReferenceServer::ReferenceServer(const std::filesystem::path& dataIn)
+    : ReferenceServer(dataIn, [](services_server::ServerConfig&) {}) {}
+
+ReferenceServer::ReferenceServer(const std::filesystem::path& dataIn,
+                                 const std::function<void(services_server::ServerConfig&)>& adjust)
+    : data(dataIn) {
+    services_server::ServerConfig config;
+    config.data = data;
+    adjust(config);
+    auto created = services_server::ServicesServer::Create(std::move(config));
     if (!created) throw std::runtime_error(created.ErrorText());
     server = std::move(created.Value());
     server->SetObserver([this](const std::string& method, const std::string& path, int) {
@@ -88,18 +81,17 @@ long ReferenceServer::Events(const std::string& name) const {
                         : CountRows(data / "services.db", "SELECT count(*) FROM events WHERE name = ?", name);
 }
 
-FixedAnswerServer::FixedAnswerServer(int status, std::string body) {
-    auto answer = [this, status, body](const httplib::Request&, httplib::Response& res) {
+FixedAnswerServer::FixedAnswerServer(int status, std::string body, httplib::Headers headers) {
+    auto answer = [this, status, body, headers](const httplib::Request&, httplib::Response& res) {
         ++requests;
         res.status = status;
+        for (const auto& [name, value] : headers) res.set_header(name, value);
         res.set_content(body, "application/json");
     };
     http.Get(".*", answer);
     http.Post(".*", answer);
     http.set_keep_alive_timeout(1);
-    port = http.bind_to_any_port("127.0.0.1");
-    thread = std::thread([this] { http.listen_after_bind(); });
-    WaitUntilListening(http);
+    port = testsupport::ServeOnLoopback(http, thread);
 }
 
 FixedAnswerServer::~FixedAnswerServer() {
@@ -119,9 +111,7 @@ SilentServer::SilentServer() {
     http.Get(".*", hold);
     http.Post(".*", hold);
     http.set_keep_alive_timeout(1);
-    port = http.bind_to_any_port("127.0.0.1");
-    thread = std::thread([this] { http.listen_after_bind(); });
-    WaitUntilListening(http);
+    port = testsupport::ServeOnLoopback(http, thread);
 }
 
 SilentServer::~SilentServer() {
