@@ -85,7 +85,7 @@ class TwoInstancesTest(unittest.TestCase):
         try:
             for round_ in range(4):
                 time.sleep(0.3 + rng.random() * 0.4)
-                victim = rng.randrange(2)
+                victim = round_ % 2 if round_ < 2 else rng.randrange(2)  # each at least once
                 instances[victim].kill()
                 time.sleep(0.2)
                 instances[victim] = self.start(f"flood-{round_}-{victim}")
