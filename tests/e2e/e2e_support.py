@@ -1,7 +1,7 @@
 """What the end-to-end tests share: running the real executable headless on an input file, a virtual X server
 for runs in a window, and reading what they leave behind (the scene dump, the audio capture, the settings
 store)."""
-import contextlib, json, os, select, shutil, sqlite3, struct, subprocess, time
+import contextlib, json, os, select, shutil, sqlite3, struct, subprocess, sys, time
 
 FPS, RATE = 60, 48000
 
@@ -77,8 +77,8 @@ def run_headless(binary, assets, folder, name, events, frames, seed_db=None, che
     assert r.returncode == 0, f"{name}: exit {r.returncode}\n{r.stderr}"
     with open(paths["json"]) as f:
         dump = json.load(f)
-    if check_dump and os.path.exists(check_dump):
-        c = subprocess.run(["python3", check_dump, paths["json"]], capture_output=True, text=True)
+    if check_dump:
+        c = subprocess.run([sys.executable, check_dump, paths["json"]], capture_output=True, text=True)
         assert c.returncode == 0, f"{name}: the dump's shape: {c.stdout}{c.stderr}"
     dump["capture"] = paths["wav"]
     dump["db"] = paths["db"]
