@@ -86,6 +86,11 @@ void SceneView::LayOut(SceneObject& object, const RectF& parentRect, const Trans
         if (rt.portrait) rt.portrait->sizeDelta.y = rect.h;
     }
 
+    if (auto* label = RegisteredComponent<TextLabel>(object); label && label->plate.a > 0 && measure) {
+        const float px = label->fontSize * own.a;
+        label->measuredPx = measure(label->text, label->font, px, label->wrap ? rect.w * own.a : 0);
+    }
+
     Vec2 topLeft = own.Apply({rect.x, rect.y});
     object.screenRect = {topLeft.x, topLeft.y, rect.w * own.a, rect.h * own.a};
     object.alpha = parentAlpha * rt.animAlpha;

@@ -21,6 +21,11 @@ def free_port():
         return s.getsockname()[1]
 
 
+def quoted(path):
+    """A path as an nginx configuration quotes it, so a folder with a space in its name still reads."""
+    return '"' + path.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
 class FrontTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -38,7 +43,7 @@ class FrontTest(unittest.TestCase):
             front = f.read()
         for old, new in [("server 127.0.0.1:8080;", f"server 127.0.0.1:{cls.server.port};"),
                          ("listen 443 ssl;", f"listen 127.0.0.1:{cls.port} ssl;"),
-                         ("/etc/ssl/certs/services.pem", cls.cert), ("/etc/ssl/private/services.key", key)]:
+                         ("/etc/ssl/certs/services.pem", quoted(cls.cert)), ("/etc/ssl/private/services.key", quoted(key))]:
             assert old in front, old
             front = front.replace(old, new)
         with open(os.path.join(SCRATCH, "front.conf"), "w") as f:
@@ -47,11 +52,12 @@ class FrontTest(unittest.TestCase):
         os.makedirs(temp)
         with open(os.path.join(SCRATCH, "nginx.conf"), "w") as f:
             f.write(("user root;\n" if os.geteuid() == 0 else "") +
-                    f"daemon off;\nworker_processes 1;\npid {SCRATCH}/nginx.pid;\nerror_log {SCRATCH}/error.log;\n"
+                    f"daemon off;\nworker_processes 1;\npid {quoted(SCRATCH + '/nginx.pid')};\n"
+                    f"error_log {quoted(SCRATCH + '/error.log')};\n"
                     "events { worker_connections 512; }\nhttp {\n    access_log off;\n"
-                    + "".join(f"    {kind}_temp_path {temp}/{kind};\n"
+                    + "".join(f"    {kind}_temp_path {quoted(temp + '/' + kind)};\n"
                               for kind in ("client_body", "proxy", "fastcgi", "uwsgi", "scgi"))
-                    + f"    include {SCRATCH}/front.conf;\n}}\n")
+                    + f"    include {quoted(SCRATCH + '/front.conf')};\n}}\n")
         cls.nginx = subprocess.Popen([NGINX, "-p", SCRATCH, "-c", os.path.join(SCRATCH, "nginx.conf"), "-e",
                                       os.path.join(SCRATCH, "error.log")])
         deadline = time.monotonic() + 30
