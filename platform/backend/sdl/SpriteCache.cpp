@@ -14,6 +14,7 @@
 
 #include "platform/backend/sdl/SvgRasterJob.h"
 #include "platform/base/AssetFile.h"
+#include "platform/base/ContentHash.h"
 #include "platform/base/Log.h"
 #include "platform/base/Paths.h"
 
