@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/base/LogQuote.h"
+
 namespace engine {
 namespace {
 
@@ -109,8 +111,9 @@ Result<InputScript> InputScript::Parse(std::string_view text) {
             continue;
         }
         auto fail = [&](const std::string& why) {
+            // The line is quoted cut and escaped: a script's bytes must not forge or flood the log.
             return Error{"input script line " + std::to_string(lineNumber) + ": " + why + ": \"" +
-                         std::string(line) + "\""};
+                         QuoteForLog(line, 200) + "\""};
         };
         ScriptedEvent e;
         if (!Number(w[0], e.frame) || e.frame < 0) return fail("the frame must be a whole number from 0");
@@ -157,6 +160,17 @@ Result<InputScript> InputScript::Parse(std::string_view text) {
             if (!Number(w[3], e.event.value) || e.event.value < 0 || e.event.value > 127)
                 return fail(note ? "the velocity must be a whole number from 0 to 127"
                                  : "the value must be a whole number from 0 to 127");
+        }
+        if (kind == "resize") {
+            known = true;
+            if (w.size() != 4) return fail("expected FRAME resize WIDTH HEIGHT");
+            e.event.type = T::Resize;
+            int width = 0, height = 0;
+            if (!Number(w[2], width) || !Number(w[3], height) || width < 1 || height < 1 || width > 16384 ||
+                height > 16384)
+                return fail("the width and height must be whole numbers of pixels from 1 to 16384");
+            e.event.x = static_cast<float>(width);
+            e.event.y = static_cast<float>(height);
         }
         if (!known) return fail("unknown event kind");
         script.events.push_back(e);

@@ -122,8 +122,6 @@ public:
     // path, and pool loads of the same file, share the decoded clip. Failure: nullptr, and an error is
     // logged that names the path.
     std::shared_ptr<const AudioClip> LoadClip(std::string_view assetPath);
-    // Drops decoded clips that only the cache still holds.
-    void PurgeUnusedClips();
 
     // Decodes WAV files (paths relative to the asset root) on a worker thread, one after another, and
     // hands the clips to `done` from a later Update, in the order asked (nullptr for a file that could

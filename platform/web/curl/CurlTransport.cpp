@@ -39,6 +39,7 @@ struct CurlTransport::Running {
     CurlList headers;
     std::string body;
     std::string statusLine;
+    std::string retryAfter;
     std::size_t maxBody = 0;
     bool overflowed = false;
     bool wentOverTls = false;
@@ -81,6 +82,17 @@ struct CurlTransport::Running {
             while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
             r.statusLine = QuoteForLog(line, statusLineLimit);
             r.body.clear();  // A redirect's own body is not the answer.
+            r.retryAfter.clear();
+        } else if (constexpr std::string_view name = "retry-after:";
+                   line.size() > name.size() &&
+                   std::equal(name.begin(), name.end(), line.begin(), [](char a, char b) {
+                       return a == std::tolower(static_cast<unsigned char>(b));
+                   })) {
+            line.remove_prefix(name.size());
+            while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+            while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back())))
+                line.remove_suffix(1);
+            r.retryAfter = std::string(line.substr(0, 64));
         }
         return bytes;
     }
@@ -112,7 +124,7 @@ uint64_t CurlTransport::Start(WebTransfer transfer, Completion<WebResponse> done
         running->id = id;
         if (stopping) {
             running->done.Complete(
-                WebResponse{WebResultKind::ConnectionError, 0, "the web transport has stopped", {}});
+                WebResponse{WebResultKind::ConnectionError, 0, "the web transport has stopped", {}, {}});
             return id;
         }
         queued.push_back(std::move(running));
@@ -149,7 +161,7 @@ void CurlTransport::Work() {
             if (it == active.end()) continue;
             curl_multi_remove_handle(multi.get(), (*it)->easy.get());
             (*it)->done.Complete(
-                WebResponse{WebResultKind::ConnectionError, 0, "the request was cancelled", {}});
+                WebResponse{WebResultKind::ConnectionError, 0, "the request was cancelled", {}, {}});
             active.erase(it);
         }
         if (stop) return;
@@ -176,7 +188,8 @@ void CurlTransport::Begin(std::unique_ptr<Running> r) {
     r->maxBody = limits.maxBodyBytes;
     CURL* e = r->easy.get();
     if (!e) {
-        r->done.Complete(WebResponse{WebResultKind::ConnectionError, 0, "a transfer cannot be created", {}});
+        r->done.Complete(
+            WebResponse{WebResultKind::ConnectionError, 0, "a transfer cannot be created", {}, {}});
         return;
     }
     curl_easy_setopt(e, CURLOPT_URL, r->transfer.url.c_str());
@@ -219,7 +232,8 @@ void CurlTransport::Begin(std::unique_ptr<Running> r) {
     if (list) curl_easy_setopt(e, CURLOPT_HTTPHEADER, list);
 
     if (curl_multi_add_handle(multi.get(), e) != CURLM_OK) {
-        r->done.Complete(WebResponse{WebResultKind::ConnectionError, 0, "a transfer cannot be started", {}});
+        r->done.Complete(
+            WebResponse{WebResultKind::ConnectionError, 0, "a transfer cannot be started", {}, {}});
         return;
     }
     active.push_back(std::move(r));
@@ -237,6 +251,7 @@ void CurlTransport::Finish(Running& r, CURLcode code) {
                 r.statusLine.empty() ? "HTTP status " + std::to_string(response.status) : r.statusLine;
         }
         response.body = std::move(r.body);
+        response.retryAfter = std::move(r.retryAfter);
     } else if (r.downgraded) {
         response.kind = WebResultKind::ConnectionError;
         response.errorText = "a redirect from https to http is not followed";
