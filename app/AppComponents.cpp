@@ -16,6 +16,9 @@
 #include "kits/Rockset.h"
 #include "menus/ButtonToggle.h"
 #include "menus/MainMenu.h"
+#include "menus/MetronomeControl.h"
+#include "menus/RecordControl.h"
+#include "menus/TakesPanel.h"
 #include "menus/MenuButton.h"
 #include "menus/PowerIcon.h"
 #include "menus/Settings.h"
@@ -36,6 +39,9 @@ void RegisterAppComponents() {
     VantixStd::Register();
     VantixNavigation::Register();
     MainMenu::Register();
+    MetronomeControl::Register();
+    RecordControl::Register();
+    TakesPanel::Register();
     MenuButton::Register();
     Settings::Register();
     ButtonToggle::Register();

@@ -44,7 +44,7 @@ bool ParseKeyName(std::string_view name, Key& key) {
         {"Escape", Key::Escape}, {"Back", Key::Escape},     {"Enter", Key::Enter}, {"Space", Key::Space},
         {"Left", Key::Left},     {"Right", Key::Right},     {"Up", Key::Up},       {"Down", Key::Down},
         {"DpadLeft", Key::Left}, {"DpadRight", Key::Right}, {"DpadUp", Key::Up},   {"DpadDown", Key::Down},
-        {"ButtonA", Key::Enter}, {"ButtonB", Key::Escape}};
+        {"ButtonA", Key::Enter}, {"ButtonB", Key::Escape},  {"Backspace", Key::Backspace}};
     for (auto& [n, k] : names) {
         if (name == n) {
             key = k;
@@ -88,6 +88,8 @@ std::string_view KeyName(Key key) {
             return "Up";
         case Key::Down:
             return "Down";
+        case Key::Backspace:
+            return "Backspace";
         default:
             return "";
     }
