@@ -18,7 +18,7 @@ void MetronomeControl::Show() {
     if (icon) icon->sprite = Metronome::Running() ? sp_on : sp_off;
     if (tempoLabel) tempoLabel->text = std::to_string(Metronome::Tempo());
     if (panelTempo) panelTempo->text = std::to_string(Metronome::Tempo()) + " BPM";
-    if (panelBeats) panelBeats->text = std::to_string(Metronome::Beats()) + " beats a bar";
+    if (panelBeats) panelBeats->text = std::to_string(Metronome::Beats()) + " beats";
     if (panelLevel) panelLevel->text = "Level " + std::to_string(Metronome::Level());
 }
 

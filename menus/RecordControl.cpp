@@ -37,7 +37,17 @@ void RecordControl::OfferJournals() {
     // One question at a time, oldest first; each answer asks about the next.
     const std::filesystem::path journal = journals.front();
     auto take = Take::Load(journal);
-    if (!take || take->hits.empty()) {
+    if (!take) {
+        // Never deleted unread: moved aside, so nothing is offered again and nothing is lost.
+        engine::LogError("takes: " + take.ErrorText() + "; the journal is kept as \"" +
+                         journal.filename().string() + ".unreadable\"");
+        std::error_code ec;
+        std::filesystem::rename(journal, std::filesystem::path(journal) += ".unreadable", ec);
+        if (ec) TakeStore::Discard(journal);
+        OfferJournals();
+        return;
+    }
+    if (take->hits.empty()) {
         TakeStore::Discard(journal);
         OfferJournals();
         return;
@@ -54,13 +64,15 @@ void RecordControl::OfferJournals() {
             TakeStore::Discard(journal);
             OfferJournals();
         },
-        0);
+        1);
 }
 
 void RecordControl::Record() {
     if (generalaudio) generalaudio->PlayClick();
-    if (TakeRecorder::Active())
+    if (recording)
         Finish();
+    else if (TakeRecorder::Active())
+        engine::LogInfo("takes: the run is being recorded for --record; the record button waits for its end");
     else
         Start();
     Show();
@@ -75,6 +87,7 @@ void RecordControl::Start() {
     take.beats = Metronome::Beats();
     take.rate = engine::Transport::SampleRate();
     const auto journal = TakeStore::NewJournal();
+    recording = true;
     if (Metronome::Running()) {
         // The bar starts afresh with this press: a bar of count-in, then the take from its first beat.
         const uint32_t tag = TakeRecorder::NewTag();
@@ -86,6 +99,7 @@ void RecordControl::Start() {
 }
 
 void RecordControl::Finish() {
+    recording = false;
     Take take = TakeRecorder::Stop(engine::Transport::FramesMixed());
     std::error_code ec;
     if (take.hits.empty()) {
@@ -104,19 +118,20 @@ void RecordControl::Finish() {
 }
 
 void RecordControl::OnFrame() {
+    // Every frame while any take runs (the command line's too): the mixer's reports wait in a bounded queue.
     if (!TakeRecorder::Active()) return;
     TakeRecorder::Collect();
-    Show();
+    if (recording) Show();
 }
 
 void RecordControl::OnAppExit() {
-    if (TakeRecorder::Active()) Finish();
+    if (recording) Finish();
 }
 
 void RecordControl::Show() {
-    if (icon) icon->sprite = TakeRecorder::Active() ? sp_stop : sp_record;
+    if (icon) icon->sprite = recording ? sp_stop : sp_record;
     if (!timeText) return;
-    if (!TakeRecorder::Active()) {
+    if (!recording) {
         timeText->text = "";
         return;
     }

@@ -37,4 +37,7 @@ private:
     void Finish();
     void Show();
     void OfferJournals();
+
+    // This control's take runs (a take of the command line's --record is not the button's to end).
+    bool recording = false;
 };

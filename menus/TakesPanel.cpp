@@ -114,6 +114,7 @@ void TakesPanel::Rename(int row) {
     if (!take) return;
     editing = row;
     edited = take->name;
+    untouched = true;
     // While a name is typed the keys are the panel's: no pad plays, no focus moves.
     engine::App::OpenModalLayer(this);
     status = "Type the name; Enter keeps it";
@@ -139,22 +140,34 @@ void TakesPanel::TypeKeys() {
         return;
     }
     bool changed = false;
+    const auto typing = [&] {
+        // The first key typed replaces the name, as typing over a selected text does.
+        if (untouched) edited.clear();
+        untouched = false;
+        changed = true;
+    };
     if (KeyWentDown(Key::Backspace) && !edited.empty()) {
-        edited.pop_back();
+        if (untouched)
+            edited.clear();
+        else
+            edited.pop_back();
+        untouched = false;
         changed = true;
     }
     const bool wordStart = edited.empty() || edited.back() == ' ';
     for (int k = static_cast<int>(Key::A); k <= static_cast<int>(Key::Z); ++k)
         if (KeyWentDown(static_cast<Key>(k)) && edited.size() < 40) {
-            edited += static_cast<char>((wordStart ? 'A' : 'a') + (k - static_cast<int>(Key::A)));
-            changed = true;
+            typing();
+            const bool capital = wordStart || edited.empty() || edited.back() == ' ';
+            edited += static_cast<char>((capital ? 'A' : 'a') + (k - static_cast<int>(Key::A)));
         }
     for (int k = static_cast<int>(Key::Digit0); k <= static_cast<int>(Key::Digit9); ++k)
         if (KeyWentDown(static_cast<Key>(k)) && edited.size() < 40) {
+            typing();
             edited += static_cast<char>('0' + (k - static_cast<int>(Key::Digit0)));
-            changed = true;
         }
-    if (KeyWentDown(Key::Space) && !edited.empty() && edited.back() != ' ' && edited.size() < 40) {
+    if (KeyWentDown(Key::Space) && !untouched && !edited.empty() && edited.back() != ' ' &&
+        edited.size() < 40) {
         edited += ' ';
         changed = true;
     }
@@ -176,7 +189,7 @@ void TakesPanel::Delete(int row) {
             page = std::min(page, std::max(0, (static_cast<int>(takes.size()) - 1) / kRows));
             Show();
         },
-        {}, 1);
+        {}, 2);
 }
 
 void TakesPanel::Export(int row) {

@@ -72,5 +72,6 @@ private:
     int page = 0;
     int editing = -1;  // the row being renamed
     std::string edited;
+    bool untouched = false;  // the name as it was: the first key typed replaces it
     std::string status;
 };
