@@ -27,11 +27,27 @@ void SilenceSoundLibraries() {
     });
 }
 
-// RtMidi's warnings and errors (a port that went away while being opened) reach the log once each.
+// RtMidi's errors (a port that went away while being opened) reach the log, and so do its warnings (no
+// JACK server yet), at information level: a few of each, since the scan repeats every second.
 void LogRtMidiError(RtMidiError::Type type, const std::string& text, void*) {
-    static std::atomic<int> logged{0};
-    if (type == RtMidiError::WARNING || type == RtMidiError::DEBUG_WARNING) return;
-    if (logged.fetch_add(1) < 8) LogError("MIDI: " + text);
+    static std::atomic<int> errors{0};
+    static std::atomic<int> warnings{0};
+    if (type == RtMidiError::DEBUG_WARNING) return;
+    if (type == RtMidiError::WARNING) {
+        if (warnings.fetch_add(1) < 1) LogInfo("MIDI: " + text);
+        return;
+    }
+    if (errors.fetch_add(1) < 8) LogError("MIDI: " + text);
+}
+
+// Whether a JACK server answers. RtMidi reports a missing server from the constructor of its JACK client,
+// before an error callback can be given to it, straight to stderr; so its client is made only once one does.
+bool JackServerAnswers() {
+    jack_status_t status{};
+    jack_client_t* client = jack_client_open("pulvano probe", JackNoStartServer, &status);
+    if (!client) return false;
+    jack_client_close(client);
+    return true;
 }
 
 }  // namespace
@@ -126,6 +142,10 @@ void MidiInput::Rescan() {
         try {
             // The sequencer either is there from the start or never; a JACK server may start any time.
             if (!a->lister) {
+                if (a->api == RtMidi::UNIX_JACK && !JackServerAnswers()) {
+                    LogRtMidiError(RtMidiError::WARNING, "no JACK server is running (yet)", nullptr);
+                    continue;
+                }
                 a->lister = std::make_unique<RtMidiIn>(a->api, options.clientName + " scan");
                 a->lister->setErrorCallback(LogRtMidiError, nullptr);
             }
