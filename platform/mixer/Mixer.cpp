@@ -99,7 +99,12 @@ void Mixer::Mix(float* out, int frames) {
 
 int32_t Mixer::StartDelay(const AudioCommand& command) {
     if (!timing.stamped || !command.timed || !clockRunning || !clock.Valid()) return 0;
-    const double target = clock.FrameAt(command.eventTimeNs) + timing.delayFrames;
+    double target = 0;
+    if (const auto exact =
+            timing.frameClock ? timing.frameClock->FramesAfterBlockStart(command.eventTimeNs) : std::nullopt)
+        target = static_cast<double>(blockStart) + *exact + timing.delayFrames;
+    else
+        target = clock.FrameAt(command.eventTimeNs) + timing.delayFrames;
     const int64_t offset = static_cast<int64_t>(std::floor(target + 0.5)) - blockStart;
     if (offset < 0) {
         // Its place has passed (the event waited too long on its way here): as soon as possible.

@@ -28,6 +28,10 @@ const char* CommandLineHelp() {
            "  --capture-audio PATH   write everything mixed as WAV at exit\n"
            "  --dump-scene PATH      write the scene as JSON at exit\n"
            "  --audio-buffer N       audio device buffer in frames (default 128)\n"
+           "  --audio sdl|jack       the sound output with a window: SDL's device (default) or a JACK "
+           "server\n"
+           "  --audio-ports PORTS    where JACK's two outputs go: none, PORT or PORT,PORT (default: the\n"
+           "                         system's playback ports)\n"
            "  --audio-timing MODE    stamped (default): a hit sounds one buffer after its input arrived;\n"
            "                         next-block: at the start of the next buffer\n"
            "  --midi on|off          read MIDI drum kits and pad controllers (default: on with a window)\n"
@@ -76,6 +80,12 @@ Result<CommandLine> ParseCommandLine(const std::vector<std::string>& args) {
         } else if (a == "--midi") {
             if (!value(v) || (v != "on" && v != "off")) return Error{"--midi needs on or off"};
             o.midi = v == "on";
+        } else if (a == "--audio") {
+            if (!value(v) || (v != "sdl" && v != "jack")) return Error{"--audio needs sdl or jack"};
+            o.audioOutput = v;
+        } else if (a == "--audio-ports") {
+            if (!value(v) || v.empty()) return Error{"--audio-ports needs none, PORT or PORT,PORT"};
+            o.audioPorts = v;
         } else if (a == "--audio-timing") {
             if (!value(v) || (v != "stamped" && v != "next-block"))
                 return Error{"--audio-timing needs stamped or next-block"};
@@ -101,6 +111,7 @@ Result<CommandLine> ParseCommandLine(const std::vector<std::string>& args) {
             return Error{"unknown option " + a + " (see --help)"};
         }
     }
+    if (!o.audioPorts.empty() && o.audioOutput != "jack") return Error{"--audio-ports needs --audio jack"};
     return cl;
 }
 
