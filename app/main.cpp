@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "core/AppComponents.h"
+#include "app/AppComponents.h"
+#include "app/TakeCommands.h"
 #include "platform/backend/jack/JackAudioDevice.h"
 #include "platform/backend/midi/MidiInput.h"
 #include "platform/backend/sdl/SdlBackends.h"
@@ -26,11 +27,14 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!parsed->assetRoot.empty()) engine::SetAssetRoot(parsed->assetRoot);
+    // Installed, in a checkout or pointed elsewhere: the first line says which assets this run plays.
+    engine::LogInfo("Assets from " + engine::AssetRoot().string());
 
     engine::RegisterEngineComponents();
     RegisterAppComponents();
 
     const engine::EngineOptions& options = parsed->options;
+    if (!options.renderMidi.empty()) return RenderMidiFile(options);
     std::unique_ptr<engine::Backend> backend;
     if (options.headless) {
         backend = engine::CreateHeadlessBackend(options.screen);
@@ -59,5 +63,8 @@ int main(int argc, char** argv) {
         app.AddInputSource(std::make_unique<engine::MidiInput>(
             [&device](const engine::InputEvent& event) { device.PostEvent(event); }));
     }
-    return app.Run();
+    StartRunTakes(options);
+    const int status = app.Run();
+    const bool recorded = FinishRunTakes(options);
+    return recorded ? status : 1;
 }

@@ -7,6 +7,19 @@ function(pv_add_test)
   target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR})
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   set_tests_properties(${T_NAME} PROPERTIES
-    ENVIRONMENT "PULVANO_ASSET_DIR=${CMAKE_SOURCE_DIR}/assets;PULVANO_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp"
+    ENVIRONMENT "PULVANO_ASSET_DIR=${CMAKE_SOURCE_DIR}/assets;PULVANO_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp;XDG_CACHE_HOME=${PV_TEST_CACHE_HOME}"
     LABELS "${T_LABELS}")
+endfunction()
+
+# The user's cache folder as every test and every app a test starts sees it: a scratch folder of the
+# build, so that no test reads or fills the real user's raster cache.
+set(PV_TEST_CACHE_HOME ${CMAKE_BINARY_DIR}/test-tmp/xdg-cache)
+
+# For an area whose tests are scripts registered with add_test: gives every test of the calling folder
+# the scratch cache folder. Called at the end of that folder's CMakeLists.txt.
+function(pv_scratch_cache_for_tests)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  foreach(t ${tests})
+    set_property(TEST ${t} APPEND PROPERTY ENVIRONMENT "XDG_CACHE_HOME=${PV_TEST_CACHE_HOME}")
+  endforeach()
 endfunction()

@@ -13,6 +13,10 @@
 #include "platform/runtime/LowLatencyPool.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "services/Analytics.h"
+#include "takes/TakeRenderer.h"
+
+static_assert(AppController::kPoolStreams == TakeRenderer::kPoolStreams,
+              "a take renders through a pool of the app's size");
 
 namespace {
 

@@ -20,11 +20,16 @@ void GeneralAudio::PlayClick() {
 
 void GeneralAudio::OnFrame() {
     if (turnbackonreverb == kIdle) return;
-    turnbackonreverb -= Object().OwnerScene().Context().deltaTime;
+    engine::SceneContext& context = Object().OwnerScene().Context();
+    turnbackonreverb -= context.deltaTime;
     if (turnbackonreverb < 0) {
         turnbackonreverb = kIdle;
         if (Globals::ReverbOn && audioreverbfilter) audioreverbfilter->SetEnabled(true);
+        return;
     }
+    // The countdown is frame time: a window's loop must not rest (and step only at its heartbeat) while
+    // it runs.
+    context.KeepFramesComing();
 }
 
 void GeneralAudio::Register() {

@@ -27,6 +27,7 @@ public:
 
     // Counts the countdown down by the frame time; the first frame that takes it below zero ends it and
     // enables the filter again if reverb is still on. A value of exactly zero waits for the next frame.
+    // While it runs it keeps a window's frames coming, so it counts the time as it passes.
     void OnFrame() override;
 
     // Seconds left until the filter comes back, or kIdle.

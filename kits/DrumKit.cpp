@@ -27,6 +27,7 @@ void PlayKitState(const engine::Component& kit, engine::Animator* animator, cons
 
 DrumKit::DrumKit(std::span<const PadEntry> pads, std::span<const PadControl> controls, Globals::DrumSet set)
     : table(pads),
+      set(set),
       pads(pads.size()),
       instrument(controls, set, [this](std::size_t control, KitInstrument::Action action, float gain) {
           Control(control, action, gain);

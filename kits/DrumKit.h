@@ -64,6 +64,9 @@ public:
 
     // The pad at `index` of the table, over this kit's fields; the rules are DrumPad's.
     DrumPad Pad(std::size_t index) const;
+    // The kit's table of pads and the value of Globals.drumset that shows it.
+    std::span<const PadEntry> Table() const { return table; }
+    Globals::DrumSet Set() const { return set; }
 
 protected:
     // `pads` is the kit's table and `controls` its keys and notes (see KitControls); both outlive every
@@ -95,6 +98,7 @@ private:
     engine::Routine KeepFrames();
 
     std::span<const PadEntry> table;
+    Globals::DrumSet set;
     std::vector<PadFields> pads;
     std::vector<SpritePair> spritePairs;
     // For each of the controls, the index of its pad in the table (or past the end when it names none).

@@ -1,6 +1,8 @@
 #include "kits/DrumPad.h"
 
 #include "core/Globals.h"
+#include "core/TakeRecorder.h"
+#include "kits/DrumKit.h"
 #include "kits/VelocityCurve.h"
 #include "platform/runtime/App.h"
 #include "platform/runtime/LowLatencyPool.h"
@@ -45,7 +47,10 @@ void DrumPad::Show(const engine::Sprite& sprite) const {
 
 void DrumPad::Strike(float gain) const {
     Show(hit);
-    PlaySample(gain);
+    if (Globals::LagOpt)
+        PlaySample(gain);
+    else
+        PlayClip(gain);
 }
 
 void DrumPad::Rest() const {
@@ -54,13 +59,29 @@ void DrumPad::Rest() const {
 
 void DrumPad::Choke(float fadeSeconds) const {
     (void)engine::LowLatencyPool::Choke(sampleId, fadeSeconds);
+    if (drumaudio && object) (void)drumaudio->StopOneShots(object, fadeSeconds);
 }
 
+namespace {
+
+// Every sound of a pad starts inside one of these: the recorder of takes hears it with its kit and pad.
+TakeRecorder::Tap Tap(const engine::SceneObject* pad, float gain) {
+    const engine::SceneObject* kitObject = pad ? pad->Parent() : nullptr;
+    const DrumKit* kit = kitObject ? kitObject->GetComponent<DrumKit>() : nullptr;
+    return TakeRecorder::Tap(kit ? kit->Set() : Globals::drumset, kit ? std::string_view(pad->Name()) : "",
+                             gain);
+}
+
+}  // namespace
+
 void DrumPad::PlayClip(float gain) const {
-    if (drumaudio) drumaudio->PlayOneShot(clip, gain);
+    const TakeRecorder::Tap tap = Tap(object, gain);
+    // The pad's object names its voices on the one-shot source, which keeps them apart as the pool does.
+    if (drumaudio) drumaudio->PlayOneShot(clip, gain, object);
 }
 
 void DrumPad::PlaySample(float gain) const {
     // The stream id is not needed: every hit is a new stream that ends by itself.
+    const TakeRecorder::Tap tap = Tap(object, gain);
     (void)engine::LowLatencyPool::Play(sampleId, kLeftVolume * gain, kRightVolume, kPriority, kLoop, kRate);
 }

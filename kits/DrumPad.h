@@ -1,6 +1,7 @@
 // What every pad of every kit does with its four pointer events: swap between its normal and hit
-// sprite and sound through the kit's one-shot source or, for touches with lag optimisation on,
-// through the low-latency sample pool.
+// sprite and sound through the kit's one-shot source (with the room's reverb) or, for touches, keys
+// and MIDI with lag optimisation on, through the low-latency sample pool. On either path a pad's own
+// voices make way for each other, and a grabbed cymbal is choked.
 #pragma once
 
 #include <cstdint>
@@ -36,13 +37,14 @@ public:
     // Pointer exit: a touch or a held mouse leaving the pad shows it at rest.
     void Exit() const;
 
-    // A key or a MIDI drum kit: shows the struck picture and plays the pad's sample through the pool at
-    // `gain` (0..1), whatever lag optimisation says: these ways in are played for their low latency, and
-    // the pool keeps a pad's own voices apart from the others'.
+    // A key or a MIDI drum kit: shows the struck picture and plays the pad at `gain` (0..1) as a touch
+    // does: through the pool while lag optimisation is on (read at every hit), otherwise through the
+    // one-shot source, so the reverb the user switched on is heard however the pad is played.
     void Strike(float gain) const;
     // Shows the pad at rest.
     void Rest() const;
-    // Fades out the pad's ringing streams over `fadeSeconds`: a cymbal grabbed by the hand.
+    // Fades out the pad's ringing streams and one-shot voices over `fadeSeconds`: a cymbal grabbed by
+    // the hand.
     void Choke(float fadeSeconds) const;
 
     // The pool play of every pad: both channels at full volume (a right volume of -1 means "as the

@@ -21,12 +21,12 @@ const PadControl kJazz[] = {
     {"splash",   "Q",       {55}, true},
     {"crash1",   "3",       {49}, true},
     {"crash2",   "6",       {57}, true},
-    {"crash3",   "8",       {}, true},
+    {"crash3",   "8",       {59}, true},
     {"china",    "0",       {52}, true},
     {"tom1",     "R",       {50}, false},
     {"tom2",     "T",       {48}, false},
     {"tom3",     "Y",       {47, 45}, false},
-    {"ride",     "O",       {51, 53, 59}, true},
+    {"ride",     "O",       {51, 53}, true},
     {"hihat",    "A",       {42, 44, 46}, false},
     {"snare",    "D",       {38}, false},
     {"tom4",     "J",       {43}, false},
@@ -39,11 +39,11 @@ const PadControl kMetal[] = {
     {"crash1",    "3",       {49}, true},
     {"crash2",    "6",       {57}, true},
     {"crash3",    "8",       {55}, true},
-    {"china2",    "0",       {}, true},
+    {"china2",    "0",       {59}, true},
     {"tom1",      "R",       {50}, false},
     {"tom2",      "T",       {48, 47}, false},
     {"tom3",      "Y",       {45}, false},
-    {"ride",      "O",       {51, 53, 59}, true},
+    {"ride",      "O",       {51, 53}, true},
     {"hihat",     "A",       {42, 44, 46}, false},
     {"snare",     "D",       {38}, false},
     {"tom4",      "K",       {43, 41}, false},
@@ -53,6 +53,12 @@ const PadControl kMetal[] = {
 // clang-format on
 
 }  // namespace
+
+int KitControls::OwnNote(std::span<const PadControl> controls, std::string_view pad) {
+    for (const PadControl& control : controls)
+        if (pad == control.pad) return control.notes[0];
+    return 0;
+}
 
 std::span<const PadControl> KitControls::Rock() {
     return kRock;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <span>
+#include <string_view>
 
 struct PadControl {
     const char* pad;  // the pad's object in the kit ("snare1")
@@ -12,7 +13,8 @@ struct PadControl {
     // snare and floor toms on the middle row, bass drums and the lowest pads on the bottom row and Space.
     const char* keys;
     // The General MIDI notes that are this pad's own (0 ends the list); notes no pad names reach the
-    // nearest pad through GmDrumNotes' fallbacks.
+    // nearest pad through GmDrumNotes' fallbacks. The first is the pad's one note: no other pad of the kit
+    // has it, and an exported take writes the pad's hits with it, so the file plays back on the same pads.
     std::array<int, 3> notes;
     // Polyphonic aftertouch on its note chokes it.
     bool cymbal;
@@ -23,4 +25,6 @@ public:
     static std::span<const PadControl> Rock();
     static std::span<const PadControl> Jazz();
     static std::span<const PadControl> Metal();
+    // The pad's one note (its first own note), or 0 for a pad the table does not name.
+    static int OwnNote(std::span<const PadControl> controls, std::string_view pad);
 };

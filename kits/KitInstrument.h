@@ -1,8 +1,8 @@
 // A kit played from the keyboard and from a MIDI drum kit: finds the pad of each key and note, strikes it
-// through the low-latency pool at the strike's gain, shows the struck picture while a key is held (and
-// for a moment after a MIDI strike, since drum pads send no useful note end), and chokes a grabbed
-// cymbal. Only the kit on screen plays; a key that went down keeps its pad until it comes up. Keys strike
-// nothing while a dialog or a panel has the keyboard; MIDI instruments play on.
+// at the strike's gain (on the path the lag setting picks, as a touch), shows the struck picture while a key
+// is held (and for a moment after a MIDI strike, since drum pads send no useful note end), and chokes a
+// grabbed cymbal. Only the kit on screen plays; a key that went down keeps its pad until it comes up. Keys
+// strike nothing while a dialog or a panel has the keyboard; MIDI instruments play on.
 //
 // Main thread only, inside the engine's dispatch of each event and the kit's frame step.
 #pragma once

@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    // The stop signals are taken by one thread that ends the server, so no handler runs inside httplib.
+    // The stop signals are taken by one thread that ends the server, so no handler runs inside the engine.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
-    auto server = ServicesServer::Create(options->data);
+    auto server = ServicesServer::Create(options->config);
     if (!server) {
         std::fprintf(stderr, "pulvano-services: %s\n", server.ErrorText().c_str());
         return 1;
@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("pulvano-services listening on http://%s:%d (data in %s)\n", options->host.c_str(),
-                port.Value(), options->data.c_str());
+                port.Value(), options->config.data.c_str());
     std::fflush(stdout);
 
     ServicesServer& running = *server.Value();

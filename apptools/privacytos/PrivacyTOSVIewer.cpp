@@ -28,6 +28,8 @@ float ScaledFontSize(float templateSize) {
 
 // An address that names its scheme is used as it is; a path is taken relative to the base address of the
 // app's services (their configuration, or --services for the run), which serve the policy documents.
+// With no base address a path stays a path, which the web request ends as a connection error without
+// sending anything.
 std::string DocumentAddress(const std::string& url) {
     if (url.find("://") != std::string::npos) return url;
     const engine::CloudServices& services = engine::CloudServices::Current();

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "core/AppComponents.h"
+#include "app/AppComponents.h"
 #include "platform/backend/sdl/SdlBackends.h"
 #include "platform/base/Log.h"
 #include "platform/mixer/AudioEngine.h"

@@ -11,7 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/AppComponents.h"
+#include "app/AppComponents.h"
+#include "benchmarks/support/TouchPoster.h"
 #include "platform/backend/sdl/SdlBackends.h"
 #include "platform/base/Log.h"
 #include "platform/runtime/Engine.h"
@@ -125,23 +126,8 @@ void BM_EventToDispatch(benchmark::State& state) {
         std::atomic<bool> done{false};
         engine::Backend& backend = e->GetBackend();
         std::thread poster([&] {
-            std::mt19937 rng(42);
-            std::uniform_int_distribution<int> gapUs(1000, 9000);
-            for (int i = 0; i < hits; ++i) {
-                std::this_thread::sleep_for(std::chrono::microseconds(gapUs(rng)));
-                engine::InputEvent down;
-                down.type = engine::InputEvent::Type::TouchDown;
-                down.pointerId = 1;
-                down.x = 100;
-                down.y = 100;
-                down.time = Clock::now();
-                postedAtNs = down.time.time_since_epoch().count();
-                backend.PostEvent(down);
-                std::this_thread::sleep_for(std::chrono::microseconds(500));
-                engine::InputEvent up = down;
-                up.type = engine::InputEvent::Type::TouchUp;
-                backend.PostEvent(up);
-            }
+            benchsupport::PostTouches(backend, hits, std::chrono::microseconds(1000),
+                                      std::chrono::microseconds(9000), postedAtNs);
             done = true;
             engine::InputEvent wake;
             backend.PostEvent(wake);

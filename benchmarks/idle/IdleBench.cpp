@@ -18,7 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/AppComponents.h"
+#include "app/AppComponents.h"
+#include "benchmarks/support/TouchPoster.h"
 #include "platform/backend/sdl/SdlBackends.h"
 #include "platform/runtime/Engine.h"
 #include "platform/runtime/EngineComponents.h"
@@ -204,24 +205,9 @@ void BM_EventToDispatchInAWindow(benchmark::State& state) {
         delaysUs.clear();
         engine::Backend& device = e.GetBackend();
         std::thread poster([&] {
-            std::mt19937 rng(42);
-            std::uniform_int_distribution<int> gapUs(60000, 120000);
             std::this_thread::sleep_for(std::chrono::seconds(1));
-            for (int i = 0; i < hits; ++i) {
-                std::this_thread::sleep_for(std::chrono::microseconds(gapUs(rng)));
-                engine::InputEvent down;
-                down.type = engine::InputEvent::Type::TouchDown;
-                down.pointerId = 1;
-                down.x = 100;
-                down.y = 100;
-                down.time = Clock::now();
-                postedAtNs = down.time.time_since_epoch().count();
-                device.PostEvent(down);
-                std::this_thread::sleep_for(std::chrono::microseconds(500));
-                engine::InputEvent up = down;
-                up.type = engine::InputEvent::Type::TouchUp;
-                device.PostEvent(up);
-            }
+            benchsupport::PostTouches(device, hits, std::chrono::microseconds(60000),
+                                      std::chrono::microseconds(120000), postedAtNs);
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             engine::InputEvent quit;
             quit.type = engine::InputEvent::Type::Quit;

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/AppComponents.h"
+#include "app/AppComponents.h"
 #include "platform/backend/midi/MidiPortReader.h"
 #include "platform/backend/sdl/SdlBackends.h"
 #include "platform/base/Log.h"

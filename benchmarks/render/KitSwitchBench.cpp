@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/AppComponents.h"
+#include "app/AppComponents.h"
 #include "platform/backend/sdl/HeadlessBackend.h"
 #include "platform/runtime/Engine.h"
 #include "platform/runtime/EngineComponents.h"

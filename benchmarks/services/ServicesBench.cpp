@@ -17,13 +17,14 @@
 #include <thread>
 #include <vector>
 
-#include "core/AppComponents.h"
+#include "app/AppComponents.h"
 #include "platform/backend/sdl/SdlBackends.h"
 #include "platform/base/Log.h"
 #include "platform/runtime/Engine.h"
 #include "platform/runtime/EngineComponents.h"
 #include "platform/settings/SettingsStore.h"
 #include "services/AppConfigs.h"
+#include "tests/support/LoopbackPorts.h"
 
 namespace {
 
@@ -33,15 +34,9 @@ using Clock = std::chrono::steady_clock;
 class SilentListener {
 public:
     SilentListener() {
-        listener = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(listener, 64);
-        socklen_t length = sizeof address;
-        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-        port = ntohs(address.sin_port);
+        testsupport::LoopbackListener bound = testsupport::ListenOnLoopback(64);
+        listener = bound.fd;
+        port = bound.port;
         thread = std::thread([this] {
             while (!stopping) {
                 pollfd p{listener, POLLIN, 0};

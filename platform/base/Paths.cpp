@@ -6,10 +6,20 @@
 namespace engine {
 namespace {
 
+// An installed tree keeps the assets in share/pulvano beside bin/; the folder counts only when it holds
+// the main scene, so a stray or half-removed share folder never hides the checkout's assets.
+std::filesystem::path InstalledAssets() {
+    const auto folder = InstalledDataFolder("pulvano");
+    std::error_code ec;
+    if (folder.empty() || !std::filesystem::is_regular_file(folder / "Scenes" / "Main.json", ec)) return {};
+    return folder;
+}
+
 std::filesystem::path& Root() {
     static std::filesystem::path root = [] {
         if (const char* env = std::getenv("PULVANO_ASSET_DIR"); env && *env)
             return std::filesystem::path(env);
+        if (auto installed = InstalledAssets(); !installed.empty()) return installed;
 #ifdef PULVANO_DEFAULT_ASSET_DIR
         return std::filesystem::path(PULVANO_DEFAULT_ASSET_DIR);
 #else
@@ -34,6 +44,20 @@ std::filesystem::path ResolveAsset(std::string_view relative) {
     for (const auto& part : rel.lexically_normal())
         if (part == "..") return {};
     return Root() / rel.lexically_normal();
+}
+
+std::filesystem::path ExecutableFolder() {
+    std::error_code ec;
+    // Linux names the running program here whichever folder it was started from or through which link.
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec || exe.empty()) return {};
+    return exe.parent_path();
+}
+
+std::filesystem::path InstalledDataFolder(std::string_view name) {
+    const auto bin = ExecutableFolder();
+    if (bin.empty()) return {};
+    return (bin / ".." / "share" / std::filesystem::path(name)).lexically_normal();
 }
 
 std::filesystem::path UserDataFolder() {

@@ -39,6 +39,30 @@ Routine AnonymousAuthentication::SignInAnonymously() {
     co_await done;
 }
 
+Routine AnonymousAuthentication::SignInAgain(std::string refusedToken) {
+    const auto& held = Identity();
+    if (held && held->token != refusedToken) co_return;
+    if (!signingIn) {
+        if (refusedToken.empty())
+            throw CloudError("anonymous sign-in skipped: the request went without an identity");
+        if (signedInAgain)
+            throw CloudError(
+                "anonymous sign-in failed: the services refused the identity issued in this run");
+        signedInAgain = true;
+        LogInfo("The services do not know this device's identity any more; signing in anew");
+        Forget();
+    }
+    co_await SignInAnonymously();
+}
+
+void AnonymousAuthentication::Forget() {
+    identity.reset();
+    loaded = true;
+    std::error_code error;
+    std::filesystem::remove(IdentityFile(), error);
+    if (error) LogError("The refused identity cannot be removed from " + IdentityFile().string());
+}
+
 Routine AnonymousAuthentication::SignIn(Completion<void> done) {
     std::string failure;
     if (cloud.BaseAddress().empty()) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "platform/cloud/CloudIdentity.h"
 #include "platform/time/Completion.h"
@@ -23,16 +24,25 @@ public:
     // the services refuse or cannot be reached, or the identity cannot be kept.
     Routine SignInAnonymously();
     const std::optional<CloudIdentity>& Identity();
+    // Awaited when the services refused the identity with `refusedToken` as unknown (a 401): they have
+    // lost it, so it is dropped, file and all, and a new one signed in, at most once a run. Completes at
+    // once when another identity has replaced the refused one already, and shares a sign-in under way
+    // (a request sent while none was held passes an empty token); raises a CloudError when there is no
+    // sign-in to share for a request sent without an identity, this run has already signed in anew, or
+    // the new sign-in fails.
+    Routine SignInAgain(std::string refusedToken);
 
     std::filesystem::path IdentityFile() const;
 
 private:
     Routine SignIn(Completion<void> done);
+    void Forget();
 
     CloudServices& cloud;
     bool loaded = false;
     std::optional<CloudIdentity> identity;
     std::optional<Completion<void>> signingIn;
+    bool signedInAgain = false;
 };
 
 }  // namespace engine

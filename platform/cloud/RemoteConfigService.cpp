@@ -38,6 +38,15 @@ void RemoteConfigService::FetchConfigs(const Json& userAttributes, const Json& a
     cloud.Scheduler()->Start(Fetch(std::move(body)), &cloud);
 }
 
+WebRequest RemoteConfigService::FetchRequest(const Json& body, std::string& token) {
+    WebRequest request = WebRequest::Post(cloud.Address("remote-config/fetch"), body.dump(),
+                                          "application/json", cloud.Transport());
+    const auto& identity = cloud.Authentication().Identity();
+    token = identity ? identity->token : std::string();
+    if (identity) request.SetHeader("Authorization", "Bearer " + token);
+    return request;
+}
+
 Routine RemoteConfigService::Fetch(Json body) {
     ++running;
     ConfigResponse response;
@@ -45,11 +54,26 @@ Routine RemoteConfigService::Fetch(Json body) {
     if (cloud.BaseAddress().empty()) {
         why = "no services address is configured";
     } else {
-        WebRequest request = WebRequest::Post(cloud.Address("remote-config/fetch"), body.dump(),
-                                              "application/json", cloud.Transport());
-        if (const auto& identity = cloud.Authentication().Identity())
-            request.SetHeader("Authorization", "Bearer " + identity->token);
+        std::string token;
+        WebRequest request = FetchRequest(body, token);
         co_await request.Send();
+        if (request.Result() == WebResultKind::ProtocolError && request.ResponseCode() == 401) {
+            // The services have lost this device's identity: with a new one, the fetch is asked again.
+            const std::string refused = token;
+            request.Release();
+            std::string failure;
+            try {
+                co_await cloud.Authentication().SignInAgain(refused);
+            } catch (const std::exception& e) {
+                failure = e.what();
+            }
+            if (failure.empty()) {
+                request = FetchRequest(body, token);
+                co_await request.Send();
+            } else {
+                LogInfo("Remote configuration: " + failure);
+            }
+        }
         response.status = request.ResponseCode();
         if (request.Result() == WebResultKind::Success) {
             if (auto fetched = ValuesIn(request.Text())) {

@@ -16,6 +16,7 @@
 namespace engine {
 
 class CloudServices;
+class WebRequest;
 
 // Where the values in use came from.
 enum class ConfigOrigin : int {
@@ -53,6 +54,8 @@ public:
 
 private:
     Routine Fetch(Json body);
+    // The fetch request, signed with the identity held now, whose token (empty when none) it sets.
+    WebRequest FetchRequest(const Json& body, std::string& token);
     void Raise(const ConfigResponse& response);
 
     CloudServices& cloud;

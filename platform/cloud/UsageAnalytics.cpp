@@ -95,14 +95,27 @@ Routine UsageAnalytics::Send() {
         WebRequest request =
             WebRequest::Post(cloud.Address("analytics/events"), Json{{"events", batch}}.dump(),
                              "application/json", cloud.Transport());
-        request.SetHeader("Authorization", "Bearer " + cloud.Authentication().Identity()->token);
+        const std::string token = cloud.Authentication().Identity()->token;
+        request.SetHeader("Authorization", "Bearer " + token);
         co_await request.Send();
         const WebResultKind kind = request.Result();
         const long status = request.ResponseCode();
-        if (kind == WebResultKind::Success) {
+        if (kind == WebResultKind::ProtocolError && status == 401) {
+            // The services have lost this device's identity: the batch goes again with a new one.
+            request.Release();
+            std::string failure;
+            try {
+                co_await cloud.Authentication().SignInAgain(token);
+            } catch (const std::exception& e) {
+                failure = e.what();
+            }
+            if (failure.empty()) continue;
+            LogInfo("Usage events not sent yet: " + failure);
+            co_await backOff();
+        } else if (kind == WebResultKind::Success) {
             queue->DropFront(batch.size());
             retry = firstRetrySeconds;
-        } else if (kind == WebResultKind::ProtocolError && status >= 400 && status < 500 && status != 401) {
+        } else if (kind == WebResultKind::ProtocolError && status >= 400 && status < 500) {
             // The services will never take this batch: sending it again would only block the ones after.
             LogError("Usage events refused: " + request.ErrorText() + ": " + QuoteForLog(request.Text()));
             queue->DropFront(batch.size());

@@ -9,11 +9,14 @@ namespace engine {
 
 enum class AudioCommandType : uint8_t {
     PlayOneShot,      // start a voice on the reverb bus; `id` is the main thread's hold token
+    StopOneShot,      // fade out the one-shot voice of hold token `id` over `fadeFrames`, if it still plays
     PlayStream,       // start a pool stream in pool slot `slot`; `id` is the stream id
     StopStream,       // fade out the stream `id` if it still plays in `slot`
     SetStreamVolume,  // ramp the stream `id` in `slot` to `left`/`right`
     ReleasePool,      // fade out every pool stream; acknowledge `generation` once none is left
     SetReverb,        // switch the reverb on or off (`enabled`)
+    SetMetronome,     // the click: on or off (`enabled`), tempo `id` BPM, `slot` beats a bar, level `left`;
+                      // `generation` 1 starts its bar afresh with this block, 0 keeps the next beat's place
 };
 
 struct AudioCommand {
@@ -36,6 +39,18 @@ struct AudioCommand {
     // start placed at that moment plus the fixed delay. Without it the sound starts with the next block.
     bool timed = false;
     int64_t eventTimeNs = 0;
+    // Plays only: the output frame to start at, counted from the first frame mixed; below 0 for none. A
+    // place already passed starts with the block. Takes precedence over the event time.
+    int64_t atFrame = -1;
+    // Nonzero: the mixer reports the output frame where the sound (or the metronome's new bar) starts, as
+    // a VoicePlacement carrying this tag.
+    uint32_t tag = 0;
+};
+
+// Where a tagged play started: the output frame of its first sample, counted from the first frame mixed.
+struct VoicePlacement {
+    uint32_t tag = 0;
+    int64_t frame = 0;
 };
 
 enum class AudioEventType : uint8_t {

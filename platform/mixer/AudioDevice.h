@@ -14,7 +14,10 @@ namespace engine {
 
 class AudioRenderer {
 public:
-    // Called on the device's audio thread, which must not lock, allocate, free, log or do I/O.
+    // Called on the device's audio thread, which must not lock, allocate, free, log or do I/O. Fills
+    // exactly `frames` frames (2 * frames floats) of the device's buffer: a device may ask for another
+    // length at each call, longer or shorter than its usual buffer, and nothing the renderer writes may
+    // be sized from anything but this call's `frames`.
     virtual void RenderAudio(float* stereo, int frames) = 0;
 
 protected:
@@ -29,8 +32,9 @@ struct AudioDeviceRequest {
 class AudioDevice {
 public:
     virtual ~AudioDevice() = default;
-    // The rate and buffer the device actually runs at, which may differ from the request. A device whose
-    // buffer follows its server's changes reports the current one; any thread.
+    // The rate and buffer the device actually runs at, which may differ from the request. The buffer is
+    // the usual length of a call to the renderer, not a limit: any call may ask for more or fewer frames. A
+    // device whose buffer follows its server's changes reports the current one; any thread.
     virtual int SampleRate() const = 0;
     virtual int BufferFrames() const = 0;
     virtual std::string Description() const = 0;

@@ -186,12 +186,15 @@ uint64_t AudioEngine::StepFor(const AudioClip& clip) const {
 }
 
 void AudioEngine::Stamp(AudioCommand& command) const {
+    command.tag = playTag;
+    if (playFrame) command.atFrame = *playFrame;
     if (!eventTime) return;
     command.timed = true;
     command.eventTimeNs = Nanoseconds(*eventTime);
 }
 
-void AudioEngine::PlayOneShot(const std::shared_ptr<const AudioClip>& clip, float volumeScale) {
+void AudioEngine::PlayOneShot(const std::shared_ptr<const AudioClip>& clip, float volumeScale,
+                              const void* group) {
     if (!clip) {
         LogError("Audio: a one-shot was played without a clip");
         stats.oneShotsRefused++;
@@ -206,6 +209,7 @@ void AudioEngine::PlayOneShot(const std::shared_ptr<const AudioClip>& clip, floa
     } else {
         token = static_cast<uint32_t>(holds.size());
         holds.push_back(clip);
+        holdGroups.push_back(nullptr);
     }
     const float volume = std::isfinite(volumeScale) ? std::clamp(volumeScale, 0.0f, 16.0f) : 0.0f;
     AudioCommand command;
@@ -224,6 +228,74 @@ void AudioEngine::PlayOneShot(const std::shared_ptr<const AudioClip>& clip, floa
         return;
     }
     stats.oneShotsStarted++;
+    if (!group) return;
+    holdGroups[token] = group;
+    std::vector<uint32_t>& ringing = groupVoices[group];
+    ringing.push_back(token);
+    // The new voice and the stop reach the audio thread together, so the group never sounds in more
+    // voices than its limit beyond the 5 ms of the fade.
+    if (static_cast<int>(ringing.size()) > OneShotVoicesPerGroup) {
+        const uint32_t oldest = ringing.front();
+        ringing.erase(ringing.begin());
+        if (SendOneShotStop(oldest, sampleRate / 200)) stats.oneShotOwnVoicesReplaced++;
+    }
+}
+
+bool AudioEngine::SendOneShotStop(uint32_t token, int fadeFrames) {
+    AudioCommand command;
+    command.type = AudioCommandType::StopOneShot;
+    command.id = token;
+    command.fadeFrames = std::max(1, fadeFrames);
+    return Send(command, false);
+}
+
+int AudioEngine::StopOneShots(const void* group, float fadeSeconds) {
+    CollectEvents();
+    const auto found = groupVoices.find(group);
+    if (!group || found == groupVoices.end()) return 0;
+    const float seconds = std::isfinite(fadeSeconds) ? std::clamp(fadeSeconds, 0.0015f, 1.0f) : 0.0015f;
+    const int fadeFrames = static_cast<int>(std::lround(seconds * static_cast<float>(sampleRate)));
+    int stopped = 0;
+    for (uint32_t token : found->second)
+        if (SendOneShotStop(token, fadeFrames)) ++stopped;
+    groupVoices.erase(found);
+    stats.oneShotsChoked += static_cast<uint64_t>(stopped);
+    return stopped;
+}
+
+int AudioEngine::RingingOneShots(const void* group) const {
+    const auto found = groupVoices.find(group);
+    return group && found != groupVoices.end() ? static_cast<int>(found->second.size()) : 0;
+}
+
+void AudioEngine::ForgetGroupVoice(uint32_t token) {
+    const void* group = holdGroups[token];
+    if (!group) return;
+    holdGroups[token] = nullptr;
+    const auto found = groupVoices.find(group);
+    if (found == groupVoices.end()) return;
+    std::erase(found->second, token);
+    if (found->second.empty()) groupVoices.erase(found);
+}
+
+bool AudioEngine::PopPlacement(VoicePlacement& placement) {
+    return mixer->PopPlacement(placement);
+}
+
+int64_t AudioEngine::FramesMixed() const {
+    return mixer->FramesMixed();
+}
+
+void AudioEngine::SetMetronome(bool on, int bpm, int beats, float level, bool restart, uint32_t tag) {
+    AudioCommand command;
+    command.type = AudioCommandType::SetMetronome;
+    command.enabled = on;
+    command.id = static_cast<uint32_t>(std::clamp(bpm, 20, 400));
+    command.slot = std::clamp(beats, 1, 16);
+    command.left = std::isfinite(level) ? std::clamp(level, 0.0f, 1.0f) : 0.0f;
+    command.generation = restart ? 1 : 0;
+    command.tag = tag;
+    (void)Send(command, false, 100);
 }
 
 void AudioEngine::SetReverbEnabled(bool enabled) {
@@ -286,6 +358,7 @@ void AudioEngine::CollectEvents() {
         outstanding--;
         if (event.type == AudioEventType::OneShotEnded) {
             if (event.id < holds.size()) {
+                ForgetGroupVoice(event.id);
                 holds[event.id].reset();
                 freeHolds.push_back(event.id);
             }

@@ -64,8 +64,10 @@ struct PoolPlayRecord {
 
 struct AudioStats {
     uint64_t oneShotsStarted = 0;
-    uint64_t oneShotsRefused = 0;  // no clip, or the command queue was full
-    uint64_t oneShotsStolen = 0;   // oldest one-shots stopped to make room (audio thread)
+    uint64_t oneShotsRefused = 0;           // no clip, or the command queue was full
+    uint64_t oneShotsStolen = 0;            // oldest one-shots stopped to make room (audio thread)
+    uint64_t oneShotOwnVoicesReplaced = 0;  // a group's own oldest one-shot made way for its new play
+    uint64_t oneShotsChoked = 0;            // one-shots faded out by StopOneShots
     uint64_t poolPlaysAccepted = 0;
     uint64_t poolPlaysRefused = 0;
     uint64_t poolStreamsStolen = 0;
@@ -129,10 +131,40 @@ public:
     void SetEventTime(std::optional<std::chrono::steady_clock::time_point> time) { eventTime = time; }
     std::optional<std::chrono::steady_clock::time_point> EventTime() const { return eventTime; }
 
+    // A tag for every play started while it is set (0: none): the mixer reports where each tagged sound
+    // started (PopPlacement). The recorder of takes sets it around each hit it records.
+    void SetPlayTag(uint32_t tag) { playTag = tag; }
+    // An output frame (counted from the first frame mixed) for every play started while it is set: the
+    // sound starts exactly there, however far ahead, instead of at the next block or the event's time.
+    void SetPlayFrame(std::optional<int64_t> frame) { playFrame = frame; }
+    // The place of the next tagged play or metronome start that has begun, oldest first.
+    bool PopPlacement(VoicePlacement& placement);
+    // Output frames mixed so far. Any thread.
+    int64_t FramesMixed() const;
+
+    // The metronome, mixed on the audio clock to the sample: `bpm` beats a minute, `beats` to a bar (the
+    // first accented), `level` 0..1. `restart` (or a start) begins a bar with the next block; a change of
+    // tempo or beats otherwise keeps the next beat's place. A nonzero `tag` reports the bar's first frame
+    // through PopPlacement.
+    void SetMetronome(bool on, int bpm, int beats, float level, bool restart = false, uint32_t tag = 0);
+
     // Plays the clip once on the engine mixer bus (through the reverb) at `volumeScale` (0..16),
     // overlapping whatever is playing. It is heard from the next buffer the device asks for: at its
     // start, or, for a time-stamped play, where the event's time falls.
-    void PlayOneShot(const std::shared_ptr<const AudioClip>& clip, float volumeScale = 1.0f);
+    //
+    // A `group` (any address that names one instrument, such as a drum pad's object; nullptr for none)
+    // keeps that instrument's voices apart as the pool keeps a sample's: a group already ringing in
+    // OneShotVoicesPerGroup voices fades out its own oldest one (5 ms) for the new play, and
+    // StopOneShots fades out all of them.
+    void PlayOneShot(const std::shared_ptr<const AudioClip>& clip, float volumeScale = 1.0f,
+                     const void* group = nullptr);
+    static constexpr int OneShotVoicesPerGroup = SamplePool::DefaultVoicesPerSample;
+    // Fades out every one-shot voice of the group over `fadeSeconds` (1.5 ms to 1 s): a cymbal grabbed
+    // by the hand. Returns how many voices were stopped.
+    int StopOneShots(const void* group, float fadeSeconds);
+    // One-shot voices of the group that sound (or are about to) and are not fading out, as far as this
+    // thread knows.
+    int RingingOneShots(const void* group) const;
 
     // The reverb on the engine mixer bus; off at the start. Switching crossfades over 5 ms; once off and
     // faded, the bus passes unchanged.
@@ -200,6 +232,9 @@ private:
     uint64_t StepFor(const AudioClip& clip) const;
     // Marks a play command with the current event time, if any.
     void Stamp(AudioCommand& command) const;
+    // Fades out the one-shot voice of a hold token over `fadeFrames`.
+    bool SendOneShotStop(uint32_t token, int fadeFrames);
+    void ForgetGroupVoice(uint32_t token);
 
     AudioConfig config;
     int sampleRate = 48000;
@@ -230,6 +265,9 @@ private:
     // Main thread only.
     std::unordered_map<std::string, std::shared_ptr<const AudioClip>> clipCache;
     std::vector<std::shared_ptr<const AudioClip>> holds;  // by hold token: clips that a voice may still read
+    std::vector<const void*> holdGroups;                  // by hold token: the group of its voice, if any
+    // Per group, the hold tokens of its voices that ring and are not fading out, oldest first.
+    std::unordered_map<const void*, std::vector<uint32_t>> groupVoices;
     std::vector<uint32_t> freeHolds;
     uint64_t outstanding = 0;  // tracked commands whose end event has not come back yet
     std::vector<std::unique_ptr<SamplePool>> pools;
@@ -249,6 +287,8 @@ private:
     std::vector<float> drainBuffer;
     std::vector<float> headlessBuffer;
     std::optional<std::chrono::steady_clock::time_point> eventTime;
+    std::optional<int64_t> playFrame;
+    uint32_t playTag = 0;
     AudioStats stats;
     bool warnedRenderWithDevice = false;
     uint64_t lastLoggedCaptureLoss = 0;

@@ -1,4 +1,5 @@
-// The device clock: a second-order filter (a delay-locked loop) through callback times and frames.
+// The device clock: a delay-locked loop for the rate, the lower envelope of recent callbacks for where
+// the line lies.
 #include "platform/mixer/DeviceClock.h"
 
 #include <algorithm>
@@ -9,15 +10,17 @@ namespace {
 
 constexpr double Pi = 3.14159265358979323846;
 // A late callback says less about the device than an early one: it mostly tells how late the thread
-// woke up.
+// woke up. The loop takes a sixteenth of a late error, and at most a block's worth, so that a wake-up
+// many blocks late barely bends the rate.
 constexpr double LateWeight = 1.0 / 16.0;
 
-// The loop's bandwidth: wide for the first callbacks, so the line settles within a few dozen blocks,
-// then narrow, so that the odd late wake-up barely moves it.
+// The loop's bandwidth: wide for the first callbacks, so the rate settles within a few hundred blocks,
+// then narrow, so that wake-up lag barely moves it.
 double BandwidthHz(uint64_t observed) {
     if (observed < 32) return 10.0;
     if (observed < 256) return 3.0;
-    return 1.0;
+    if (observed < 1024) return 1.0;
+    return 0.5;
 }
 
 }  // namespace
@@ -36,9 +39,33 @@ void DeviceClock::Restart(int64_t timeNs, int64_t frame) {
     anchorFrame = frame;
     observed = 0;
     candidate = false;
+    remembered = 0;
+    nextSlot = 0;
+    Remember(timeNs, frame);
+    UpdateEnvelope();
+}
+
+void DeviceClock::Remember(int64_t timeNs, int64_t frame) {
+    times[static_cast<size_t>(nextSlot)] = timeNs;
+    frames[static_cast<size_t>(nextSlot)] = frame;
+    nextSlot = (nextSlot + 1) % Window;
+    remembered = std::min(remembered + 1, Window);
+}
+
+void DeviceClock::UpdateEnvelope() {
+    double lowest = 0;
+    for (int i = 0; i < remembered; ++i) {
+        const double onLine =
+            anchorTime + static_cast<double>(frames[static_cast<size_t>(i)] - anchorFrame) * nsPerFrame;
+        const double residual = static_cast<double>(times[static_cast<size_t>(i)]) - onLine;
+        if (i == 0 || residual < lowest) lowest = residual;
+    }
+    placeFrame = anchorFrame;
+    placeTime = anchorTime + lowest;
 }
 
 void DeviceClock::Observe(int64_t timeNs, int64_t frame) {
+    offLine = false;
     if (!valid) {
         Restart(timeNs, frame);
         return;
@@ -51,17 +78,30 @@ void DeviceClock::Observe(int64_t timeNs, int64_t frame) {
                 static_cast<double>(candidateTime) + static_cast<double>(frame - candidateFrame) * nsPerFrame;
             if (std::abs(static_cast<double>(timeNs) - fromCandidate) <= jumpLimitNs / 2) {
                 restarts++;
-                Restart(timeNs, frame);
+                Restart(candidateTime, candidateFrame);
+                Observe(timeNs, frame);
                 return;
             }
         }
         candidate = true;
         candidateTime = timeNs;
         candidateFrame = frame;
+        // This block is placed from whichever is later, the line or the callback itself: the stream may
+        // have moved with it, and nothing may start before its place.
+        const double onPlaceLine = placeTime + static_cast<double>(frame - placeFrame) * nsPerFrame;
+        if (static_cast<double>(timeNs) > onPlaceLine) {
+            offLine = true;
+            placeFrame = frame;
+            placeTime = static_cast<double>(timeNs);
+        }
         return;
     }
-    candidate = false;
-    const double weighted = error > 0 ? error * LateWeight : error;
+    if (candidate) {
+        // The callback before this one was off the line, and this one is back on it: the placing line
+        // returns to the envelope.
+        candidate = false;
+    }
+    const double weighted = error > 0 ? std::min(error, blockFrames * nsPerFrame) * LateWeight : error;
     // The loop's gains for its bandwidth at this block length (kept below the point where it would ring).
     const double omega = std::min(2.0 * Pi * BandwidthHz(observed) * blockFrames * nsPerFrame * 1e-9, 0.3);
     const double b = std::sqrt(2.0) * omega;
@@ -73,15 +113,17 @@ void DeviceClock::Observe(int64_t timeNs, int64_t frame) {
     nsPerFrame =
         std::clamp(nsPerFrame + c * weighted / blockFrames, 0.5 * nominalNsPerFrame, 2.0 * nominalNsPerFrame);
     observed++;
+    Remember(timeNs, frame);
+    UpdateEnvelope();
 }
 
 double DeviceClock::FrameAt(int64_t timeNs) const {
-    return static_cast<double>(anchorFrame) + (static_cast<double>(timeNs) - anchorTime) / nsPerFrame;
+    return static_cast<double>(placeFrame) + (static_cast<double>(timeNs) - placeTime) / nsPerFrame;
 }
 
 int64_t DeviceClock::TimeAt(int64_t frame) const {
     return static_cast<int64_t>(
-        std::llround(anchorTime + static_cast<double>(frame - anchorFrame) * nsPerFrame));
+        std::llround(placeTime + static_cast<double>(frame - placeFrame) * nsPerFrame));
 }
 
 }  // namespace engine

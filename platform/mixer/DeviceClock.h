@@ -1,22 +1,32 @@
-// The audio device's clock as the mixer sees it: a smoothed line through the times at which the device
-// asked for blocks against the frames rendered so far, so that a moment on the steady clock (when an
-// input event arrived) can be turned into a frame of the output stream.
+// The audio device's clock as the mixer sees it: which frame of the output stream the device plays at
+// a moment of the steady clock, so that the moment an input event arrived can be turned into the frame
+// its sound belongs at.
 //
-// Real callbacks wake late now and then, never early, so the filter leans on the early ones: a callback
-// that comes earlier than predicted pulls the line at full weight, a late one at a sixteenth, and one that
-// is off by more than the jump limit is set aside. When two callbacks in a row agree on a new line (the
-// device stalled, or its clock really jumped), the clock starts afresh from them.
+// Two parts. A delay-locked loop (the usual second-order filter of callback times against the frames
+// rendered) follows the device's rate without following each wake-up's lag. Callbacks wake late, never
+// early, so every callback time lies on or after the device's true timeline; the line the clock places
+// sounds by is therefore the latest line with the loop's rate that no recent callback came before (the
+// lower envelope of the last Window callbacks). It lies at or just after the true timeline, so a sound
+// placed by it never starts before its place, and a late callback, however late, does not move it.
 //
-// Audio thread only (plain values, no allocation); tests drive it directly.
+// A callback off the line by more than the jump limit is set aside, and that one block is placed from
+// the callback's own time (the later of the two, so nothing starts early); when two callbacks in a row
+// agree on a new line (the device stalled, or its clock jumped), the clock starts afresh from them.
+//
+// Audio thread only (plain values, fixed storage, no allocation); tests drive it directly.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace engine {
 
 class DeviceClock {
 public:
-    // `blockFrames` is the device's usual block, which sets how fast the line follows.
+    // Callbacks that make up the lower envelope.
+    static constexpr int Window = 64;
+
+    // `blockFrames` is the device's usual block, which sets how fast the loop follows.
     DeviceClock(int sampleRate, int blockFrames);
 
     // A callback that began at `timeNs` (steady clock, nanoseconds) to render from frame `frame` on.
@@ -24,26 +34,43 @@ public:
 
     // False until the first callback has been seen.
     bool Valid() const { return valid; }
-    // The output frame (fractional) that the device renders at `timeNs`.
+    // The output frame (fractional) that the device renders at `timeNs`, by the placing line.
     double FrameAt(int64_t timeNs) const;
-    // The steady-clock time at which the device reaches `frame`.
+    // The steady-clock time at which the device reaches `frame`, by the placing line.
     int64_t TimeAt(int64_t frame) const;
+    // The loop's estimate of the device's rate.
     double NanosecondsPerFrame() const { return nsPerFrame; }
+    // Whether the last callback was set aside as off the line (its block is placed from its own time).
+    bool OffLine() const { return offLine; }
     // Times the clock started afresh after a jump.
     uint64_t Restarts() const { return restarts; }
 
 private:
     void Restart(int64_t timeNs, int64_t frame);
+    void Remember(int64_t timeNs, int64_t frame);
+    // Where the placing line passes at the loop's anchor frame: the loop's line moved down to the
+    // earliest of the remembered callbacks.
+    void UpdateEnvelope();
 
     double nominalNsPerFrame;
     double blockFrames;
     double jumpLimitNs;
     bool valid = false;
-    double anchorTime = 0;  // ns; the line passes through (anchorFrame, anchorTime)
+    // The loop: its line passes through (anchorFrame, anchorTime) at nsPerFrame.
+    double anchorTime = 0;
     int64_t anchorFrame = 0;
     double nsPerFrame;
+    // The placing line, through (placeFrame, placeTime) at nsPerFrame.
+    double placeTime = 0;
+    int64_t placeFrame = 0;
+    bool offLine = false;
     uint64_t observed = 0;  // callbacks since the last restart
     uint64_t restarts = 0;
+    // The last callbacks that fitted the line, oldest overwritten first.
+    std::array<int64_t, Window> times{};
+    std::array<int64_t, Window> frames{};
+    int remembered = 0;
+    int nextSlot = 0;
     // A callback that did not fit the line, kept to see whether the next one agrees with it.
     bool candidate = false;
     int64_t candidateTime = 0;

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "platform/mixer/DenormalGuard.h"
 #include "platform/mixer/MixKernels.h"
@@ -24,7 +26,8 @@ Mixer::Mixer(int sampleRate, const Limits& limits, SpscQueue<AudioCommand>& comm
       timing(timing),
       reverb(sampleRate),
       limiter(sampleRate),
-      clock(sampleRate, timing.blockFrames) {
+      clock(sampleRate, timing.blockFrames),
+      sampleRate(sampleRate) {
     const int fadeCount = std::max(1, limits.fadeVoices);
     const int total = fadeBase + fadeCount;
     voices.resize(total);
@@ -38,6 +41,84 @@ Mixer::Mixer(int sampleRate, const Limits& limits, SpscQueue<AudioCommand>& comm
     for (int i = 0; i < fadeCount; ++i) freeFades[i] = total - 1 - i;
     freeFadeCount = fadeCount;
     reverbBus.assign(static_cast<size_t>(maxBlock) * 2, 0.0f);
+    // 30 ms tones that start at their peak, so each click's first sample is its beat's exact frame.
+    const int clickFrames = std::max(1, sampleRate * 3 / 100);
+    accentClick.resize(clickFrames);
+    beatClick.resize(clickFrames);
+    constexpr double pi = 3.14159265358979323846;
+    for (int i = 0; i < clickFrames; ++i) {
+        const double t = static_cast<double>(i) / sampleRate;
+        const double decay = std::exp(-t / 0.006);
+        accentClick[i] = static_cast<float>(0.8 * decay * std::cos(2 * pi * 1760.0 * t));
+        beatClick[i] = static_cast<float>(0.55 * decay * std::cos(2 * pi * 1175.0 * t));
+    }
+}
+
+void Mixer::Report(uint32_t tag, int64_t frame) {
+    // A full queue loses the report: the main thread then knows the play only by its request.
+    if (tag != 0) (void)placements.TryPush({tag, frame});
+}
+
+void Mixer::SetMetronome(const AudioCommand& command) {
+    Metronome& m = metronome;
+    const int bpm = std::clamp(static_cast<int>(command.id), 20, 400);
+    const int beats = std::clamp(static_cast<int>(command.slot), 1, 16);
+    m.level = std::clamp(command.left, 0.0f, 1.0f);
+    if (!command.enabled) {
+        m.on = false;
+        return;
+    }
+    if (!m.on || command.generation == 1) {
+        // A new bar from the first frame of this block.
+        m.origin = blockStart;
+        m.beat = 0;
+        m.barStart = 0;
+    } else if (bpm != m.bpm || beats != m.beats) {
+        // The next beat keeps its place and its place in the bar; the beats after it follow the new tempo.
+        const int64_t next = BeatFrame(m.origin, m.beat, sampleRate, m.bpm);
+        const int place = static_cast<int>((m.barStart + m.beat) % m.beats);
+        m.origin = next;
+        m.beat = 0;
+        m.barStart = place % beats;
+    }
+    m.on = true;
+    m.bpm = bpm;
+    m.beats = beats;
+    Report(command.tag, m.origin);
+}
+
+void Mixer::MixClicks(float* out, int frames, int64_t first) {
+    Metronome& m = metronome;
+    const int length = static_cast<int>(beatClick.size());
+    int at = 0;
+    while (at < frames) {
+        const int64_t next =
+            m.on ? BeatFrame(m.origin, m.beat, sampleRate, m.bpm) : std::numeric_limits<int64_t>::max();
+        if (m.on && next < first + at) {
+            // A beat whose place has passed (a restart moved the origin back): skipped, never played late.
+            m.beat++;
+            continue;
+        }
+        const int untilNext = static_cast<int>(std::min<int64_t>(next - (first + at), frames - at));
+        if (m.clickAt >= 0 && untilNext > 0) {
+            const float* click = (m.accent ? accentClick : beatClick).data() + m.clickAt;
+            const int count = std::min(untilNext, length - m.clickAt);
+            const float level = m.level;
+            for (int i = 0; i < count; ++i) {
+                out[2 * (at + i)] += level * click[i];
+                out[2 * (at + i) + 1] += level * click[i];
+            }
+            m.clickAt += count;
+            if (m.clickAt >= length) m.clickAt = -1;
+            at += count;
+            continue;
+        }
+        if (!m.on || next >= first + frames) break;
+        at = static_cast<int>(next - first);
+        m.clickAt = 0;
+        m.accent = (m.barStart + m.beat) % m.beats == 0;
+        m.beat++;
+    }
 }
 
 void Mixer::DrainCommands() {
@@ -52,6 +133,7 @@ void Mixer::Render(float* out, int frames) {
 
 void Mixer::Render(float* out, int frames, int64_t callbackTimeNs) {
     clock.Observe(callbackTimeNs, blockStart);
+    callbackNs = callbackTimeNs;
     clockRunning = true;
     Mix(out, frames);
     clockRestarts.store(clock.Restarts(), std::memory_order_relaxed);
@@ -83,6 +165,7 @@ void Mixer::Mix(float* out, int frames) {
             }
             if (!MixVoice(voice, voice.pool ? block : wet, n)) Finish(index);
         }
+        if (metronome.on || metronome.clickAt >= 0) MixClicks(block, n, blockStart + done);
         if (anyOneShot || reverb.Audible()) {
             if (!anyOneShot) std::fill(wet, wet + 2 * n, 0.0f);
             reverb.Process(wet, n);
@@ -93,11 +176,18 @@ void Mixer::Mix(float* out, int frames) {
         done += n;
     }
     blockStart += frames;
+    framesMixed.store(blockStart, std::memory_order_release);
     CheckRelease();
     activeVoices.store(activeCount, std::memory_order_relaxed);
 }
 
 int32_t Mixer::StartDelay(const AudioCommand& command) {
+    if (command.atFrame >= 0) {
+        // A place on the output's own frame count (a take played back): exact, however far ahead.
+        const int64_t offset = command.atFrame - blockStart;
+        if (offset < 0) lateStarts.fetch_add(1, std::memory_order_relaxed);
+        return static_cast<int32_t>(std::clamp<int64_t>(offset, 0, std::numeric_limits<int32_t>::max()));
+    }
     if (!timing.stamped || !command.timed || !clockRunning || !clock.Valid()) return 0;
     double target = 0;
     if (const auto exact =
@@ -105,15 +195,20 @@ int32_t Mixer::StartDelay(const AudioCommand& command) {
         target = static_cast<double>(blockStart) + *exact + timing.delayFrames;
     else
         target = clock.FrameAt(command.eventTimeNs) + timing.delayFrames;
-    const int64_t offset = static_cast<int64_t>(std::floor(target + 0.5)) - blockStart;
+    // The first whole frame at or after the place (less a rounding error's worth): never before it.
+    const auto place = static_cast<int64_t>(std::ceil(target - 1e-3));
+    const int64_t offset = place - blockStart;
     if (offset < 0) {
         // Its place has passed (the event waited too long on its way here): as soon as possible.
         lateStarts.fetch_add(1, std::memory_order_relaxed);
         return 0;
     }
-    // A place up to one fixed delay beyond this block is what a callback that woke late leaves; one
-    // further out means the event's time does not belong to this clock, and it plays at once.
-    if (offset >= static_cast<int64_t>(blockLength) + timing.delayFrames) return 0;
+    // An event arrives before the callback that takes it, so its place lies at most one fixed delay
+    // after the frame the callback's own time falls on (further out when the callback woke late, and
+    // that place is kept however far). A place beyond that, and a block more, means the event's time
+    // does not belong to this clock, and it plays at once.
+    const double latest = clock.FrameAt(callbackNs) + timing.delayFrames + blockLength;
+    if (static_cast<double>(place) > latest || offset > INT32_MAX) return 0;
     return static_cast<int32_t>(offset);
 }
 
@@ -146,6 +241,15 @@ void Mixer::Apply(const AudioCommand& command) {
                 oneShotsStolen.fetch_add(1, std::memory_order_relaxed);
             }
             StartVoice(index, command, false);
+            break;
+        }
+        case AudioCommandType::StopOneShot: {
+            // A voice already fading, or stolen onto a fade voice, keeps its fade.
+            for (int i = 0; i < oneShotCount; ++i) {
+                if (listIndex[i] < 0 || voices[i].id != command.id || voices[i].stopping) continue;
+                Retire(i, command.fadeFrames);
+                break;
+            }
             break;
         }
         case AudioCommandType::PlayStream: {
@@ -195,6 +299,9 @@ void Mixer::Apply(const AudioCommand& command) {
         case AudioCommandType::SetReverb:
             reverb.SetEnabled(command.enabled);
             break;
+        case AudioCommandType::SetMetronome:
+            SetMetronome(command);
+            break;
     }
 }
 
@@ -215,6 +322,7 @@ void Mixer::StartVoice(int index, const AudioCommand& command, bool pool) {
     v.slot = command.slot;
     v.order = nextOrder++;
     v.delay = StartDelay(command);
+    Report(command.tag, blockStart + v.delay);
     Activate(index);
 }
 

@@ -76,6 +76,18 @@ public:
     uint64_t LateStarts() const { return lateStarts.load(std::memory_order_relaxed); }
     uint64_t ClockRestarts() const { return clockRestarts.load(std::memory_order_relaxed); }
 
+    // Main thread (the queue's one consumer): the place of the next tagged play or metronome start that
+    // has begun, oldest first; false when none is waiting.
+    bool PopPlacement(VoicePlacement& placement) { return placements.TryPop(placement); }
+    // Any thread: output frames mixed so far, as of the end of the last Render.
+    int64_t FramesMixed() const { return framesMixed.load(std::memory_order_acquire); }
+
+    // Beat k of a metronome started at frame `origin` sounds at origin + k * 60 * rate / bpm, rounded
+    // down: computed from the beat count, never by adding up beat lengths, so no error accumulates.
+    static int64_t BeatFrame(int64_t origin, int64_t beat, int sampleRate, int bpm) {
+        return origin + beat * 60 * static_cast<int64_t>(sampleRate) / bpm;
+    }
+
     int FadeFrames() const { return fadeFrames; }
     int VolumeRampFrames() const { return rampFrames; }
 
@@ -102,6 +114,10 @@ private:
     };
 
     void Mix(float* out, int frames);
+    // Adds the metronome's clicks to `frames` frames of `out` that start at output frame `first`.
+    void MixClicks(float* out, int frames, int64_t first);
+    void SetMetronome(const AudioCommand& command);
+    void Report(uint32_t tag, int64_t frame);
     void Apply(const AudioCommand& command);
     int32_t StartDelay(const AudioCommand& command);
     void StartVoice(int index, const AudioCommand& command, bool pool);
@@ -148,6 +164,25 @@ private:
     int64_t blockStart = 0;  // the output frame that the block being rendered starts at
     int blockLength = 0;
     bool clockRunning = false;  // the current block came with a callback time
+    int64_t callbackNs = 0;     // and that time
+
+    // The metronome, audio thread only. Its two clicks are made at construction: a short decaying tone,
+    // higher and louder on the first beat of a bar.
+    struct Metronome {
+        bool on = false;
+        int bpm = 120;
+        int beats = 4;
+        float level = 0.7f;
+        int64_t origin = 0;  // the frame of beat 0
+        int64_t beat = 0;    // the next beat to sound, counted from origin
+        int barStart = 0;    // the place in its bar of beat 0
+        int clickAt = -1;    // frames into the sounding click, or -1
+        bool accent = false;
+    };
+    Metronome metronome;
+    int sampleRate;
+    std::vector<float> accentClick, beatClick;
+    SpscQueue<VoicePlacement> placements{1024};
 
     // Written by the audio thread, read by any thread.
     std::atomic<int> activeVoices{0};
@@ -156,6 +191,7 @@ private:
     std::atomic<uint64_t> voicesCut{0};
     std::atomic<uint64_t> lateStarts{0};
     std::atomic<uint64_t> clockRestarts{0};
+    std::atomic<int64_t> framesMixed{0};
 };
 
 }  // namespace engine

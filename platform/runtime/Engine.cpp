@@ -98,16 +98,23 @@ void Engine::UpdateLayout() {
 }
 
 void Engine::Step() {
-    auto now = std::chrono::steady_clock::now();
+    auto now = Now();
     float fps = static_cast<float>(options.fixedFps > 0 ? options.fixedFps : std::max(1, options.targetFps));
     if (options.fixedFps > 0 || frame == 0) {
         deltaTime = 1.f / fps;
+    } else if (restedFrom) {
+        // After a rest the frame sees the real time that passed, however long: nothing moved in it, so
+        // nothing is flung forward, and whatever counts time across it (a heartbeat's look) counts it all.
+        deltaTime = std::max(0.f, std::chrono::duration<float>(now - *restedFrom).count());
     } else {
         // Long stalls (a debugger, a suspended window) must not fling animations and timers forward.
         deltaTime = std::clamp(std::chrono::duration<float>(now - lastFrameStart).count(), 0.f, 0.1f);
     }
+    restedFrom.reset();
     lastFrameStart = now;
     scene->Context().deltaTime = deltaTime;
+    // Asked for again by every frame step that still counts time.
+    scene->Context().framesWanted = false;
 
     input.BeginFrame();
     // After BeginFrame, so that a touch ending here is still counted through this frame's steps.
@@ -148,8 +155,8 @@ bool Engine::AtRest() const {
     if (options.headless || !options.inputScript.empty() || options.quitAfter >= 0 ||
         !options.captureAudio.empty())
         return false;
-    return unchangedFrames > 0 && !animating && routines->RunningCount() == 0 && !pointers->HoldsEvents() &&
-           !scene->HasDelayedDestroys();
+    return unchangedFrames > 0 && !animating && !scene->Context().framesWanted &&
+           routines->RunningCount() == 0 && !pointers->HoldsEvents() && !scene->HasDelayedDestroys();
 }
 
 void Engine::AdvanceAnimators(float dt) {
@@ -260,16 +267,20 @@ void Engine::DispatchUntil(std::chrono::steady_clock::time_point deadline) {
     while (!quitRequested && backend->WaitEvent(deadline, event)) Dispatch(event, true);
 }
 
+void Engine::SetClock(std::function<std::chrono::steady_clock::time_point()> now) {
+    clock = now ? std::move(now) : [] { return std::chrono::steady_clock::now(); };
+}
+
 int Engine::Run() {
-    using clock = std::chrono::steady_clock;
+    using SteadyClock = std::chrono::steady_clock;
     float fps = static_cast<float>(options.fixedFps > 0 ? options.fixedFps : std::max(1, options.targetFps));
-    auto period = std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / fps));
+    auto period = std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(1.0 / fps));
     bool paced = !options.headless || options.realtime || options.fixedFps <= 0;
-    auto nextFrame = clock::now();
+    auto nextFrame = Now();
     while (!quitRequested && (options.quitAfter < 0 || frame < options.quitAfter)) {
         for (const InputEvent& e : script.EventsFor(frame, backend->ScreenSize())) {
             InputEvent timed = e;
-            timed.time = clock::now();
+            timed.time = SteadyClock::now();
             Dispatch(timed, true);
         }
         Step();
@@ -278,21 +289,28 @@ int Engine::Run() {
             // Nothing moves: the loop sleeps in the input wait, and the first event reaches its handler
             // at once. A rare heartbeat lets components that poll in their frame steps look again.
             InputEvent event;
-            if (backend->WaitEvent(clock::now() + atRestHeartbeat, event)) {
+            if (backend->WaitEvent(Now() + atRestHeartbeat, event)) {
+                // The rest ends with the event, and the next frame's time counts from its arrival: what
+                // the event starts (a countdown, a struck picture, a slide) starts then, not at the last
+                // frame drawn before the rest.
+                restedFrom = Now();
                 Dispatch(event, true);
-                DispatchUntil(clock::now());
+                DispatchUntil(Now());
+            } else {
+                // A heartbeat: the whole rest is real time that the frame sees.
+                restedFrom = lastFrameStart;
             }
-            nextFrame = clock::now();
+            nextFrame = Now();
             continue;
         }
         if (paced) {
             nextFrame += period;
-            auto now = clock::now();
+            auto now = Now();
             // After a long stall, start pacing afresh instead of racing to catch up.
             if (nextFrame < now - period) nextFrame = now;
             DispatchUntil(nextFrame);
         } else {
-            DispatchUntil(clock::now());
+            DispatchUntil(Now());
         }
     }
     return Shutdown() ? 0 : 1;

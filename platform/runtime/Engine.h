@@ -9,7 +9,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/base/Result.h"
@@ -91,13 +93,20 @@ public:
     // Lays the scene out for the current screen, so hit tests match what is drawn.
     void UpdateLayout();
 
+    // The clock that frame times and the loop's pacing and rest are read from: the steady clock unless a
+    // test gives one it controls (its backend then answers waits on the same clock). nullptr restores the
+    // steady clock. Input event times stay on the steady clock, the clock of the audio device.
+    void SetClock(std::function<std::chrono::steady_clock::time_point()> now);
+
 private:
     void AdvanceAnimators(float dt);
     // Keys and MIDI to every active component that plays as an instrument.
     void DispatchToInstruments(const InputEvent& event);
     // True when nothing moves in a window: the last frame looked like the one before, no animation plays,
-    // no routine runs and no input waits for a frame. Run then sleeps until input arrives.
+    // no component counts time in its frame step (SceneContext::KeepFramesComing), no routine runs and no
+    // input waits for a frame. Run then sleeps until input arrives.
     bool AtRest() const;
+    std::chrono::steady_clock::time_point Now() const { return clock(); }
     void RenderAudio(float dt);
 
     EngineOptions options;
@@ -129,6 +138,11 @@ private:
     bool animating = false;              // an animation played in the last frame
     static constexpr std::chrono::milliseconds atRestHeartbeat{500};
     std::chrono::steady_clock::time_point lastFrameStart{};
+    // Set when the loop has rested: the moment the next frame's time counts from, without the stall cap.
+    std::optional<std::chrono::steady_clock::time_point> restedFrom;
+    std::function<std::chrono::steady_clock::time_point()> clock = [] {
+        return std::chrono::steady_clock::now();
+    };
 };
 
 }  // namespace engine

@@ -40,6 +40,14 @@ struct EngineOptions {
     // The base address of every cloud service for this run (--services); empty: the address in the
     // services configuration file, if any.
     std::string servicesUrl;
+    // The app's takes: --record writes the run's hits as a MIDI file at exit; --render renders a MIDI
+    // file to --out (WAV or FLAC) on --kit (empty: the kit on screen) and exits; --metronome clicks from
+    // the start at this tempo (0: off).
+    std::filesystem::path recordMidi;
+    std::filesystem::path renderMidi;
+    std::filesystem::path renderOut;
+    std::string renderKit;
+    int metronomeBpm = 0;
 };
 
 }  // namespace engine

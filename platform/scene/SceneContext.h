@@ -16,6 +16,13 @@ struct SceneContext {
     float deltaTime = 0;
     // Screen pixels per reference unit, as of the last layout.
     float pixelsPerUnit = 1;
+
+    // A component whose frame step counts time (a countdown, a picture shown for a moment) calls this in
+    // every step while it counts, and where it starts counting: a window's loop then keeps stepping
+    // frames at the frame rate instead of resting, so the count sees the time as it passes. The loop
+    // clears it before each frame's steps.
+    void KeepFramesComing() { framesWanted = true; }
+    bool framesWanted = false;
 };
 
 }  // namespace engine

@@ -6,11 +6,16 @@
 
 namespace engine {
 
-void AudioSource::PlayOneShot(const ClipRef& oneShotClip, float volumeScale) {
+void AudioSource::PlayOneShot(const ClipRef& oneShotClip, float volumeScale, const void* group) {
     if (!oneShotClip) return;
     AudioEngine* mixer = Object().OwnerScene().Context().mixer;
     if (!mixer) return;
-    mixer->PlayOneShot(oneShotClip, volumeScale * volume);
+    mixer->PlayOneShot(oneShotClip, volumeScale * volume, group);
+}
+
+int AudioSource::StopOneShots(const void* group, float fadeSeconds) {
+    AudioEngine* mixer = Object().OwnerScene().Context().mixer;
+    return mixer ? mixer->StopOneShots(group, fadeSeconds) : 0;
 }
 
 void AudioSource::Register() {

@@ -12,8 +12,12 @@ public:
     ClipRef clip;      // the source's own clip, for Play()
     float volume = 1;  // multiplies every voice the source starts
 
-    // Plays `clip` once at `volumeScale` × volume. A null clip plays nothing. Main thread.
-    void PlayOneShot(const ClipRef& oneShotClip, float volumeScale = 1);
+    // Plays `clip` once at `volumeScale` × volume. A null clip plays nothing. A `group` names the
+    // instrument the voice belongs to (AudioEngine::PlayOneShot): its own voices make way for each other.
+    // Main thread.
+    void PlayOneShot(const ClipRef& oneShotClip, float volumeScale = 1, const void* group = nullptr);
+    // Fades out the group's voices over `fadeSeconds`; returns how many were stopped.
+    int StopOneShots(const void* group, float fadeSeconds);
     void Play() { PlayOneShot(clip, 1); }
 
     static void Register();

@@ -13,8 +13,8 @@ struct WebLimits {
     std::chrono::milliseconds connectTimeout{10'000};
     // The whole transfer, redirects included. Running out ends as a connection error.
     std::chrono::milliseconds totalTimeout{30'000};
-    // Redirects followed before the request ends as a connection error. A redirect from https to plain
-    // http is never followed.
+    // Redirects followed before the request ends as a connection error. Once a request has gone over
+    // https, no redirect takes it on over plain http, whichever hop it comes at.
     int maxRedirects = 5;
     // A body larger than this ends the transfer as a data-processing error.
     std::size_t maxBodyBytes = 8 * 1024 * 1024;

@@ -1,9 +1,38 @@
 // Starting, awaiting and cancelling one web request.
 #include "platform/web/WebRequest.h"
 
+#include <cctype>
 #include <utility>
 
+#include "platform/base/LogQuote.h"
+
 namespace engine {
+namespace {
+
+constexpr std::size_t addressQuoteLimit = 200;
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+    return true;
+}
+
+}  // namespace
+
+bool IsAbsoluteWebAddress(std::string_view url) {
+    std::string_view rest;
+    if (StartsWithNoCase(url, "http://"))
+        rest = url.substr(7);
+    else if (StartsWithNoCase(url, "https://"))
+        rest = url.substr(8);
+    else
+        return false;
+    std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+    if (const auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+    // The host itself, not only a port.
+    return !authority.empty() && authority.front() != ':';
+}
 
 const char* WebResultKindName(WebResultKind kind) {
     switch (kind) {
@@ -75,7 +104,14 @@ WebRequest::SendAwaiter WebRequest::Send() {
     if (!started) {
         started = true;
         response = WebResponse{};
-        id = transport->Start(transfer, done);
+        if (IsAbsoluteWebAddress(transfer.url))
+            id = transport->Start(transfer, done);
+        else
+            done.Complete(WebResponse{
+                WebResultKind::ConnectionError,
+                0,
+                "not an absolute http or https address: " + QuoteForLog(transfer.url, addressQuoteLimit),
+                {}});
     }
     return SendAwaiter(*this, done.operator co_await());
 }

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/time/Completion.h"
 #include "platform/web/WebResponse.h"
@@ -19,9 +20,14 @@
 
 namespace engine {
 
+// True for an address that names the http or https scheme and a host; anything else (a path, a host
+// without a scheme, another scheme) is not fetched.
+bool IsAbsoluteWebAddress(std::string_view url);
+
 class WebRequest {
 public:
-    // Only http and https addresses are fetched; any other scheme ends as a connection error.
+    // Only absolute http and https addresses are fetched. Any other address ends as a connection error
+    // without reaching the transport: a relative one is never guessed into a host name and looked up.
     static WebRequest Get(std::string url, WebTransport& transport = WebTransport::Default());
     static WebRequest Post(std::string url, std::string body, std::string contentType,
                            WebTransport& transport = WebTransport::Default());

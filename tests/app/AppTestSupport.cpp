@@ -2,13 +2,14 @@
 
 #include <cstdlib>
 
-#include "core/AppComponents.h"
+#include "app/AppComponents.h"
 #include "core/Globals.h"
 #include "platform/anim/Animator.h"
 #include "platform/backend/sdl/SdlBackends.h"
 #include "platform/runtime/EngineComponents.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/ui/Image.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace apptest {
 
@@ -23,15 +24,9 @@ void AppTest::SetUp() {
     engine::RegisterEngineComponents();
     RegisterAppComponents();
     ResetGlobals();
-    const char* tmp = std::getenv("PULVANO_TEST_TMP");
-    auto base = std::filesystem::path(tmp ? tmp : std::filesystem::temp_directory_path().string());
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    for (char& c : name)
-        if (c == '/') c = '_';
-    scratch = base / "app" / name;
-    std::filesystem::remove_all(scratch);
-    std::filesystem::create_directories(scratch);
+    scratch =
+        testsupport::FreshScratchFolder("app", std::string(info->test_suite_name()) + "." + info->name());
 }
 
 void AppTest::TearDown() {

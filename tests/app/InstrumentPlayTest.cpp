@@ -1,10 +1,13 @@
-// The kits played from the keyboard and from MIDI on the real main scene: keys strike through the pool
-// and hold the struck picture, MIDI strikes at their velocity's gain and shows it for a moment, grabbed
-// cymbals are choked, only the kit on screen plays, and a flood of bad MIDI leaves no pad struck and
-// makes the audio thread allocate nothing.
+// The kits played from the keyboard and from MIDI on the real main scene: keys and MIDI take the path the
+// lag setting picks, as touches do (the pool with it on, the one-shot source and its reverb with it off),
+// keys hold the struck picture, MIDI strikes at their velocity's gain and shows it for a moment, a pad's
+// own voices make way for each other and grabbed cymbals are choked on both paths, only the kit on
+// screen plays, and a flood of bad MIDI leaves no pad struck and makes the audio thread allocate nothing.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <random>
 
 #include "AppTestSupport.h"
@@ -12,6 +15,7 @@
 #include "kits/KitControls.h"
 #include "platform/mixer/SamplePool.h"
 #include "platform/runtime/App.h"
+#include "platform/sceneaudio/ReverbFilter.h"
 #include "platform/time/RoutineScheduler.h"
 #include "platform/ui/TextLabel.h"
 #include "tests/support/AllocationProbe.h"
@@ -51,7 +55,7 @@ protected:
 };
 
 TEST_F(InstrumentPlayTest, AKeyStrikesItsPadThroughThePoolAndHoldsTheStruckPicture) {
-    Globals::LagOpt = false;  // keys play through the pool whatever the lag setting
+    Globals::LagOpt = true;
     const auto before = Stats();
     KeyEvent(engine::Key::Space, true);
     EXPECT_TRUE(Struck(kRock + "bassdrum"));
@@ -79,6 +83,112 @@ TEST_F(InstrumentPlayTest, AKeyStrikesItsPadThroughThePoolAndHoldsTheStruckPictu
         KeyEvent(job, false);
     }
     EXPECT_EQ(PoolPlays(), before.poolPlaysAccepted + 2);
+}
+
+// Every way in plays a pad on the path the lag setting picks: touches, keys and MIDI alike (a mouse
+// click always takes the one-shot source).
+TEST_F(InstrumentPlayTest, KeysAndMidiFollowTheLagSettingAsTouchesDo) {
+    const struct {
+        const char* way;
+        std::function<void()> strike;
+    } ways[] = {
+        {"key", [&] { KeyEvent(engine::Key::D, true); }},
+        {"midi", [&] { Note(38, 127); }},
+        {"touch", [&] { TouchDown(1, Centre(kRock + "snare1")); }},
+    };
+    for (bool lag : {true, false}) {
+        for (const auto& way : ways) {
+            SCOPED_TRACE(std::string(way.way) + (lag ? ", lag optimisation on" : ", lag optimisation off"));
+            Globals::LagOpt = lag;
+            const auto before = Stats();
+            way.strike();
+            EXPECT_TRUE(Struck(kRock + "snare1"));
+            EXPECT_EQ(Stats().poolPlaysAccepted, before.poolPlaysAccepted + (lag ? 1 : 0));
+            EXPECT_EQ(Stats().oneShotsStarted, before.oneShotsStarted + (lag ? 0 : 1));
+            KeyEvent(engine::Key::D, false);
+            TouchUp(1, Centre(kRock + "snare1"));
+            for (int i = 0; i < 10; ++i) Step();
+        }
+    }
+}
+
+// With lag optimisation off and the reverb on, a key's hit rings on in the room after its dry sound has
+// ended; with lag optimisation on it plays dry through the pool. Measured as how long the sound stays
+// above -60 dB of its peak after the hit.
+TEST_F(InstrumentPlayTest, WithLagOffAKeyOrMidiHitCarriesTheReverbTheUserSwitchedOn) {
+    Globals::ReverbOn = true;
+    Object("ReverbFilter")->GetComponent<engine::ReverbFilter>()->SetEnabled(true);
+    auto ringing = [&](const std::function<void()>& strike) {
+        for (int i = 0; i < 10; ++i) Step();
+        Audio().ClearCaptured();
+        strike();
+        for (int i = 0; i < 4 * 60; ++i) Step();
+        const std::vector<float>& mixed = Audio().Captured();
+        float peak = 0.0f;
+        for (float s : mixed) peak = std::max(peak, std::abs(s));
+        size_t last = 0;
+        for (size_t i = 0; i < mixed.size(); ++i)
+            if (std::abs(mixed[i]) > peak * 1e-3f) last = i;
+        EXPECT_GT(peak, 0.01f);
+        return static_cast<double>(last / 2) / Audio().SampleRate();
+    };
+    for (const bool midi : {false, true}) {
+        SCOPED_TRACE(midi ? "midi" : "key");
+        auto strike = [&] {
+            if (midi) {
+                Note(38, 127);
+            } else {
+                KeyEvent(engine::Key::D, true);
+                KeyEvent(engine::Key::D, false);
+            }
+        };
+        Globals::LagOpt = true;
+        const double dry = ringing(strike);
+        Globals::LagOpt = false;
+        const double wet = ringing(strike);
+        std::printf("%s: dry %.2f s, with reverb %.2f s\n", midi ? "midi" : "key", dry, wet);
+        EXPECT_GT(wet, dry + 0.5) << "the room rings on after the dry sound";
+    }
+}
+
+// A snare roll on the one-shot path, from keys, MIDI or the mouse: the snare rings in at most four voices of
+// its own, each new hit fading out its own oldest, and the crash struck before it rings on.
+TEST_F(InstrumentPlayTest, OnTheOneShotPathAPadsOwnVoicesMakeWayForEachOther) {
+    Globals::LagOpt = false;
+    const engine::SceneObject* snare = Object(kRock + "snare1");
+    const engine::SceneObject* crash = Object(kRock + "crash1");
+    const struct {
+        const char* way;
+        std::function<void()> strike;
+    } ways[] = {
+        {"key",
+         [&] {
+             KeyEvent(engine::Key::D, true);
+             KeyEvent(engine::Key::D, false);
+         }},
+        {"midi", [&] { Note(38, 127); }},
+        {"mouse",
+         [&] {
+             MouseDown(Centre(kRock + "snare1"));
+             MouseUp(Centre(kRock + "snare1"));
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.way);
+        for (int i = 0; i < 4 * 60; ++i) Step();  // everything from before has ended
+        ASSERT_EQ(Audio().ActiveVoices(), 0);
+        Note(49, 127);
+        const auto before = Stats();
+        for (int hit = 0; hit < 7; ++hit) {
+            way.strike();
+            Step();
+        }
+        EXPECT_EQ(Audio().RingingOneShots(snare), 4);
+        EXPECT_EQ(Stats().oneShotOwnVoicesReplaced, before.oneShotOwnVoicesReplaced + 3);
+        EXPECT_EQ(Audio().RingingOneShots(crash), 1) << "the crash rings on";
+        for (int i = 0; i < 2; ++i) Step();  // the 5 ms fades are over
+        EXPECT_EQ(Audio().ActiveVoices(), 5) << "four snare voices and the crash";
+    }
 }
 
 TEST_F(InstrumentPlayTest, WhileADialogHasTheKeyboardKeysStrikeNothingButMidiPlaysOn) {
@@ -193,20 +303,35 @@ TEST_F(InstrumentPlayTest, ATouchThatReportsPressureStrikesAtItsVelocity) {
     }
 }
 
+// On either path: the pool's streams with lag optimisation on, the one-shot voices with it off.
 TEST_F(InstrumentPlayTest, AftertouchOnACymbalChokesItAndOnADrumDoesNothing) {
     engine::SamplePool* pool = Audio().Pool();
     ASSERT_TRUE(pool);
-    Note(49, 127);
-    Note(38, 127);
-    Step();
-    ASSERT_EQ(pool->PlayingStreams(), 2);
-    Midi(InputEvent::Type::MidiAftertouch, 38, 127);  // a snare cannot be grabbed
-    Midi(InputEvent::Type::MidiAftertouch, 49, 0);    // no pressure: no grab
-    EXPECT_EQ(pool->PlayingStreams(), 2);
-    Midi(InputEvent::Type::MidiAftertouch, 49, 127);
-    EXPECT_EQ(pool->PlayingStreams(), 1);
-    for (int i = 0; i < 6; ++i) Step();
-    EXPECT_EQ(Stats().voicesCut, 0u);
+    const engine::SceneObject* crash = Object(kRock + "crash1");
+    const engine::SceneObject* snare = Object(kRock + "snare1");
+    for (bool lag : {true, false}) {
+        SCOPED_TRACE(lag ? "lag optimisation on" : "lag optimisation off");
+        Globals::LagOpt = lag;
+        for (int i = 0; i < 4 * 60; ++i) Step();  // everything from before has ended
+        ASSERT_EQ(Audio().ActiveVoices(), 0);
+        auto ringing = [&] {
+            return lag ? pool->PlayingStreams()
+                       : Audio().RingingOneShots(crash) + Audio().RingingOneShots(snare);
+        };
+        Note(49, 127);
+        Note(38, 127);
+        Step();
+        ASSERT_EQ(ringing(), 2);
+        Midi(InputEvent::Type::MidiAftertouch, 38, 127);  // a snare cannot be grabbed
+        Midi(InputEvent::Type::MidiAftertouch, 49, 0);    // no pressure: no grab
+        EXPECT_EQ(ringing(), 2);
+        Midi(InputEvent::Type::MidiAftertouch, 49, 127);
+        EXPECT_EQ(ringing(), 1);
+        // Choked over 50 ms: three frames later only the snare sounds.
+        for (int i = 0; i < 4; ++i) Step();
+        EXPECT_EQ(Audio().ActiveVoices(), 1);
+        EXPECT_EQ(Stats().voicesCut, 0u);
+    }
 }
 
 // Ten thousand MIDI events in a second of frames, notes anywhere in 0..127 at any velocity (0 among

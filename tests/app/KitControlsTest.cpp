@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "core/AppComponents.h"
+#include "app/AppComponents.h"
 #include "kits/GmDrumNotes.h"
 #include "kits/KitControls.h"
 #include "kits/KitInstrument.h"
@@ -143,11 +143,11 @@ TEST(KitControlsTest, GeneralMidiNotesReachTheirPadOrTheNearestTheKitHas) {
         {52, "china", "china", "china1"},
         {55, "splash", "splash", "crash3"},  // the metal kit's small third crash stands in for a splash
         {51, "ride", "ride", "ride"},
-        {53, "ride", "ride", "ride"},     // ride bell
-        {59, "ride", "ride", "ride"},     // a second ride: the first
-        {54, "hihat", "hihat", "hihat"},  // tambourine to the open hi-hat, then the hi-hat
-        {56, "ride", "ride", "ride"},     // cowbell to the ride bell
-        {60, "tom1", "tom1", "tom1"},     // bongos and congas to the toms
+        {53, "ride", "ride", "ride"},      // ride bell
+        {59, "ride", "crash3", "china2"},  // a second ride: the rock ride; the jazz and metal kits' own pad
+        {54, "hihat", "hihat", "hihat"},   // tambourine to the open hi-hat, then the hi-hat
+        {56, "ride", "ride", "ride"},      // cowbell to the ride bell
+        {60, "tom1", "tom1", "tom1"},      // bongos and congas to the toms
         {64, "tom2", "tom3", "tom3"},
         {75, "snare1", "snare", "snare"},  // claves to the side stick
         {81, "ride", "ride", "ride"},      // triangle to the ride bell
@@ -205,6 +205,29 @@ TEST(KitControlsTest, TheVelocityCurveIsSquareLawFromSilenceToFullLevel) {
         int velocity;
     } touches[] = {{-1.0f, 127}, {0.0f, 1}, {0.5f, 64}, {1.0f, 127}, {1.5f, 127}, {NAN, 127}};
     for (const auto& t : touches) EXPECT_EQ(PressureVelocity(t.pressure), t.velocity) << t.pressure;
+}
+
+}  // namespace
+
+namespace {
+
+// Every pad of every kit has one note no other pad of its kit has, a percussion note, and that note
+// strikes the pad again: an exported take plays back on the pads it was played on.
+TEST(KitControlsTest, EveryPadHasANoteOfItsOwnThatStrikesIt) {
+    for (const Kit& kit : kKits) {
+        const KitInstrument instrument = Instrument(kit);
+        std::set<int> notes;
+        for (size_t i = 0; i < kit.controls.size(); ++i) {
+            const int note = KitControls::OwnNote(kit.controls, kit.controls[i].pad);
+            EXPECT_GE(note, GmDrumNotes::First) << kit.type << " " << kit.controls[i].pad;
+            EXPECT_LE(note, GmDrumNotes::Last) << kit.type << " " << kit.controls[i].pad;
+            EXPECT_TRUE(notes.insert(note).second)
+                << kit.type << " " << kit.controls[i].pad << " shares " << note;
+            EXPECT_EQ(instrument.PadForNote(note), static_cast<int>(i))
+                << kit.type << " " << kit.controls[i].pad;
+        }
+        EXPECT_EQ(KitControls::OwnNote(kit.controls, "no such pad"), 0);
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "server/ServicesServer.h"
+#include "tests/support/HttpLoopback.h"
 
 namespace apptest {
 
@@ -65,13 +66,7 @@ CannedServer::CannedServer(int status, std::string body, bool held) : held(held)
     });
     // One request a connection, so stopping never waits out a kept-alive one.
     http.set_keep_alive_max_count(1);
-    // Binding also listens, so requests made before the thread serves them wait in the backlog.
-    port = http.bind_to_any_port("127.0.0.1");
-    thread = std::thread([this] { http.listen_after_bind(); });
-    // httplib's stop does nothing before the listening loop has begun: a server stopped that early would
-    // never end, so it is only handed out once it listens.
-    for (int i = 0; i < 10000 && !http.is_running(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    port = testsupport::ServeOnLoopback(http, thread);
 }
 
 void CannedServer::Release() {

@@ -16,10 +16,12 @@
 #include "apptools/privacytos/PrivacyTOSVIewer.h"
 #include "platform/backend/sdl/HeadlessBackend.h"
 #include "platform/base/Log.h"
+#include "platform/cloud/CloudServices.h"
 #include "platform/runtime/SceneDump.h"
 #include "platform/time/RoutineScheduler.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextLabel.h"
+#include "tests/support/ScratchFolder.h"
 
 using apptest::kViewerL;
 using apptest::kViewerP;
@@ -32,9 +34,7 @@ class ViewerTest : public apptest::PrivacyTest {
 protected:
     // One server for the suite: stopping it waits out the app's kept-alive connections.
     static void SetUpTestSuite() {
-        const char* tmp = std::getenv("PULVANO_TEST_TMP");
-        auto data = std::filesystem::path(tmp ? tmp : std::filesystem::temp_directory_path().string()) /
-                    "app" / "ViewerTest.server";
+        auto data = testsupport::ScratchRoot("app") / "ViewerTest.server";
         std::filesystem::remove_all(data);
         server = std::make_unique<apptest::PolicyServer>(data);
     }
@@ -119,6 +119,26 @@ TEST_F(ViewerTest, TheScenesRelativeAddressesAreServedByTheServices) {
     Object(apptest::kLandscape)->GetComponent<PrivacyTOSPanelL>()->ShowTOS();
     ASSERT_TRUE(StepUntil([&] { return Line() != nullptr; }));
     EXPECT_NE(Line()->text.find("Pulvano Terms of Service"), std::string::npos);
+}
+
+// Without a services address the scene's paths stay paths, and a host named without a scheme is no web
+// address either: neither is guessed into a request, so nothing is fetched or shown, and like any other
+// connection error nothing is logged.
+TEST_F(ViewerTest, AnAddressThatIsNotAbsoluteFetchesNothing) {
+    const std::string base = server->Base();
+    const std::string hostWithoutScheme = base.substr(base.find("://") + 3) + "/policies/privacy-policy.txt";
+    Start();
+    ASSERT_EQ(engine::CloudServices::Current().BaseAddress(), "");
+    for (const std::string& url : {Tos().rtfPrivacyLink, hostWithoutScheme}) {
+        SCOPED_TRACE(url);
+        engine::LogCapture log;
+        Open(url);
+        StepUntilIdle();
+        for (int i = 0; i < 10; ++i) Step();
+        EXPECT_EQ(Items(), (std::vector<std::string>{"loading"}));
+        EXPECT_TRUE(log.Lines().empty()) << log.Lines().front().text;
+        Object(kViewerL)->GetComponent<PrivacyTOSVIewer>()->_Close();
+    }
 }
 
 TEST_F(ViewerTest, TheLongTextScrolls) {

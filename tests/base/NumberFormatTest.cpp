@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/base/NumberFormat.h"
+#include "tests/support/ScratchFolder.h"
 
 // The C library keeps the folder list of LOCPATH, which only the locale test sets, for the life of the
 // process; the leak checker is told that this is not a leak of ours.
@@ -171,9 +172,7 @@ TEST(NumberFormatTest, ReadsSeparatorsOfTheLocaleTheEnvironmentNames) {
     if (!std::filesystem::exists("/usr/share/i18n/locales/de_DE") ||
         std::system("command -v localedef >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "the locale sources (Debian package locales) are not installed";
-    const char* scratch = std::getenv("PULVANO_TEST_TMP");
-    std::filesystem::path folder =
-        std::filesystem::path(scratch && *scratch ? scratch : "/tmp") / "core-locales";
+    std::filesystem::path folder = testsupport::ScratchRoot("core-locales");
     std::filesystem::create_directories(folder);
     if (!std::filesystem::exists(folder / "de_DE.UTF-8" / "LC_NUMERIC")) {
         std::string command =

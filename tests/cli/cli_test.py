@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
-"""Runs the real executable headless and checks what it writes and how it fails.
+"""Runs the real executable headless (and once in a window) and checks what it writes and how it fails.
 
 usage: cli_test.py PULVANO_BINARY SOURCE_DIR SCRATCH_DIR
 """
-import json, os, shutil, struct, subprocess, sys, unittest
+import json, os, re, shutil, struct, subprocess, sys, unittest
 
 BINARY, SOURCE, SCRATCH = sys.argv[1:4]
+sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
+from e2e_support import virtual_display  # noqa: E402
 
 
 def run(*args, timeout=60):
@@ -121,6 +123,28 @@ class HeadlessRun(unittest.TestCase):
                 self.assertNotEqual(r.returncode, 0)
                 self.assertIn(script, r.stderr)
                 self.assertIn(expected, r.stderr)
+
+
+class WindowRun(unittest.TestCase):
+    def test_only_the_apps_own_lines_reach_the_terminal(self):
+        """A window with MIDI on and no JACK server: the sound libraries print nothing of their own, and the
+        missing server is a line of the app's log at information level."""
+        folder = os.path.join(SCRATCH, "window")
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(folder)
+        with virtual_display() as display:
+            env = dict(os.environ, PULVANO_ASSET_DIR=os.path.join(SOURCE, "assets"), DISPLAY=display,
+                       SDL_AUDIODRIVER="dummy", XDG_RUNTIME_DIR=folder,
+                       # A JACK server name of this run's own, so that a user's running server is not found.
+                       JACK_DEFAULT_SERVER=f"pulvano-none-{os.getpid()}", JACK_NO_START_SERVER="1")
+            r = subprocess.run([BINARY, "--midi", "on", "--quit-after", "120", "--settings",
+                                os.path.join(folder, "settings.db")],
+                               capture_output=True, text=True, timeout=120, env=env)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        lines = (r.stdout + r.stderr).splitlines()
+        strangers = [line for line in lines if not re.match(r"\[(info|error)\] ", line)]
+        self.assertEqual(strangers, [], "lines that are not the app's log:\n" + r.stdout + r.stderr)
+        self.assertIn("[info] MIDI: no JACK server is running (yet)", lines)
 
 
 if __name__ == "__main__":

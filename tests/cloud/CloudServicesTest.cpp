@@ -161,6 +161,25 @@ void FetchAndWait(AppRun& run, Origins& origins) {
     ASSERT_TRUE(TickUntil(run.scheduler, [&] { return origins.seen.size() > before; }));
 }
 
+// A base address without its scheme (as a hand-edited configuration may hold) builds only relative
+// addresses: no service guesses them into requests, so the server is never asked.
+TEST_F(CloudServicesTest, ABaseAddressWithoutItsSchemeSendsNothing) {
+    const std::string base = server->BaseAddress();
+    AppRun run(base.substr(base.find("://") + 3), state);
+    const std::string error = Awaited(run, run.cloud->Initialise());
+    EXPECT_NE(error.find("services initialisation failed: connection error"), std::string::npos) << error;
+    EXPECT_FALSE(Connected(run));
+    EXPECT_NE(Awaited(run, run.cloud->Authentication().SignInAnonymously()), "");
+    Origins origins;
+    origins.Subscribe(run.cloud->RemoteConfig());
+    FetchAndWait(run, origins);
+    EXPECT_EQ(origins.seen, std::vector<int>{0});
+    EXPECT_EQ(server->Requests("GET", "/status"), 0);
+    EXPECT_EQ(server->Requests("POST", "/auth/anonymous"), 0);
+    EXPECT_EQ(server->Requests("POST", "/remote-config/fetch"), 0);
+    EXPECT_EQ(server->Identities(), 0);
+}
+
 TEST_F(CloudServicesTest, RemoteValuesComeWithTheirOriginAndAreCachedForTheNextRun) {
     server->SetRemoteValues(R"({"AppVersion": "1.2", "Level": 3, "Flag": true, "List": [1]})");
     {
@@ -204,6 +223,91 @@ TEST_F(CloudServicesTest, AFetchWithoutAnIdentityIsRefusedAndFallsBack) {
     FetchAndWait(run, origins);
     EXPECT_EQ(origins.seen, std::vector<int>{0});
     EXPECT_EQ(run.cloud->RemoteConfig().GetString("AppVersion", ""), "");
+}
+
+// The server lost its identities (a reset, a migration): the device's stored one is refused. The run
+// drops it, signs in anew once, and the refused fetch and the refused events go through on the new one.
+TEST_F(CloudServicesTest, AnIdentityTheServerForgotIsReplacedOnceAndTheRequestsRepeated) {
+    server->SetRemoteValues(R"({"AppVersion": "7"})");
+    std::string forgottenToken;
+    {
+        AppRun before(server->BaseAddress(), state);
+        ASSERT_EQ(Awaited(before, before.cloud->Authentication().SignInAnonymously()), "");
+        forgottenToken = before.cloud->Authentication().Identity()->token;
+    }
+    server = std::make_unique<ReferenceServer>(folder / "server data after the reset");
+    server->SetRemoteValues(R"({"AppVersion": "8"})");
+
+    AppRun after(server->BaseAddress(), state);
+    ASSERT_TRUE(after.cloud->Authentication().IsSignedIn());
+    Origins origins;
+    origins.Subscribe(after.cloud->RemoteConfig());
+    FetchAndWait(after, origins);
+    EXPECT_EQ(origins.seen, std::vector<int>{2}) << "the refused fetch is repeated on the new identity";
+    EXPECT_EQ(after.cloud->RemoteConfig().GetString("AppVersion", ""), "8");
+    EXPECT_EQ(server->Identities(), 1);
+    ASSERT_TRUE(after.cloud->Authentication().IsSignedIn());
+    const std::string newToken = after.cloud->Authentication().Identity()->token;
+    EXPECT_NE(newToken, forgottenToken);
+
+    auto& analytics = after.cloud->Analytics();
+    analytics.StartDataCollection();
+    analytics.RecordEvent("kitChosen");
+    ASSERT_TRUE(TickUntil(after.scheduler, [&] { return analytics.Queued() == 0; }));
+    EXPECT_EQ(server->Events("runStarted"), 1);
+    EXPECT_EQ(server->Events("kitChosen"), 1);
+    EXPECT_EQ(server->Identities(), 1) << "the run signed in anew once";
+
+    AppRun later(server->BaseAddress(), state);
+    ASSERT_TRUE(later.cloud->Authentication().IsSignedIn());
+    EXPECT_EQ(later.cloud->Authentication().Identity()->token, newToken) << "the new identity is kept";
+}
+
+// Both refused events and a refused fetch, racing, still make one new identity between them.
+TEST_F(CloudServicesTest, RequestsRefusedTogetherShareOneNewIdentity) {
+    {
+        AppRun before(server->BaseAddress(), state);
+        ASSERT_EQ(Awaited(before, before.cloud->Authentication().SignInAnonymously()), "");
+    }
+    server = std::make_unique<ReferenceServer>(folder / "server data after the reset");
+    AppRun after(server->BaseAddress(), state);
+    Origins origins;
+    origins.Subscribe(after.cloud->RemoteConfig());
+    after.cloud->Analytics().StartDataCollection();
+    after.cloud->RemoteConfig().FetchConfigs(Json::object(), Json::object());
+    ASSERT_TRUE(TickUntil(after.scheduler,
+                          [&] { return !origins.seen.empty() && after.cloud->Analytics().Queued() == 0; }));
+    EXPECT_EQ(origins.seen, std::vector<int>{2});
+    EXPECT_EQ(server->Events("runStarted"), 1);
+    EXPECT_EQ(server->Identities(), 1);
+}
+
+// Services that refuse every identity, the new one too: the run signs in anew once and no more, falls
+// back to its cached values and keeps its events for later.
+TEST_F(CloudServicesTest, ServicesThatRefuseEveryIdentityGetOneSignInARun) {
+    server->SetRemoteValues(R"({"AppVersion": "7"})");
+    {
+        AppRun before(server->BaseAddress(), state);
+        ASSERT_EQ(Awaited(before, before.cloud->Authentication().SignInAnonymously()), "");
+        Origins origins;
+        origins.Subscribe(before.cloud->RemoteConfig());
+        FetchAndWait(before, origins);
+        ASSERT_EQ(origins.seen, std::vector<int>{2});
+    }
+    FixedAnswerServer refusing(401, R"({"error": "sign in first"})");
+    AppRun run(refusing.BaseAddress(), state);
+    Origins origins;
+    origins.Subscribe(run.cloud->RemoteConfig());
+    FetchAndWait(run, origins);
+    EXPECT_EQ(origins.seen, std::vector<int>{1});
+    EXPECT_EQ(run.cloud->RemoteConfig().GetString("AppVersion", ""), "7");
+    EXPECT_EQ(refusing.Requests(), 2) << "the fetch and one sign-in";
+    run.cloud->Analytics().StartDataCollection();
+    cloudtest::TickFrames(run.scheduler, 120);
+    EXPECT_EQ(run.cloud->Analytics().Queued(), 1u);
+    FetchAndWait(run, origins);
+    EXPECT_EQ(origins.seen, (std::vector<int>{1, 1}));
+    EXPECT_LE(refusing.Requests(), 4) << "no further sign-in: only the second fetch and the events";
 }
 
 TEST_F(CloudServicesTest, AHandlerThatThrowsIsLoggedAndTheOthersStillRun) {

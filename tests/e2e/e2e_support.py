@@ -1,6 +1,7 @@
-"""What the end-to-end tests share: running the real executable headless on an input file, and reading what
-it leaves behind (the scene dump, the audio capture, the settings store)."""
-import json, os, shutil, sqlite3, struct, subprocess
+"""What the end-to-end tests share: running the real executable headless on an input file, a virtual X server
+for runs in a window, and reading what they leave behind (the scene dump, the audio capture, the settings
+store)."""
+import contextlib, json, os, select, shutil, sqlite3, struct, subprocess, time
 
 FPS, RATE = 60, 48000
 
@@ -71,3 +72,30 @@ def run_headless(binary, assets, folder, name, events, frames, seed_db=None, che
     dump["capture"] = paths["wav"]
     dump["db"] = paths["db"]
     return dump
+
+
+@contextlib.contextmanager
+def virtual_display(size="1280x720", timeout=60):
+    """A virtual X server of the caller's own (Xvfb) on a free display, which it names through -displayfd;
+    yields the DISPLAY value, and stops the server afterwards."""
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{size}x24", "-nolisten", "tcp"],
+                              pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    try:
+        number, deadline = b"", time.monotonic() + timeout
+        while not number.endswith(b"\n"):
+            ready, _, _ = select.select([read_end], [], [], max(0.0, deadline - time.monotonic()))
+            chunk = os.read(read_end, 16) if ready else b""
+            if not chunk:
+                raise AssertionError("the virtual X server did not start")
+            number += chunk
+        yield ":" + number.decode().strip()
+    finally:
+        os.close(read_end)
+        server.terminate()
+        try:
+            server.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            server.kill()
+            server.wait()

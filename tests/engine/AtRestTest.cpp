@@ -1,5 +1,8 @@
 // A window at rest: frames are drawn only when they would look different, the loop then sleeps in its
-// input wait and wakes for the first event, and a headless run draws every frame as captures expect.
+// input wait and wakes for the first event, and a headless run draws every frame as captures expect. On a
+// clock the test controls: a frame after a rest sees the real time that passed (all of it at a heartbeat,
+// the time since the event that ended the rest otherwise), and a component that counts time in its frame
+// step keeps the frames coming until it is done.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,9 +11,13 @@
 #include <thread>
 
 #include "TestAssets.h"
+#include "platform/backend/sdl/SdlBackends.h"
 #include "platform/runtime/Engine.h"
+#include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/Scene.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/Image.h"
+#include "tests/support/SimulatedWindow.h"
 
 namespace {
 
@@ -128,6 +135,104 @@ TEST_F(AtRestTest, TheLoopSleepsInItsInputWaitOnlyWhenNothingMoves) {
         }
         app.reset();
     }
+}
+
+// Counts a second of frame time down once started, as a timer in a frame step does, and records the
+// frame times it sees.
+class Countdown : public engine::Component {
+public:
+    void Begin() { left = 1.0f; }
+    void OnFrame() override {
+        engine::SceneContext& context = Object().OwnerScene().Context();
+        seen.push_back(context.deltaTime);
+        if (left < 0) return;
+        left -= context.deltaTime;
+        if (left < 0) return;
+        context.KeepFramesComing();
+    }
+    static void Register() {
+        engine::ComponentRegistry::Global()
+            .Register<Countdown>("Countdown")
+            .Operation("Begin", &Countdown::Begin);
+    }
+    float left = -1;
+    std::vector<float> seen;
+};
+
+class SimulatedRestTest : public enginetest::AssetFolder {
+protected:
+    void SetUp() override {
+        AssetFolder::SetUp();
+        Countdown::Register();
+        Write("Scenes/Timer.json", R"({"objects": [{"name": "Main", "rect": "stretch",
+            "components": [{"type": "Canvas"}], "children": [
+            {"name": "pad", "rect": "stretch", "components": [{"type": "Image"}]},
+            {"name": "timer", "components": [{"type": "Countdown"}]}]}]})");
+        engine::EngineOptions options;
+        options.scene = "Scenes/Timer.json";
+        options.settingsPath = root / "settings.db";
+        options.midi = false;
+        auto owned =
+            std::make_unique<engine::testsupport::SimulatedWindow>(engine::CreateHeadlessBackend({400, 300}));
+        window = owned.get();
+        app = std::make_unique<engine::Engine>(options, std::move(owned));
+        app->SetClock([w = window] { return w->Now(); });
+        auto started = app->Start();
+        ASSERT_TRUE(started) << started.ErrorText();
+        timer = app->GetScene().FindPath("Main/timer")->GetComponent<Countdown>();
+    }
+
+    engine::InputEvent Wake() {
+        engine::InputEvent e;
+        e.type = engine::InputEvent::Type::Wake;
+        return e;
+    }
+
+    void TearDown() override {
+        app.reset();
+        AssetFolder::TearDown();
+    }
+
+    engine::testsupport::SimulatedWindow* window = nullptr;
+    std::unique_ptr<engine::Engine> app;
+    Countdown* timer = nullptr;
+};
+
+// Nothing moves: the loop rests through its half-second heartbeats, and each frame a heartbeat brings
+// sees the half second, not a stall's cap of a tenth.
+TEST_F(SimulatedRestTest, AFrameAfterAHeartbeatSeesTheWholeRest) {
+    window->QuitAt(3.2);
+    EXPECT_EQ(app->Run(), 0);
+    ASSERT_GE(timer->seen.size(), 4u);
+    EXPECT_LT(timer->seen.size(), 20u) << "the loop rested";
+    int heartbeats = 0;
+    for (float dt : timer->seen)
+        if (std::abs(dt - 0.5f) < 1e-3f) ++heartbeats;
+    EXPECT_GE(heartbeats, 4) << "frames that saw a whole heartbeat's rest";
+}
+
+// A countdown started by an event in the middle of a rest: the loop does not rest while it counts, the
+// first frame's time counts from the event, not from the last frame before the rest, and the second ends
+// within a frame of one second after the event.
+TEST_F(SimulatedRestTest, ACountdownStartedInARestCountsRealTimeFromItsStart) {
+    double startedAt = 2.3, endedAt = -1;
+    window->At(startedAt, [&] {
+        timer->Begin();
+        return Wake();
+    });
+    window->QuitAt(5.0);
+    size_t framesBefore = 0;
+    window->onWait = [&] {
+        if (window->Seconds() < startedAt) framesBefore = timer->seen.size();
+        if (timer->left < 0 && endedAt < 0 && window->Seconds() >= startedAt) endedAt = window->Seconds();
+    };
+    EXPECT_EQ(app->Run(), 0);
+    ASSERT_GT(timer->seen.size(), framesBefore);
+    EXPECT_LT(timer->seen[framesBefore], 1.0f / 60) << "the first frame after the event";
+    ASSERT_GE(endedAt, 0);
+    std::printf("a second counted in %.3f s\n", endedAt - startedAt);
+    EXPECT_GE(endedAt - startedAt, 1.0);
+    EXPECT_LE(endedAt - startedAt, 1.0 + 2.0 / 60);
 }
 
 }  // namespace

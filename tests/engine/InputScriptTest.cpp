@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/input/InputScript.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 
@@ -132,9 +133,7 @@ TEST(InputScriptTest, PadKeysAndMidiLinesComeBackAsTheirEvents) {
 // blocks (a pipe) or never ends (a device).
 TEST(InputScriptTest, AFolderAPipeOrADeviceIsNotAScript) {
     namespace fs = std::filesystem;
-    const char* tmp = std::getenv("PULVANO_TEST_TMP");
-    const fs::path folder = fs::path(tmp && *tmp ? tmp : fs::temp_directory_path().string()) / "input-script";
-    fs::remove_all(folder);
+    const fs::path folder = testsupport::FreshScratchFolder("engine", "input-script");
     fs::create_directories(folder / "a folder");
     ASSERT_EQ(mkfifo((folder / "pipe").c_str(), 0600), 0);
     const std::pair<fs::path, const char*> bad[] = {

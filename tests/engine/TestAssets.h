@@ -15,6 +15,7 @@
 #include "platform/runtime/EngineComponents.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/Scene.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace enginetest {
 
@@ -78,12 +79,9 @@ protected:
         EarlyRecorder::Register();
         Recorder::Log().clear();
         Recorder::WatchedInput() = nullptr;
-        const char* tmp = std::getenv("PULVANO_TEST_TMP");
-        auto base = std::filesystem::path(tmp ? tmp : std::filesystem::temp_directory_path().string());
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root = base / "engine" / (std::string(info->test_suite_name()) + "." + info->name());
-        std::filesystem::remove_all(root);
-        std::filesystem::create_directories(root);
+        root = testsupport::FreshScratchFolder("engine",
+                                               std::string(info->test_suite_name()) + "." + info->name());
         previousRoot = engine::AssetRoot();
         engine::SetAssetRoot(root);
     }

@@ -1,5 +1,6 @@
 // The pool's drum-aware voices: a pad's own oldest stream makes way once it holds its limit, before any
 // other pad's stream is taken; a ringing cymbal lives through a fast roll on another pad; a choke fades.
+// The one-shot bus keeps an instrument's voices apart the same way.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -175,6 +176,53 @@ TEST(DrumVoicesChokeTest, AChokedCymbalFadesWithoutAClick) {
     EXPECT_NEAR(left[Rate / 40], 0.375f, 0.02f);
     for (size_t i = Rate / 20 + 64; i < left.size(); ++i) ASSERT_EQ(left[i], 0.0f) << i;
     EXPECT_EQ(pool->PlayingStreams(), 0);
+    EXPECT_EQ(audio->Stats().voicesCut, 0u);
+}
+
+// The one-shot bus keeps a group's voices apart the same way: a group beyond its limit fades out its own
+// oldest voice in 5 ms, another group's voice rings on, and stopping a group fades out only its voices.
+// Long constant clips at a power of two per group, so the level says how many voices each holds.
+TEST(DrumVoicesOneShotTest, AGroupsOwnOldestOneShotMakesWayAndAStopFadesOnlyItsGroup) {
+    auto audio = MakeHeadless();
+    const float snareLevel = std::ldexp(1.0f, -8), crashLevel = std::ldexp(1.0f, -4);
+    WriteFloatClip("drumvoices/snare.wav", std::vector<float>(Rate, snareLevel));
+    WriteFloatClip("drumvoices/crash.wav", std::vector<float>(Rate, crashLevel));
+    auto snareClip = audio->LoadClip("drumvoices/snare.wav");
+    auto crashClip = audio->LoadClip("drumvoices/crash.wav");
+    ASSERT_TRUE(snareClip && crashClip);
+    const int snare = 0, crash = 0;  // two instruments, named by two addresses
+    auto level = [&] {
+        audio->RenderFrames(512);  // past every 5 ms fade
+        audio->ClearCaptured();
+        audio->RenderFrames(128);
+        return audio->Captured()[2 * 64];
+    };
+    audio->PlayOneShot(crashClip, 1.0f, &crash);
+    for (int hit = 0; hit < 7; ++hit) {
+        audio->PlayOneShot(snareClip, 1.0f, &snare);
+        audio->RenderFrames(64);
+    }
+    EXPECT_FLOAT_EQ(level(), crashLevel + 4 * snareLevel) << "four snare voices and the crash";
+    EXPECT_EQ(audio->RingingOneShots(&snare), AudioEngine::OneShotVoicesPerGroup);
+    EXPECT_EQ(audio->Stats().oneShotOwnVoicesReplaced, 3u);
+    EXPECT_EQ(audio->ActiveVoices(), 5);
+
+    // A voice without a group is never taken for a group's play.
+    audio->PlayOneShot(snareClip, 1.0f);
+    audio->PlayOneShot(snareClip, 1.0f, &snare);
+    EXPECT_FLOAT_EQ(level(), crashLevel + 5 * snareLevel);
+
+    EXPECT_EQ(audio->StopOneShots(&crash, 0.05f), 1);
+    EXPECT_EQ(audio->StopOneShots(&crash, 0.05f), 0) << "nothing left to stop";
+    // 50 ms is 2,400 frames: halfway through, the crash is still fading.
+    audio->ClearCaptured();
+    audio->RenderFrames(1200);
+    const float halfway = audio->Captured()[2 * 1199];
+    EXPECT_GT(halfway, 5 * snareLevel + 0.3f * crashLevel);
+    EXPECT_LT(halfway, 5 * snareLevel + 0.7f * crashLevel);
+    audio->RenderFrames(1200);
+    EXPECT_FLOAT_EQ(level(), 5 * snareLevel) << "the crash has gone, the snares ring on";
+    EXPECT_EQ(audio->Stats().oneShotsChoked, 1u);
     EXPECT_EQ(audio->Stats().voicesCut, 0u);
 }
 

@@ -172,13 +172,14 @@ INSTANTIATE_TEST_SUITE_P(
                       .jumpFrom = 0,
                       .jumpNs = 50 * Ms,
                       .expectedOffset = 64},
-        // The event came during the stall, and the first callback after it still reads the old line,
-        // which puts the event far ahead: it plays at once.
+        // The event came during the stall, half a block before the first callback after it. That
+        // callback is off the old line, so its block is placed from its own time: the event's place is
+        // still half a block after the callback, never earlier.
         PlacementCase{.name = "during a stall",
                       .eventBlocks = 0.5 + 50 * Ms / PeriodNs,
                       .jumpFrom = 1,
                       .jumpNs = 50 * Ms,
-                      .expectedOffset = 0}),
+                      .expectedOffset = 64}),
     [](const auto& info) {
         std::string name = info.param.name;
         for (char& ch : name)

@@ -5,19 +5,14 @@
 
 #include "platform/backend/sdl/SdlBackends.h"
 #include "platform/runtime/UserSettings.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace prefstest {
 
 void PrefshelperTest::SetUp() {
-    const char* tmp = std::getenv("PULVANO_TEST_TMP");
-    auto base = std::filesystem::path(tmp ? tmp : std::filesystem::temp_directory_path().string());
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    for (char& c : name)
-        if (c == '/') c = '_';
-    scratch = base / "prefshelper" / name;
-    std::filesystem::remove_all(scratch);
-    std::filesystem::create_directories(scratch);
+    scratch = testsupport::FreshScratchFolder("prefshelper",
+                                              std::string(info->test_suite_name()) + "." + info->name());
     std::ofstream(scratch / "Empty.json") << R"({"objects": []})";
 
     engine::EngineOptions options;

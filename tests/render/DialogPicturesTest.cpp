@@ -10,8 +10,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "app/AppComponents.h"
 #include "apptools/popup/Vantix.h"
-#include "core/AppComponents.h"
 #include "platform/backend/sdl/HeadlessBackend.h"
 #include "platform/runtime/Engine.h"
 #include "platform/runtime/EngineComponents.h"

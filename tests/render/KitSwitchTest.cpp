@@ -11,7 +11,7 @@
 #include <string>
 #include <tuple>
 
-#include "core/AppComponents.h"
+#include "app/AppComponents.h"
 #include "platform/backend/sdl/HeadlessBackend.h"
 #include "platform/runtime/Engine.h"
 #include "platform/runtime/EngineComponents.h"

@@ -13,15 +13,13 @@
 #include <sstream>
 
 #include "platform/base/Paths.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace rendertest {
 namespace {
 
 std::filesystem::path TestTmp() {
-    const char* env = std::getenv("PULVANO_TEST_TMP");
-    std::filesystem::path base =
-        env && *env ? std::filesystem::path(env) : std::filesystem::temp_directory_path();
-    return base / "render";
+    return testsupport::ScratchRoot("render");
 }
 
 std::filesystem::path ShippedAssets() {

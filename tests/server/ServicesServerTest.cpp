@@ -1,62 +1,52 @@
-// The reference services server: each endpoint's answers, tokens kept only as digests, the publisher's
-// files read afresh, and malformed requests refused with 4xx while the server keeps serving.
+// The reference services server over each of its stores (SQLite and PostgreSQL): each endpoint's
+// answers, tokens kept only as digests, the publisher's files read afresh, and malformed requests refused
+// with 4xx while the server keeps serving.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "platform/json/JsonReader.h"
 #include "platform/settings/SqliteDatabase.h"
+#include "server/Secrets.h"
 #include "server/ServicesServer.h"
+#include "tests/server/ServerTestSupport.h"
 
 namespace services_server {
 namespace {
 
 namespace fs = std::filesystem;
 using engine::Json;
+using servertest::Backend;
+using servertest::Write;
 
-fs::path FreshFolder(const std::string& name) {
-    const char* scratch = std::getenv("PULVANO_TEST_TMP");
-    auto folder =
-        fs::path(scratch && *scratch ? scratch : fs::temp_directory_path().string()) / "server" / name;
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
-}
-
-void Write(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-int64_t Count(const fs::path& db, const std::string& table) {
-    auto opened = engine::SqliteDatabase::Open(db, engine::SqliteDatabase::Mode::ReadWrite);
-    auto query = opened.database->Prepare("SELECT count(*) FROM " + table);
-    EXPECT_EQ(query->Next(), engine::SqliteStatement::Step::Row);
-    return query->IntegerAt(0);
-}
-
-class ServicesServerTest : public ::testing::Test {
+class ServicesServerTest : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override {
-        data = FreshFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        auto created = ServicesServer::Create(data);
-        ASSERT_TRUE(created.Ok()) << created.ErrorText();
-        server = std::move(created.Value());
-        auto port = server->Bind("127.0.0.1", 0);
-        ASSERT_TRUE(port.Ok());
-        thread = std::thread([this] { server->Serve(); });
-        server->WaitUntilServing();
-        client = std::make_unique<httplib::Client>("127.0.0.1", port.Value());
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        data = servertest::FreshFolder(std::string(info->test_suite_name()) + "." + info->name());
+        std::string why;
+        config = servertest::ConfigFor(GetParam(), data, why);
+        ASSERT_TRUE(why.empty()) << why;
+        Adjust(config);
+        running = std::make_unique<servertest::RunningServer>(config);
+        ASSERT_TRUE(running->Ok()) << running->Why();
+        client = std::make_unique<httplib::Client>("127.0.0.1", running->Port());
     }
     void TearDown() override {
-        server->Stop();
-        thread.join();
+        client.reset();
+        running.reset();
     }
+    // A test's own limits, before the server starts.
+    virtual void Adjust(ServerConfig&) {}
+
+    ServicesServer& Server() { return running->Server(); }
 
     Json JsonOf(const httplib::Result& res) {
         auto parsed = engine::ParseJsonObject(res ? res->body : "");
@@ -70,8 +60,10 @@ protected:
         return JsonOf(res).value("token", "");
     }
 
-    httplib::Result PostAs(const std::string& token, const std::string& path, const std::string& body) {
-        return client->Post(path, {{"Authorization", "Bearer " + token}}, body, "application/json");
+    httplib::Result PostAs(const std::string& token, const std::string& path, const std::string& body,
+                           httplib::Headers headers = {}) {
+        headers.emplace("Authorization", "Bearer " + token);
+        return client->Post(path, headers, body, "application/json");
     }
 
     bool StillServing() {
@@ -79,13 +71,20 @@ protected:
         return res && res->status == 200;
     }
 
+    int64_t Identities() { return Server().Store().Totals().Value().identities; }
+    int64_t Events() { return Server().Store().Totals().Value().events; }
+
     fs::path data;
-    std::unique_ptr<ServicesServer> server;
-    std::thread thread;
+    ServerConfig config;
+    std::unique_ptr<servertest::RunningServer> running;
     std::unique_ptr<httplib::Client> client;
 };
 
-TEST_F(ServicesServerTest, StatusSaysTheServicesAreReady) {
+std::string NameOf(const ::testing::TestParamInfo<Backend>& info) {
+    return servertest::BackendName(info.param);
+}
+
+TEST_P(ServicesServerTest, StatusSaysTheServicesAreReady) {
     auto res = client->Get("/status");
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 200);
@@ -94,20 +93,23 @@ TEST_F(ServicesServerTest, StatusSaysTheServicesAreReady) {
     EXPECT_EQ(status["protocol"], 1);
 }
 
-TEST_F(ServicesServerTest, SignInIssuesIdentitiesAndStoresOnlyTheirDigests) {
+TEST_P(ServicesServerTest, SignInIssuesIdentitiesAndStoresOnlyTheirDigests) {
     const std::string first = SignIn(), second = SignIn();
     EXPECT_EQ(first.size(), 64u);
     EXPECT_NE(first, second);
-    EXPECT_EQ(Count(data / "services.db", "identities"), 2);
-    std::ifstream db(data / "services.db", std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(db)), std::istreambuf_iterator<char>());
-    std::ifstream wal(data / "services.db-wal", std::ios::binary);
-    const std::string walBytes((std::istreambuf_iterator<char>(wal)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(bytes.find(first), std::string::npos);
-    EXPECT_EQ(walBytes.find(first), std::string::npos);
+    EXPECT_EQ(Identities(), 2);
+    // The store knows the token by its digest, and holds nothing that reads as the token itself.
+    EXPECT_TRUE(Server().Store().PlayerForToken(first).Value().has_value());
+    EXPECT_FALSE(Server().Store().PlayerForToken(Sha256Hex(first)).Value().has_value());
+    if (GetParam() == Backend::Sqlite) {
+        for (const char* file : {"services.db", "services.db-wal"}) {
+            EXPECT_EQ(servertest::ReadText(data / file).find(first), std::string::npos) << file;
+            EXPECT_EQ(servertest::ReadText(data / file).find(second), std::string::npos) << file;
+        }
+    }
 }
 
-TEST_F(ServicesServerTest, RemoteValuesAreReadAfreshForEachSignedInFetch) {
+TEST_P(ServicesServerTest, RemoteValuesAreReadAfreshForEachSignedInFetch) {
     const std::string token = SignIn();
     const std::string body = R"({"userAttributes": {}, "appAttributes": {}})";
     EXPECT_EQ(JsonOf(PostAs(token, "/remote-config/fetch", body))["values"], Json::object());
@@ -122,7 +124,7 @@ TEST_F(ServicesServerTest, RemoteValuesAreReadAfreshForEachSignedInFetch) {
     EXPECT_TRUE(StillServing());
 }
 
-TEST_F(ServicesServerTest, EventsFromASignedInPlayerAreStored) {
+TEST_P(ServicesServerTest, EventsFromASignedInPlayerAreStored) {
     const std::string token = SignIn();
     auto res = PostAs(token, "/analytics/events",
                       R"({"events": [{"name": "runStarted", "time": "2026-12-24T03:10:00Z", "session": "s1",
@@ -131,7 +133,7 @@ TEST_F(ServicesServerTest, EventsFromASignedInPlayerAreStored) {
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 200);
     EXPECT_EQ(JsonOf(res)["accepted"], 2);
-    EXPECT_EQ(Count(data / "services.db", "events"), 2);
+    EXPECT_EQ(Events(), 2);
 
     // A batch sent again with the same ids (its answer was lost) is stored once; new ids are stored.
     const std::string withIds = R"({"events": [{"id": "e1", "name": "a", "time": "t", "session": "s"},
@@ -140,13 +142,13 @@ TEST_F(ServicesServerTest, EventsFromASignedInPlayerAreStored) {
     Json again = JsonOf(PostAs(token, "/analytics/events", withIds));
     EXPECT_EQ(again["accepted"], 2);
     EXPECT_EQ(again["stored"], 0);
-    EXPECT_EQ(Count(data / "services.db", "events"), 4);
+    EXPECT_EQ(Events(), 4);
     // Ids belong to their player: another player's e1 is an event of its own.
     EXPECT_EQ(JsonOf(PostAs(SignIn(), "/analytics/events", withIds))["stored"], 2);
 }
 
 // Every malformed or unauthorised request is refused with its 4xx, stores nothing, and the server goes on.
-TEST_F(ServicesServerTest, MalformedRequestsAreRefusedAndTheServerKeepsServing) {
+TEST_P(ServicesServerTest, MalformedRequestsAreRefusedAndTheServerKeepsServing) {
     const std::string token = SignIn();
     const std::string event = R"({"name": "runStarted", "time": "t", "session": "s"})";
     std::string hundredAndOne = R"({"events": [)";
@@ -186,11 +188,11 @@ TEST_F(ServicesServerTest, MalformedRequestsAreRefusedAndTheServerKeepsServing) 
         EXPECT_EQ(res->status, c.status);
         EXPECT_TRUE(StillServing());
     }
-    EXPECT_EQ(Count(data / "services.db", "events"), 0);
-    EXPECT_EQ(Count(data / "services.db", "identities"), 1);
+    EXPECT_EQ(Events(), 0);
+    EXPECT_EQ(Identities(), 1);
 }
 
-TEST_F(ServicesServerTest, DocumentsAreServedByPlainNameOnly) {
+TEST_P(ServicesServerTest, DocumentsAreServedByPlainNameOnly) {
     Write(data / "configs" / "abc.json", R"({"feature": true})");
     Write(data / "policies" / "privacy.txt", "Our policy.");
     Write(data / "secret.json", R"({"no": "way"})");
@@ -222,6 +224,223 @@ TEST_F(ServicesServerTest, DocumentsAreServedByPlainNameOnly) {
     }
     EXPECT_EQ(client->Get("/configs/abc")->get_header_value("Content-Type"), "application/json");
 }
+
+// A new data folder, with no policies/ of its own, serves the documents shipped with the server; once the
+// publisher makes policies/, only its own documents are served.
+TEST_P(ServicesServerTest, ShippedPolicyDocumentsAreServedUntilThePublisherHasTheirOwn) {
+    const char* assets = std::getenv("PULVANO_ASSET_DIR");
+    ASSERT_TRUE(assets && *assets);
+    const fs::path shipped = fs::path(assets).parent_path() / "server" / "policies";
+    int documents = 0;
+    for (const auto& entry : fs::directory_iterator(shipped)) {
+        const std::string name = entry.path().filename().string();
+        SCOPED_TRACE(name);
+        auto res = client->Get("/policies/" + name);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 200);
+        EXPECT_EQ(res->body, servertest::ReadText(entry.path()));
+        EXPECT_EQ(res->get_header_value("Content-Type"), "text/plain; charset=utf-8");
+        ++documents;
+    }
+    EXPECT_GE(documents, 2) << "the privacy policy and the terms ship with the server";
+    EXPECT_EQ(client->Get("/policies/missing.txt")->status, 404);
+
+    Write(data / "policies" / "own.txt", "The publisher's own.");
+    EXPECT_EQ(client->Get("/policies/own.txt")->body, "The publisher's own.");
+    EXPECT_EQ(client->Get("/policies/privacy-policy.txt")->status, 404);
+}
+
+// The reasons behind a 5xx reach the error log, with the request but never its body or token; every
+// request gets its access line.
+TEST_P(ServicesServerTest, AFailureIsLoggedWithItsCause) {
+    const std::string token = SignIn();
+    fs::create_directories(data / "remote-config.json");  // a file that cannot be read as one
+    auto res = PostAs(token, "/remote-config/fetch", "{}");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 500);
+    EXPECT_TRUE(engine::ParseJsonObject(res->body).Ok());
+    EXPECT_TRUE(StillServing());
+    const std::string errors = servertest::ReadText(data / "error.log");
+    EXPECT_NE(errors.find("POST /remote-config/fetch answered 500: cannot read remote-config.json"),
+              std::string::npos)
+        << errors;
+    const std::string access = servertest::ReadText(data / "access.log");
+    EXPECT_NE(access.find("POST /auth/anonymous 200\n"), std::string::npos) << access;
+    EXPECT_NE(access.find("POST /remote-config/fetch 500\n"), std::string::npos) << access;
+    for (const std::string& log : {errors, access}) EXPECT_EQ(log.find(token), std::string::npos);
+}
+
+// Retention deletes events past the age and then the oldest past the total size; what is left is the
+// newest.
+TEST_P(ServicesServerTest, RetentionDeletesByAgeAndThenTheOldestPastTheSize) {
+    const std::string token = SignIn();
+    auto batch = [&](const std::string& prefix) {
+        std::string body = R"({"events": [)";
+        for (int i = 0; i < 10; ++i)
+            body += std::string(i ? "," : "") + R"({"id": ")" + prefix + std::to_string(i) +
+                    R"(", "name": "padHit", "time": "2026-12-24T03:10:00Z", "session": "s"})";
+        return body + "]}";
+    };
+    for (const char* prefix : {"a", "b", "c"})
+        ASSERT_EQ(PostAs(token, "/analytics/events", batch(prefix))->status, 200);
+    const StoreTotals all = Server().Store().Totals().Value();
+    ASSERT_EQ(all.events, 30);
+    ASSERT_GT(all.eventBytes, 0);
+
+    // Nothing is old yet, and everything fits: nothing goes.
+    Retention keep;
+    EXPECT_EQ(Server().Store().Prune(keep, NowSeconds(), 0).Value(), 0);
+    // A third of the size left: the oldest two batches go.
+    keep.maxBytes = all.eventBytes / 3;
+    EXPECT_EQ(Server().Store().Prune(keep, NowSeconds(), 0).Value(), 20);
+    EXPECT_EQ(Events(), 10);
+    // The batch kept is the newest: sent again, it is not stored twice.
+    EXPECT_EQ(JsonOf(PostAs(token, "/analytics/events", batch("c")))["stored"], 0);
+    // Two days on, with a day's age kept: all of it goes.
+    keep.maxAgeSeconds = 24 * 3600;
+    EXPECT_EQ(Server().Store().Prune(keep, NowSeconds() + 2 * 24 * 3600, 0).Value(), 10);
+    EXPECT_EQ(Events(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, ServicesServerTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
+                         NameOf);
+
+// Small quotas on a clock the test holds still, behind a trusted proxy at 127.0.0.1 (the test's own
+// client), which names the client in X-Forwarded-For.
+class QuotaTest : public ServicesServerTest {
+protected:
+    void Adjust(ServerConfig& c) override {
+        c.quotas.windowSeconds = 60;
+        c.quotas.signInsPerAddress = 3;
+        c.quotas.batchesPerIdentity = 4;
+        c.quotas.batchesPerAddress = 6;
+        c.quotas.bytesPerIdentity = 4000;
+        c.trustedProxies = {"127.0.0.1"};
+        c.now = [] { return int64_t{1'800'000'010}; };  // 10 s into a window
+    }
+
+    httplib::Result SignInFrom(const std::string& address) {
+        return client->Post("/auth/anonymous", {{"X-Forwarded-For", address}}, "{}", "application/json");
+    }
+    static void ExpectTooMany(const httplib::Result& res) {
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 429);
+        EXPECT_EQ(res->get_header_value("Retry-After"), "50");
+        EXPECT_TRUE(engine::ParseJsonObject(res->body).Ok());
+    }
+};
+
+TEST_P(QuotaTest, SignInsPastTheQuotaOfAnAddressAreAnswered429) {
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(SignInFrom("203.0.113.5")->status, 200);
+    ExpectTooMany(SignInFrom("203.0.113.5"));
+    // A client cannot dodge it by adding an address of its own choosing in front: the proxy's is the last.
+    ExpectTooMany(SignInFrom("198.51.100.1, 203.0.113.5"));
+    // Another client behind the same proxy has a quota of its own, and so has the proxy's own address.
+    EXPECT_EQ(SignInFrom("203.0.113.6")->status, 200);
+    EXPECT_EQ(client->Post("/auth/anonymous", "{}", "application/json")->status, 200);
+    EXPECT_EQ(Identities(), 5);
+}
+
+TEST_P(QuotaTest, BatchesAndBytesPastTheQuotaOfAnIdentityAreAnswered429) {
+    const std::string first = SignIn(), second = SignIn();
+    const std::string small = R"({"events": [{"name": "padHit", "time": "t", "session": "s"}]})";
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(PostAs(first, "/analytics/events", small)->status, 200);
+    ExpectTooMany(PostAs(first, "/analytics/events", small));
+    EXPECT_EQ(Events(), 4) << "a refused batch is not stored";
+    // Another identity is not held back by the first one's quota, only by its address's (6 in all).
+    EXPECT_EQ(PostAs(second, "/analytics/events", small)->status, 200);
+    ExpectTooMany(PostAs(second, "/analytics/events", small, {{"X-Forwarded-For", "127.0.0.1"}}));
+    EXPECT_EQ(Events(), 5);
+
+    // Bytes: one identity's large batches run past its bytes before its batch count.
+    const std::string third = SignIn();
+    std::string large = R"({"events": [)";
+    for (int i = 0; i < 20; ++i)
+        large += std::string(i ? "," : "") +
+                 R"({"name": "padHit", "time": "t", "session": "s", "params": {"p": ")" +
+                 std::string(100, 'x') + R"("}})";
+    large += "]}";
+    ASSERT_LT(large.size(), 4000u);
+    ASSERT_GT(large.size() * 2, 4000u);
+    EXPECT_EQ(PostAs(third, "/analytics/events", large, {{"X-Forwarded-For", "203.0.113.9"}})->status, 200);
+    ExpectTooMany(PostAs(third, "/analytics/events", large, {{"X-Forwarded-For", "203.0.113.9"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, QuotaTest, ::testing::Values(Backend::Sqlite, Backend::Postgres), NameOf);
+
+// Without trusted proxies, X-Forwarded-For is anyone's to write and changes nothing.
+class UntrustedForwardingTest : public QuotaTest {
+protected:
+    void Adjust(ServerConfig& c) override {
+        QuotaTest::Adjust(c);
+        c.trustedProxies.clear();
+    }
+};
+
+TEST_P(UntrustedForwardingTest, AForgedForwardedForIsIgnored) {
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(SignInFrom("203.0.113." + std::to_string(i))->status, 200);
+    ExpectTooMany(SignInFrom("203.0.113.99"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, UntrustedForwardingTest,
+                         ::testing::Values(Backend::Sqlite, Backend::Postgres), NameOf);
+
+// One line of JSON per request for a log collector.
+class JsonLogTest : public ServicesServerTest {
+protected:
+    void Adjust(ServerConfig& c) override { c.jsonLog = true; }
+};
+
+TEST_P(JsonLogTest, EachRequestIsOneJsonLine) {
+    SignIn();
+    EXPECT_EQ(client->Get("/status")->status, 200);
+    EXPECT_EQ(client->Get("/nowhere")->status, 404);
+    std::istringstream lines(servertest::ReadText(data / "access.log"));
+    std::vector<Json> entries;
+    for (std::string line; std::getline(lines, line);) {
+        auto parsed = engine::ParseJsonObject(line);
+        ASSERT_TRUE(parsed.Ok()) << line;
+        entries.push_back(parsed.Value());
+    }
+    ASSERT_EQ(entries.size(), 3u);
+    const std::vector<std::tuple<std::string, std::string, int>> expected = {
+        {"POST", "/auth/anonymous", 200}, {"GET", "/status", 200}, {"GET", "/nowhere", 404}};
+    for (size_t i = 0; i < entries.size(); ++i) {
+        EXPECT_EQ(entries[i]["method"], std::get<0>(expected[i]));
+        EXPECT_EQ(entries[i]["path"], std::get<1>(expected[i]));
+        EXPECT_EQ(entries[i]["status"], std::get<2>(expected[i]));
+        EXPECT_GT(entries[i]["bytes"].get<int>(), 0);
+        EXPECT_GE(entries[i]["latency_ms"].get<double>(), 0.0);
+        EXPECT_TRUE(entries[i]["time"].is_string());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, JsonLogTest, ::testing::Values(Backend::Sqlite), NameOf);
+
+// The embedded store's own failure: a write that waits past its time for a lock another process holds is
+// answered 503 (the quota count is the first write; the app keeps the batch for later) and logged as such,
+// and the server serves on once the lock is gone.
+class SqliteLockTest : public ServicesServerTest {
+protected:
+    void Adjust(ServerConfig& c) override { c.busyMilliseconds = 50; }
+};
+
+TEST_P(SqliteLockTest, ALockedDatabaseIsLoggedAsTheCause) {
+    const std::string token = SignIn();
+    auto other = engine::SqliteDatabase::Open(data / "services.db", engine::SqliteDatabase::Mode::ReadWrite);
+    ASSERT_TRUE(other.database);
+    ASSERT_TRUE(other.database->Execute("BEGIN IMMEDIATE"));
+    const std::string event = R"({"events": [{"name": "padHit", "time": "t", "session": "s"}]})";
+    EXPECT_EQ(PostAs(token, "/analytics/events", event)->status, 503);
+    ASSERT_TRUE(other.database->Execute("ROLLBACK"));
+    EXPECT_EQ(PostAs(token, "/analytics/events", event)->status, 200);
+    const std::string errors = servertest::ReadText(data / "error.log");
+    EXPECT_NE(errors.find("POST /analytics/events answered 503: cannot count a quota: database is locked"),
+              std::string::npos)
+        << errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, SqliteLockTest, ::testing::Values(Backend::Sqlite), NameOf);
 
 }  // namespace
 }  // namespace services_server

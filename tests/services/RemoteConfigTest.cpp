@@ -20,6 +20,7 @@
 #include "platform/ui/TextLabel.h"
 #include "services/RemoteConfig.h"
 #include "tests/services/ServicesAppTest.h"
+#include "tests/support/HttpLoopback.h"
 
 namespace servicestest {
 namespace {
@@ -153,6 +154,24 @@ TEST_F(RemoteConfigTest, AnIdentityAlreadyHeldIsNotSignedInAgain) {
     EXPECT_EQ(Server().Identities(), 1);
 }
 
+// The services lost every identity between two runs: the next run is refused with the one it holds,
+// signs in anew and still asks for the update.
+TEST_F(RemoteConfigTest, AfterTheServicesForgetTheDeviceTheUpdateIsStillAskedFor) {
+    Server().SetRemoteValues(R"({"AppVersion": "1.1"})");
+    RunUntilFetched(Server().BaseAddress(), "1.0");
+    ASSERT_NE(UpdateDialog(), nullptr);
+    ASSERT_TRUE(StepUntil([&] { return App().Cloud()->Analytics().Queued() == 0; }));
+    StopApp();
+
+    server = std::make_unique<cloudtest::ReferenceServer>(Scratch() / "server data after a reset");
+    Server().SetRemoteValues(R"({"AppVersion": "1.1"})");
+    RunUntilFetched(Server().BaseAddress(), "1.0");
+    EXPECT_NE(UpdateDialog(), nullptr);
+    EXPECT_EQ(Server().Identities(), 1);
+    ASSERT_TRUE(StepUntil([&] { return App().Cloud()->Analytics().Queued() == 0; }));
+    EXPECT_EQ(Server().Events("runStarted"), 1);
+}
+
 // Services that answer their status as ready and refuse everything else.
 class RefusingServices {
 public:
@@ -166,9 +185,7 @@ public:
             res.status = 500;
         });
         http.set_keep_alive_timeout(1);
-        port = http.bind_to_any_port("127.0.0.1");
-        thread = std::thread([this] { http.listen_after_bind(); });
-        while (!http.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        port = testsupport::ServeOnLoopback(http, thread);
     }
     ~RefusingServices() {
         http.stop();

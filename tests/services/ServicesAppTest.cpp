@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "core/AppComponents.h"
+#include "app/AppComponents.h"
 #include "core/Globals.h"
 #include "platform/backend/sdl/SdlBackends.h"
 #include "platform/cloud/CloudServices.h"

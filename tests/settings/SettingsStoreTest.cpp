@@ -25,6 +25,7 @@
 #include "platform/settings/SettingsStore.h"
 #include "platform/settings/SqliteDatabase.h"
 #include "tests/support/ScopedFileModesBind.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace engine {
 namespace {
@@ -32,8 +33,7 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path ScratchRoot() {
-    const char* scratch = std::getenv("PULVANO_TEST_TMP");
-    return fs::path(scratch && *scratch ? scratch : fs::temp_directory_path().string()) / "settings";
+    return testsupport::ScratchRoot("settings");
 }
 
 // The seed of a test's random choices: PULVANO_TEST_SEED when set, otherwise a fresh one. Printed, so that

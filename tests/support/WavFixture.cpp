@@ -7,6 +7,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "tests/support/ScratchFolder.h"
+
 namespace engine::audiotest {
 namespace {
 
@@ -89,10 +91,7 @@ std::vector<uint8_t> MakeWav(const WavFormat& f, const std::vector<float>& sampl
 
 const std::filesystem::path& ScratchFolder() {
     static const std::filesystem::path folder = [] {
-        const char* tmp = std::getenv("PULVANO_TEST_TMP");
-        std::filesystem::path base =
-            tmp && *tmp ? std::filesystem::path(tmp) : std::filesystem::temp_directory_path();
-        auto f = base / "audio";
+        auto f = testsupport::ScratchRoot("audio");
         std::filesystem::create_directories(f);
         return f;
     }();

@@ -9,18 +9,10 @@
 #include <stdexcept>
 #include <thread>
 
+#include "tests/support/HttpLoopback.h"
+#include "tests/support/ScratchFolder.h"
+
 namespace engine::testing {
-namespace {
-
-// httplib's stop does nothing before the server has begun listening, so a server stopped too early
-// would never end: the tests wait for it to listen first.
-void WaitUntilListening(httplib::Server& http) {
-    for (int i = 0; i < 10000 && !http.is_running(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
-
-}  // namespace
-
 // A hung handler gives up after this, so a faulty test cannot leave a server thread behind for ever.
 constexpr auto holdBound = std::chrono::seconds(60);
 
@@ -38,10 +30,8 @@ LoopbackServer::~LoopbackServer() {
 }
 
 void LoopbackServer::Listen() {
-    port = server->bind_to_any_port("127.0.0.1");
+    port = testsupport::ServeOnLoopback(*server, thread);
     if (port <= 0) throw std::runtime_error("no loopback port to listen on");
-    thread = std::thread([this] { server->listen_after_bind(); });
-    WaitUntilListening(*server);
 }
 
 std::string LoopbackServer::Url(const std::string& path) const {
@@ -68,13 +58,7 @@ bool LoopbackServer::AnyHolding() {
 }
 
 std::filesystem::path ScratchFolder(const std::string& name) {
-    const char* scratch = std::getenv("PULVANO_TEST_TMP");
-    auto folder = std::filesystem::path(
-                      scratch && *scratch ? scratch : std::filesystem::temp_directory_path().string()) /
-                  "web" / name;
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    return folder;
+    return testsupport::FreshScratchFolder("web", name);
 }
 
 }  // namespace engine::testing

@@ -17,6 +17,7 @@
 #include "WebTestSupport.h"
 #include "platform/json/JsonReader.h"
 #include "platform/web/curl/CurlTransport.h"
+#include "tests/support/LoopbackPorts.h"
 
 namespace engine {
 namespace {
@@ -152,6 +153,56 @@ TEST_F(WebRequestTest, UnreachableHostsAndForeignSchemesAreConnectionErrors) {
     }
 }
 
+// A transport that only notes what it was asked to fetch and answers at once.
+class RecordingTransport : public WebTransport {
+public:
+    uint64_t Start(WebTransfer transfer, Completion<WebResponse> done) override {
+        asked.push_back(transfer.url);
+        done.Complete(WebResponse{WebResultKind::Success, 200, {}, "fetched"});
+        return asked.size();
+    }
+    void Cancel(uint64_t) override {}
+    std::vector<std::string> asked;
+};
+
+TEST(WebAddressTest, AnAddressThatIsNotAbsoluteNeverReachesTheTransport) {
+    const std::vector<std::string> relative = {
+        "policies/privacy-policy.txt",
+        "/policies/privacy-policy.txt",
+        "127.0.0.1:8080/status",
+        "localhost/status",
+        "//127.0.0.1/status",
+        "http:/127.0.0.1/status",
+        "http://",
+        "https:///status",
+        "http://:8080/status",
+        "http://user@/status",
+        "file:///etc/passwd",
+        "ftp://127.0.0.1/",
+        "",
+    };
+    for (const auto& url : relative) {
+        SCOPED_TRACE(url);
+        RecordingTransport transport;
+        EXPECT_FALSE(IsAbsoluteWebAddress(url));
+        for (bool post : {false, true}) {
+            Outcome out =
+                Fetch(post ? WebRequest::Post(url, "{}", "a/b", transport) : WebRequest::Get(url, transport));
+            EXPECT_EQ(out.kind, WebResultKind::ConnectionError);
+            EXPECT_NE(out.errorText.find("not an absolute"), std::string::npos) << out.errorText;
+        }
+        EXPECT_TRUE(transport.asked.empty()) << "sent on: " << transport.asked.front();
+    }
+    for (const std::string url :
+         {"http://127.0.0.1:8080/status", "HTTPS://example.invalid", "http://h?q", "https://user@host/p"}) {
+        SCOPED_TRACE(url);
+        RecordingTransport transport;
+        EXPECT_TRUE(IsAbsoluteWebAddress(url));
+        EXPECT_EQ(Fetch(WebRequest::Get(url, transport)).kind, WebResultKind::Success);
+        EXPECT_EQ(transport.asked, std::vector<std::string>{url});
+    }
+}
+
 TEST_F(WebRequestTest, TheContentTypeDoesNotDecideWhatParses) {
     Outcome text = Fetch(WebRequest::Get(site.Url("/json-as-text"), transport));
     EXPECT_TRUE(ParseJsonObject(text.body).Ok());
@@ -186,18 +237,12 @@ TEST_F(WebRequestTest, TheTotalTimeOutEndsAsAConnectionError) {
 class FullListener {
 public:
     FullListener() {
-        listener = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(listener, 0);
-        socklen_t length = sizeof address;
-        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-        port = ntohs(address.sin_port);
+        testsupport::LoopbackListener bound = testsupport::ListenOnLoopback(0);
+        listener = bound.fd;
+        port = bound.port;
         for (int i = 0; i < 4; ++i) {
             int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-            connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+            connect(fd, reinterpret_cast<const sockaddr*>(&bound.address), sizeof bound.address);
             fillers.push_back(fd);
         }
     }
@@ -351,6 +396,49 @@ TEST_F(TlsTest, ARedirectFromHttpsToHttpIsNotFollowed) {
     EXPECT_EQ(down.kind, WebResultKind::ConnectionError);
     EXPECT_EQ(down.status, 302) << "the redirect came, but was not followed: " << down.errorText;
     EXPECT_EQ(FetchTrusting(Pem("right"), secure.Url("/across")).kind, WebResultKind::Success);
+}
+
+// Whichever hop the downgrade comes at, a request that has been over TLS never goes on in the clear, and
+// the plain server never sees the request.
+TEST_F(TlsTest, ARequestThatWentOverHttpsNeverContinuesOverHttp) {
+    std::atomic<int> plainAnswered{0};
+    LoopbackServer plain;
+    LoopbackServer secure(Pem("right"), Key("right"));
+    plain.Http().Get("/ok", [&](const httplib::Request&, httplib::Response& res) {
+        ++plainAnswered;
+        res.set_content("{}", "application/json");
+    });
+    plain.Http().Get("/up", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect(secure.Url("/down"));
+    });
+    plain.Http().Get("/up-twice", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect(secure.Url("/across-then-down"));
+    });
+    secure.Http().Get("/down", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect(plain.Url("/ok"));
+    });
+    secure.Http().Get("/across-then-down",
+                      [&](const httplib::Request&, httplib::Response& res) { res.set_redirect("/down"); });
+    secure.Http().Get("/ok", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("{}", "application/json");
+    });
+    plain.Http().Get("/up-to-ok", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect(secure.Url("/ok"));
+    });
+    plain.Listen();
+    secure.Listen();
+
+    for (const std::string& start : {plain.Url("/up"), plain.Url("/up-twice")}) {
+        SCOPED_TRACE(start);
+        Outcome out = FetchTrusting(Pem("right"), start);
+        EXPECT_EQ(out.kind, WebResultKind::ConnectionError);
+        EXPECT_EQ(out.status, 302) << out.errorText;
+        EXPECT_FALSE(out.errorText.empty());
+        EXPECT_TRUE(out.body.empty());
+    }
+    EXPECT_EQ(plainAnswered.load(), 0) << "the plain server was asked after a hop over TLS";
+    // Up to TLS and staying there is followed.
+    EXPECT_EQ(FetchTrusting(Pem("right"), plain.Url("/up-to-ok")).kind, WebResultKind::Success);
 }
 
 }  // namespace

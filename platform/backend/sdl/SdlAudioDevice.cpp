@@ -1,6 +1,9 @@
 // The SDL output device.
 #include "platform/backend/sdl/SdlAudioDevice.h"
 
+#include <algorithm>
+#include <bit>
+
 namespace engine {
 
 std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(const AudioDeviceRequest& request,
@@ -22,14 +25,21 @@ std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(const AudioDeviceRequest& r
     want.freq = request.sampleRate;
     want.format = AUDIO_F32SYS;
     want.channels = 2;
-    want.samples = static_cast<Uint16>(request.bufferFrames);
+    want.samples = static_cast<Uint16>(std::clamp(request.bufferFrames, 1, 32768));
     want.callback = &SdlAudioDevice::Callback;
     want.userdata = self.get();
     SDL_AudioSpec have{};
-    // The format and channel count are fixed (SDL converts if the hardware wants another); the rate and
-    // the buffer follow the device when it insists, and the engine adapts to them.
-    self->device = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
-                                       SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+    // The format and channel count are fixed (SDL converts if the hardware wants another); the rate
+    // follows the device when it insists, and the engine adapts to it. So does the buffer, but only for
+    // a power-of-two request: SDL rounds the buffer of a driver that takes only powers of two (its dummy
+    // driver among them) up to the next one and then, with the buffer allowed to change, hands the
+    // callback the rounded length in a work buffer still sized for the one asked for, so every block
+    // would be written past that buffer's end. Any other request keeps its size at the callback, and
+    // SDL reblocks between it and whatever the device runs at.
+    int allowed = SDL_AUDIO_ALLOW_FREQUENCY_CHANGE;
+    if (std::has_single_bit(static_cast<unsigned>(request.bufferFrames)))
+        allowed |= SDL_AUDIO_ALLOW_SAMPLES_CHANGE;
+    self->device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, allowed);
     if (self->device == 0) {
         error = std::string("cannot open an SDL audio device: ") + SDL_GetError();
         return nullptr;
@@ -52,7 +62,9 @@ void SdlAudioDevice::Start() {
 
 void SDLCALL SdlAudioDevice::Callback(void* user, Uint8* stream, int bytes) {
     auto* self = static_cast<SdlAudioDevice*>(user);
-    self->renderer.RenderAudio(reinterpret_cast<float*>(stream), bytes / static_cast<int>(2 * sizeof(float)));
+    // The length of this call's buffer, whatever was asked or reported at the open.
+    const int frames = bytes / static_cast<int>(2 * sizeof(float));
+    if (frames > 0) self->renderer.RenderAudio(reinterpret_cast<float*>(stream), frames);
 }
 
 std::unique_ptr<AudioDevice> OpenSdlAudioDevice(const AudioDeviceRequest& request, AudioRenderer& renderer,

@@ -2,7 +2,8 @@
 // AudioDeviceOpener that the window backend hands to the engine.
 //
 // Checklist of what it provides: default output device; 48 kHz unless the device insists on its own rate;
-// the requested buffer unless the device insists; paused until Start; closed (waiting for the callback) on
+// the requested buffer at every callback, or the device's own where it insists on one and the request
+// is a power of two; paused until Start; closed (waiting for the callback) on
 // destruction; the audio subsystem initialised and shut down with the device.
 #pragma once
 

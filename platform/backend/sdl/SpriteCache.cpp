@@ -35,6 +35,13 @@ std::size_t PixelBytes(const SDL_Surface& s) {
     return static_cast<std::size_t>(s.w) * static_cast<std::size_t>(s.h) * 4;
 }
 
+std::vector<RasterWorkers::Task> BandTasks(const std::shared_ptr<SvgRasterJob>& job) {
+    std::vector<RasterWorkers::Task> tasks;
+    tasks.reserve(static_cast<std::size_t>(job->BandCount()));
+    for (int i = 0; i < job->BandCount(); ++i) tasks.push_back([job, i] { job->RasteriseBand(i); });
+    return tasks;
+}
+
 }  // namespace
 
 std::size_t SpriteCache::KeyHash::operator()(const Key& k) const {
@@ -44,8 +51,13 @@ std::size_t SpriteCache::KeyHash::operator()(const Key& k) const {
     return h;
 }
 
-SpriteCache::SpriteCache(SDL_Renderer* renderer, int workerThreads, std::size_t aheadBudget)
-    : renderer(renderer), aheadBudget(aheadBudget), prepared(256, aheadBudget), workers(workerThreads) {
+SpriteCache::SpriteCache(SDL_Renderer* renderer, int workerThreads, std::size_t aheadBudget,
+                         const std::filesystem::path& diskCacheFolder)
+    : renderer(renderer),
+      diskCache(diskCacheFolder.empty() ? nullptr : std::make_unique<RasterDiskCache>(diskCacheFolder)),
+      aheadBudget(aheadBudget),
+      prepared(256, aheadBudget),
+      workers(workerThreads) {
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(renderer, &info) == 0 && info.max_texture_width > 0 &&
         info.max_texture_height > 0)
@@ -205,8 +217,9 @@ void SpriteCache::Plan(const std::string& path, Size drawn, SvgState& state, Pen
     }
     const SvgSource* source = LoadSvgSource(path);
     if (!source) return;
-    pending.emplace(exact,
-                    std::make_shared<SvgRasterJob>(source->document, source->natural, drawn, maxTextureSize));
+    auto job = std::make_shared<SvgRasterJob>(source->document, source->natural, drawn, maxTextureSize);
+    if (diskCache) job->UseCache(diskCache.get(), source->contentHash, source->document->Bytes().size());
+    pending.emplace(exact, std::move(job));
     state.raster = drawn;
     state.hasRaster = true;
 }
@@ -219,19 +232,28 @@ void SpriteCache::MakeRasters(PendingRasters& pending,
         long cost;
     };
     std::vector<Band> bands;
-    for (auto& [key, job] : pending)
-        if (job)
-            for (int i = 0; i < job->BandCount(); ++i)
-                bands.push_back({job, i, static_cast<long>(job->BandRows(i)) * job->Covered().w});
-    if (!bands.empty()) {
+    std::vector<RasterWorkers::Task> tasks;
+    auto group = workers.NewGroup();
+    RasterWorkers* pool = &workers;
+    for (auto& [key, job] : pending) {
+        if (!job) continue;
+        if (job->HasCache()) {
+            // The disk first; only a raster it does not hold is rasterised, in bands queued behind.
+            tasks.push_back([pool, group, job] {
+                if (!job->LoadCached()) pool->Add(group, RasterWorkers::Lane::Frame, BandTasks(job));
+            });
+            continue;
+        }
+        for (int i = 0; i < job->BandCount(); ++i)
+            bands.push_back({job, i, static_cast<long>(job->BandRows(i)) * job->Covered().w});
+    }
+    if (!bands.empty() || !tasks.empty()) {
         // The largest first, so the frame does not end waiting on one large band started last.
         std::stable_sort(bands.begin(), bands.end(),
                          [](const Band& a, const Band& b) { return a.cost > b.cost; });
-        std::vector<RasterWorkers::Task> tasks;
-        tasks.reserve(bands.size());
+        tasks.reserve(tasks.size() + bands.size());
         for (Band& band : bands)
             tasks.push_back([job = std::move(band.job), i = band.index] { job->RasteriseBand(i); });
-        auto group = workers.NewGroup();
         workers.Add(group, RasterWorkers::Lane::Frame, std::move(tasks));
         waits.push_back(std::move(group));
     }
@@ -244,6 +266,7 @@ void SpriteCache::MakeRasters(PendingRasters& pending,
             continue;
         }
         ++counters.rasterisedForFrames;
+        if (job->FromCache()) ++counters.fromDisk;
         Store(key, std::move(surface));
     }
     // Background rasters hurried along for this frame are ready now.
@@ -286,7 +309,8 @@ void SpriteCache::PrepareAhead(std::string_view path, Size drawnSize) {
     // The first task reads the file and plans the raster; its bands then queue behind it, in the
     // background lane, or in the frame lane if a frame has come to need them meanwhile.
     RasterWorkers* pool = &workers;
-    workers.Add(group, RasterWorkers::Lane::Background, {[pool, group, job] {
+    RasterDiskCache* disk = diskCache.get();
+    workers.Add(group, RasterWorkers::Lane::Background, {[pool, disk, group, job] {
                     if (job->known) {
                         job->source = *job->known;
                     } else if (!ReadSvgSource(job->file, job->source, job->failure)) {
@@ -294,10 +318,12 @@ void SpriteCache::PrepareAhead(std::string_view path, Size drawnSize) {
                     }
                     job->raster = std::make_shared<SvgRasterJob>(job->source.document, job->source.natural,
                                                                  job->size, job->maxTextureSize);
-                    std::vector<RasterWorkers::Task> bands;
-                    for (int i = 0; i < job->raster->BandCount(); ++i)
-                        bands.push_back([raster = job->raster, i] { raster->RasteriseBand(i); });
-                    pool->Add(group, RasterWorkers::Lane::Background, std::move(bands));
+                    if (disk) {
+                        job->raster->UseCache(disk, job->source.contentHash,
+                                              job->source.document->Bytes().size());
+                        if (job->raster->LoadCached()) return;
+                    }
+                    pool->Add(group, RasterWorkers::Lane::Background, BandTasks(job->raster));
                 }});
     ahead.emplace(std::move(exact), Ahead{std::move(job), std::move(group), estimate, frame, false});
     aheadBytes += estimate;
@@ -338,6 +364,7 @@ void SpriteCache::CollectAhead() {
                 std::size_t cost = PixelBytes(*surface);
                 prepared.Insert(it->first, std::move(surface), cost);
                 ++counters.preparedAhead;
+                if (job.raster->FromCache()) ++counters.fromDisk;
             }
         }
         it = ahead.erase(it);
@@ -376,6 +403,7 @@ bool SpriteCache::ReadSvgSource(const std::filesystem::path& file, SvgSource& so
         why = "it is not an SVG image (no <svg> element)";
         return false;
     }
+    source.contentHash = ContentHash(bytes.data(), bytes.size());
     auto document = std::make_shared<const SvgDocument>(std::move(bytes));
     if (auto declared = document->DeclaredSize()) {
         // What SDL_image makes of the declared size when asked for the artwork at its own scale.

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/backend/sdl/LruCache.h"
+#include "platform/backend/sdl/RasterDiskCache.h"
 #include "platform/backend/sdl/RasterWorkers.h"
 #include "platform/backend/sdl/SdlHandles.h"
 #include "platform/backend/sdl/SvgDocument.h"
@@ -46,12 +47,15 @@ public:
         std::uint64_t rasterisedForFrames = 0;  // SVG rasters that a frame waited for
         std::uint64_t preparedAhead = 0;        // SVG rasters made in the background, ahead of their draw
         std::uint64_t preparedUsed = 0;         // of those, the ones drawn
+        std::uint64_t fromDisk = 0;             // SVG rasters (for frames or ahead) read from the disk cache
     };
 
     // `workerThreads` rasterise, by default one fewer than the machine's cores; rasters prepared ahead and
-    // not drawn yet take at most `aheadBudget` bytes.
+    // not drawn yet take at most `aheadBudget` bytes. SVG rasters are kept on disk in `diskCacheFolder`
+    // (none when it is empty), by default the user's cache folder.
     explicit SpriteCache(SDL_Renderer* renderer, int workerThreads = RasterWorkers::DefaultThreads(),
-                         std::size_t aheadBudget = defaultAheadBudget);
+                         std::size_t aheadBudget = defaultAheadBudget,
+                         const std::filesystem::path& diskCacheFolder = RasterDiskCache::DefaultFolder());
     SpriteCache(const SpriteCache&) = delete;
     SpriteCache& operator=(const SpriteCache&) = delete;
 
@@ -81,6 +85,10 @@ public:
     void WaitForBackground() { workers.WaitForBackground(); }
 
     const Counters& Stats() const { return counters; }
+    // The disk cache's own figures (all zero without one).
+    RasterDiskCache::Counters DiskStats() const {
+        return diskCache ? diskCache->Stats() : RasterDiskCache::Counters{};
+    }
 
     // How far, in pixels, the drawn size may drift from a rasterised SVG before it is rasterised again.
     static constexpr int svgSizeTolerance = 2;
@@ -114,6 +122,7 @@ private:
     struct SvgSource {
         std::shared_ptr<const SvgDocument> document;  // shared with the workers, never changed
         Size natural;                                 // the artwork's size at its own scale
+        std::uint64_t contentHash = 0;                // of the file's bytes, for the disk cache
     };
     // A raster being made in the background. The worker writes `loaded`, `source`, `failure` and `raster`
     // before its group finishes; the renderer's thread reads them only after.
@@ -165,6 +174,7 @@ private:
 
     SDL_Renderer* renderer;
     int maxTextureSize = 4096;
+    std::unique_ptr<RasterDiskCache> diskCache;  // null: none
     LruCache<Key, TexturePtr, KeyHash> textures{256, std::size_t{192} << 20};
     // Rasters made ahead and not drawn yet. They stay across a lost renderer, being only pixels.
     const std::size_t aheadBudget;

@@ -34,7 +34,7 @@ SurfacePtr Rasterise(std::string_view svg, int w, int h, std::string& error) {
 
 SvgRasterJob::SvgRasterJob(std::shared_ptr<const SvgDocument> doc, Size natural, Size drawn,
                            int maxTextureSize)
-    : document(std::move(doc)) {
+    : document(std::move(doc)), drawnSize(drawn), textureLimit(maxTextureSize) {
     aspect = static_cast<float>(std::max(1, natural.w)) / static_cast<float>(std::max(1, natural.h));
     // The raster covers the drawn rectangle at the artwork's own aspect ratio (SDL_image keeps it), so
     // stretching to a rectangle of another shape only ever scales down, which stays sharp.
@@ -75,6 +75,23 @@ SvgRasterJob::SvgRasterJob(std::shared_ptr<const SvgDocument> doc, Size natural,
             static_cast<int>(static_cast<long>(cover.h) * (i + 1) / count);
     }
     if (count > 1 && !surface) bands[0].error = std::string("no memory for the raster: ") + SDL_GetError();
+    bandsLeft.store(count, std::memory_order_relaxed);
+}
+
+void SvgRasterJob::UseCache(RasterDiskCache* diskCache, std::uint64_t contentHash,
+                            std::uint64_t contentBytes) {
+    cache = diskCache;
+    cacheKey = {contentHash, contentBytes, drawnSize.w, drawnSize.h, textureLimit};
+}
+
+bool SvgRasterJob::LoadCached() {
+    if (!cache) return false;
+    SurfacePtr cached = cache->Read(cacheKey, cover.w, cover.h);
+    if (!cached) return false;
+    surface = std::move(cached);
+    fromCache = true;
+    for (Band& band : bands) band.error.clear();
+    return true;
 }
 
 int SvgRasterJob::BandRows(int index) const {
@@ -83,6 +100,17 @@ int SvgRasterJob::BandRows(int index) const {
 }
 
 void SvgRasterJob::RasteriseBand(int index) {
+    if (fromCache) return;
+    RasteriseOwnBand(index);
+    // The band that finishes the raster keeps it on disk for the next start; the other bands' rows are
+    // seen through the count.
+    if (bandsLeft.fetch_sub(1, std::memory_order_acq_rel) != 1 || !cache || !surface) return;
+    for (const Band& b : bands)
+        if (!b.error.empty()) return;
+    cache->Write(cacheKey, *surface);
+}
+
+void SvgRasterJob::RasteriseOwnBand(int index) {
     Band& band = bands[static_cast<std::size_t>(index)];
     if (bands.size() == 1) {
         SurfacePtr raster = Rasterise(document->Bytes(), requestW, requestH, band.error);

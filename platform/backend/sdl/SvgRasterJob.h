@@ -10,11 +10,14 @@
 // which keeps one message per thread). Each band writes only its own rows of the result.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/backend/sdl/RasterDiskCache.h"
 #include "platform/backend/sdl/SdlHandles.h"
 #include "platform/backend/sdl/SvgDocument.h"
 #include "platform/base/Geometry.h"
@@ -29,6 +32,16 @@ public:
     SvgRasterJob(std::shared_ptr<const SvgDocument> document, Size natural, Size drawn, int maxTextureSize);
     SvgRasterJob(const SvgRasterJob&) = delete;
     SvgRasterJob& operator=(const SvgRasterJob&) = delete;
+
+    // Keeps the raster in `cache` under the picture's content hash and length, the drawn size and the
+    // largest texture: LoadCached then looks there first, and the band that finishes the raster writes it
+    // there. Before any other call.
+    void UseCache(RasterDiskCache* cache, std::uint64_t contentHash, std::uint64_t contentBytes);
+    bool HasCache() const { return cache != nullptr; }
+    // Takes the raster from the disk cache when a sound entry holds it: then no band needs to run. Any
+    // thread; once, before any band.
+    bool LoadCached();
+    bool FromCache() const { return fromCache; }
 
     int BandCount() const { return static_cast<int>(bands.size()); }
     // Rows of the raster band `index` covers; a measure of its cost.
@@ -55,6 +68,8 @@ private:
         std::string error;  // written by the thread that rasterised the band
     };
 
+    void RasteriseOwnBand(int index);
+
     std::shared_ptr<const SvgDocument> document;
     float aspect = 1;
     int requestW = 0, requestH = 0;  // what a single-band raster asks SDL_image for (one of them 0)
@@ -62,6 +77,12 @@ private:
     float scale = 1;  // raster pixels per picture pixel, as SDL_image computes it
     Size cover;
     std::vector<Band> bands;
+    std::atomic<int> bandsLeft{0};
+    RasterDiskCache* cache = nullptr;
+    RasterDiskCache::Key cacheKey;
+    bool fromCache = false;
+    Size drawnSize;
+    int textureLimit = 0;
     SurfacePtr surface;  // the result; made by the only band, or beforehand when there are several
 };
 

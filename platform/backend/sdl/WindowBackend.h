@@ -1,5 +1,6 @@
-// A backend with a real window: drawing through SDL's accelerated renderer (software when the system
-// has none), input from the system through SdlEventAdapter, links opened by the system's browser.
+// A backend with a real window: drawing through SDL's accelerated renderer on a GPU, and through SDL's
+// software renderer where the system has none or its OpenGL rasterises on the CPU (RendererChoice.h); input
+// from the system through SdlEventAdapter, links opened by the system's browser.
 #pragma once
 
 #include <memory>

@@ -1,6 +1,8 @@
 // Running transfers on curl's multi interface from a worker thread, within the limits of WebLimits.
 #include "platform/web/curl/CurlTransport.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -39,6 +41,8 @@ struct CurlTransport::Running {
     std::string statusLine;
     std::size_t maxBody = 0;
     bool overflowed = false;
+    bool wentOverTls = false;
+    bool downgraded = false;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
     static size_t OnBody(char* data, size_t size, size_t count, void* self) {
@@ -50,6 +54,22 @@ struct CurlTransport::Running {
         }
         r.body.append(data, bytes);
         return bytes;
+    }
+
+    // Runs before each request goes out on its connection, the first and every redirect's: once one hop
+    // has gone over TLS, no later hop may go in the clear, so the request ends before it is sent.
+    static int OnRequestReady(void* self, char*, char*, int, int) {
+        auto& r = *static_cast<Running*>(self);
+        const char* scheme = nullptr;
+        curl_easy_getinfo(r.easy.get(), CURLINFO_SCHEME, &scheme);
+        const bool tls = scheme && ::strcasecmp(scheme, "https") == 0;
+        if (tls) {
+            r.wentOverTls = true;
+        } else if (r.wentOverTls) {
+            r.downgraded = true;
+            return CURL_PREREQFUNC_ABORT;
+        }
+        return CURL_PREREQFUNC_OK;
     }
 
     // Keeps the status line of the last response (after redirects) for the error text.
@@ -167,9 +187,12 @@ void CurlTransport::Begin(std::unique_ptr<Running> r) {
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(limits.maxRedirects));
-    // A request that began on TLS stays on TLS through its redirects.
+    // A request that began on TLS stays on TLS through its redirects; one that reaches TLS at a later hop
+    // is held there by OnRequestReady.
     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR,
                      StartsWithHttps(r->transfer.url) ? "https" : "http,https");
+    curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, &Running::OnRequestReady);
+    curl_easy_setopt(e, CURLOPT_PREREQDATA, r.get());
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!limits.caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, limits.caFile.c_str());
@@ -214,6 +237,9 @@ void CurlTransport::Finish(Running& r, CURLcode code) {
                 r.statusLine.empty() ? "HTTP status " + std::to_string(response.status) : r.statusLine;
         }
         response.body = std::move(r.body);
+    } else if (r.downgraded) {
+        response.kind = WebResultKind::ConnectionError;
+        response.errorText = "a redirect from https to http is not followed";
     } else if (r.overflowed || code == CURLE_FILESIZE_EXCEEDED) {
         response.kind = WebResultKind::DataProcessingError;
         response.errorText =

@@ -11,27 +11,12 @@
 #include <stdexcept>
 
 #include "platform/settings/SqliteDatabase.h"
+#include "tests/support/HttpLoopback.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace cloudtest {
-namespace {
-
-// httplib's stop does nothing before the server has begun listening, so a server stopped too early
-// would never end: the tests wait for it to listen first.
-void WaitUntilListening(httplib::Server& http) {
-    for (int i = 0; i < 10000 && !http.is_running(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
-
-}  // namespace
-
 std::filesystem::path ScratchFolder(const std::string& name) {
-    const char* scratch = std::getenv("PULVANO_TEST_TMP");
-    auto folder = std::filesystem::path(
-                      scratch && *scratch ? scratch : std::filesystem::temp_directory_path().string()) /
-                  "cloud tests" / name;
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    return folder;
+    return testsupport::FreshScratchFolder("cloud tests", name);
 }
 
 ReferenceServer::ReferenceServer(const std::filesystem::path& dataIn) : data(dataIn) {
@@ -97,9 +82,7 @@ FixedAnswerServer::FixedAnswerServer(int status, std::string body) {
     http.Get(".*", answer);
     http.Post(".*", answer);
     http.set_keep_alive_timeout(1);
-    port = http.bind_to_any_port("127.0.0.1");
-    thread = std::thread([this] { http.listen_after_bind(); });
-    WaitUntilListening(http);
+    port = testsupport::ServeOnLoopback(http, thread);
 }
 
 FixedAnswerServer::~FixedAnswerServer() {
@@ -119,9 +102,7 @@ SilentServer::SilentServer() {
     http.Get(".*", hold);
     http.Post(".*", hold);
     http.set_keep_alive_timeout(1);
-    port = http.bind_to_any_port("127.0.0.1");
-    thread = std::thread([this] { http.listen_after_bind(); });
-    WaitUntilListening(http);
+    port = testsupport::ServeOnLoopback(http, thread);
 }
 
 SilentServer::~SilentServer() {

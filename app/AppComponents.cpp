@@ -1,4 +1,4 @@
-#include "core/AppComponents.h"
+#include "app/AppComponents.h"
 
 #include "apptools/KestrowAppTools.h"
 #include "apptools/platformhelper/PlatformHelper.h"

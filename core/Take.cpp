@@ -1,0 +1,157 @@
+#include "core/Take.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+namespace {
+
+bool ParseWhole(const std::string& text, int64_t& out) {
+    if (text.empty()) return false;
+    size_t used = 0;
+    try {
+        out = std::stoll(text, &used);
+    } catch (...) {
+        return false;
+    }
+    return used == text.size();
+}
+
+}  // namespace
+
+std::string Take::NowUtc() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+std::string Take::HeaderText() const {
+    std::ostringstream out;
+    out << "pulvano-take 1\n"
+        << "name " << name << "\n"
+        << "date " << date << "\n"
+        << "kit " << Globals::StoredName(kit) << "\n"
+        << "tempo " << tempo << "\n"
+        << "beats " << beats << "\n"
+        << "rate " << rate << "\n";
+    return out.str();
+}
+
+std::string Take::HitLine(const TakeHit& hit) {
+    return "hit " + std::to_string(hit.frame) + " " + std::string(Globals::StoredName(hit.kit)) + " " +
+           hit.pad + " " + std::to_string(hit.velocity) + "\n";
+}
+
+std::string Take::EndLine() const {
+    return "length " + std::to_string(length) + "\n";
+}
+
+engine::Result<Take> Take::Load(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return engine::Error{"cannot read \"" + path.string() + "\""};
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // A journal's last line may have been cut off by the crash that ended its take.
+    if (!text.empty() && text.back() != '\n')
+        text.erase(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);
+    Take take;
+    take.file = path;
+    std::istringstream lines(text);
+    std::string line;
+    int number = 0;
+    auto bad = [&](const std::string& what) {
+        return engine::Error{path.string() + ":" + std::to_string(number) + ": " + what};
+    };
+    while (std::getline(lines, line)) {
+        ++number;
+        if (number == 1) {
+            if (line != "pulvano-take 1") return bad("not a take");
+            continue;
+        }
+        const size_t space = line.find(' ');
+        const std::string key = line.substr(0, space);
+        const std::string value = space == std::string::npos ? "" : line.substr(space + 1);
+        int64_t whole = 0;
+        if (key == "name") {
+            take.name = value;
+        } else if (key == "date") {
+            take.date = value;
+        } else if (key == "kit") {
+            auto kit = Globals::FromStoredName(value);
+            if (!kit) return bad("no kit is called \"" + value + "\"");
+            take.kit = *kit;
+        } else if (key == "tempo" || key == "beats" || key == "rate" || key == "length") {
+            if (!ParseWhole(value, whole) || whole < 0 || whole > (int64_t{1} << 40))
+                return bad("a number is wanted");
+            if (key == "tempo") take.tempo = static_cast<int>(std::clamp<int64_t>(whole, 20, 400));
+            if (key == "beats") take.beats = static_cast<int>(std::clamp<int64_t>(whole, 1, 16));
+            if (key == "rate") take.rate = static_cast<int>(std::clamp<int64_t>(whole, 8000, 192000));
+            if (key == "length") {
+                take.length = whole;
+                take.finished = true;
+            }
+        } else if (key == "hit") {
+            std::istringstream fields(value);
+            std::string frame, kit, pad, velocity, extra;
+            fields >> frame >> kit >> pad >> velocity;
+            int64_t v = 0;
+            TakeHit hit;
+            auto set = Globals::FromStoredName(kit);
+            if (!ParseWhole(frame, hit.frame) || hit.frame < 0 || !set || pad.empty() ||
+                !ParseWhole(velocity, v) || v < 1 || v > 127 || (fields >> extra))
+                return bad("a hit is \"hit FRAME KIT PAD VELOCITY\"");
+            hit.kit = *set;
+            hit.pad = pad;
+            hit.velocity = static_cast<int>(v);
+            take.hits.push_back(std::move(hit));
+        } else if (!line.empty()) {
+            return bad("\"" + key + "\" is not a line of a take");
+        }
+    }
+    if (number == 0) return engine::Error{path.string() + ": empty"};
+    if (!take.finished) {
+        // An open journal: the take ends a second after its last hit.
+        take.length = take.hits.empty() ? 0 : take.hits.back().frame + take.rate;
+    }
+    return take;
+}
+
+engine::Result<void> Take::Save() const {
+    std::string text = HeaderText();
+    for (const TakeHit& hit : hits) text += HitLine(hit);
+    text += EndLine();
+    std::filesystem::path temporary = file;
+    temporary += ".part";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << text;
+        out.flush();
+        if (!out) {
+            std::error_code ignored;
+            std::filesystem::remove(temporary, ignored);
+            return engine::Error{"cannot write \"" + file.string() + "\""};
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(temporary, file, ec);
+    if (ec) return engine::Error{"cannot write \"" + file.string() + "\": " + ec.message()};
+    return {};
+}
+
+int64_t Take::MicrosPerQuarter() const {
+    return (60'000'000 + tempo / 2) / std::max(1, tempo);
+}
+
+int64_t Take::TickOf(int64_t frame) const {
+    // Through the tempo as the file holds it (whole microseconds a quarter note), so that a reader of the
+    // file finds every hit at its frame's time, however long the take: ticks = frames / rate × 10⁶ /
+    // microseconds × ticks a quarter, in whole numbers until the one rounding.
+    const __int128 numerator = static_cast<__int128>(frame) * 1'000'000 * kTicksPerQuarter;
+    const __int128 denominator = static_cast<__int128>(rate) * MicrosPerQuarter();
+    return static_cast<int64_t>((numerator + denominator / 2) / denominator);
+}

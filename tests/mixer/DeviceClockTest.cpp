@@ -1,0 +1,207 @@
+// The device clock against a simulated device: an exact timeline (at the nominal rate or a little off
+// it) whose callbacks wake late by a random lag, with much later wake-ups mixed in, as a loaded system's
+// audio thread does. The clock's frame for a moment must stay within a frame of the device's true one
+// and never fall a whole frame short of it (that would start a sound in a frame before its place), and
+// must not follow the late wake-ups. Then the same through the mixer: stamped hits with late callbacks
+// injected never start in a frame before their place and spread over little more than the one frame
+// that whole-frame starts make.
+// The random seed is printed; PULVANO_TEST_SEED sets it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/mixer/DeviceClock.h"
+#include "platform/mixer/MixKernels.h"
+#include "platform/mixer/Mixer.h"
+
+namespace engine::audiotest {
+namespace {
+
+constexpr int Rate = 48000;
+constexpr int64_t BaseNs = 5'000'000'000'000;
+constexpr int64_t Us = 1000;
+constexpr int64_t Ms = 1000 * Us;
+
+uint32_t Seed() {
+    const char* text = std::getenv("PULVANO_TEST_SEED");
+    const uint32_t seed = text ? static_cast<uint32_t>(std::strtoul(text, nullptr, 10)) : 20270103u;
+    std::printf("device clock seed: %u (PULVANO_TEST_SEED)\n", seed);
+    return seed;
+}
+
+// A device whose frame f is played at exactly BaseNs + f × its period, and whose callbacks wake late.
+class SimulatedDevice {
+public:
+    SimulatedDevice(int block, double ppm, uint32_t seed)
+        : block(block), nsPerFrame(1e9 / Rate * (1.0 + ppm * 1e-6)), random(seed) {}
+
+    double TrueTime(double frame) const { return static_cast<double>(BaseNs) + frame * nsPerFrame; }
+    double TrueFrame(int64_t timeNs) const { return (static_cast<double>(timeNs - BaseNs)) / nsPerFrame; }
+
+    // The callback for block n: at its true time plus the thread's wake-up lag. Every 8th wakes 2 ms
+    // late (more than a whole 64-frame block), now and then one wakes 4 ms late; those after a late one
+    // follow it at once, as a thread catching up does.
+    int64_t CallbackTime(int64_t n) {
+        // Most wake-ups come within a few microseconds of the deadline, a few much later.
+        auto lag = static_cast<int64_t>(3 * Us + std::min(400.0 * Us, wake(random)));
+        if (n % 8 == 5) lag += 2 * Ms;
+        if (n % 104 == 50) lag += 4 * Ms;
+        const int64_t t = static_cast<int64_t>(std::llround(TrueTime(static_cast<double>(n * block)))) + lag;
+        // A callback cannot begin before the one before it has finished.
+        last = std::max(t, last + 20 * Us);
+        return last;
+    }
+
+    std::mt19937& Random() { return random; }
+
+private:
+    int block;
+    double nsPerFrame;
+    std::mt19937 random;
+    std::exponential_distribution<double> wake{1.0 / (25.0 * Us)};
+    int64_t last = 0;
+};
+
+struct ClockCase {
+    int block;
+    double ppm;  // how far the device's rate is off its nominal rate
+};
+
+TEST(DeviceClock, NeverAheadOfTheDeviceAndWithinAFrameBehindDespiteLateCallbacks) {
+    const uint32_t seed = Seed();
+    const ClockCase cases[] = {{64, 0},   {128, 0}, {256, 0},  {128, 60}, {128, -80},
+                               {64, 120}, {64, 40}, {128, 40}, {256, 40}};
+    for (const ClockCase& c : cases) {
+        SCOPED_TRACE("block " + std::to_string(c.block) + ", " + std::to_string(c.ppm) + " ppm, seed " +
+                     std::to_string(seed));
+        SimulatedDevice device(c.block, c.ppm, seed);
+        DeviceClock clock(Rate, c.block);
+        double worstAhead = 0;   // frames the clock put a moment after the device's frame for it
+        double worstBehind = 0;  // frames before it: the side that starts sounds early
+        int64_t previous = device.CallbackTime(0);
+        clock.Observe(previous, 0);
+        const int blocks = 8000;
+        for (int64_t n = 1; n < blocks; ++n) {
+            const int64_t now = device.CallbackTime(n);
+            clock.Observe(now, n * c.block);
+
+            if (n < 1500) {
+                previous = now;
+                continue;  // the rate settles first
+            }
+            // Every moment from the previous callback up to this one: when the events this callback
+            // takes can have arrived.
+            for (int probe = 0; probe <= 16; ++probe) {
+                const int64_t t = previous + (now - previous) * probe / 16;
+                const double error = clock.FrameAt(t) - device.TrueFrame(t);
+                worstAhead = std::max(worstAhead, error);
+                worstBehind = std::max(worstBehind, -error);
+            }
+            previous = now;
+        }
+        EXPECT_LE(worstAhead, 0.25) << "the clock ran ahead of the device";
+        EXPECT_LT(worstBehind, 0.5) << "the clock followed the wake-ups' lag";
+        EXPECT_EQ(clock.Restarts(), 0u) << "late wake-ups are not jumps";
+        EXPECT_NEAR(clock.NanosecondsPerFrame(), 1e9 / Rate * (1.0 + c.ppm * 1e-6), 1e9 / Rate * 20e-6)
+            << "the loop follows the device's rate";
+    }
+}
+
+TEST(DeviceClock, AStalledStreamIsFollowedAndTheBlockAfterTheStallIsPlacedFromItsOwnTime) {
+    DeviceClock clock(Rate, 128);
+    const double period = 128 * 1e9 / Rate;
+    for (int n = 0; n < 400; ++n) clock.Observe(BaseNs + std::llround(n * period), n * 128);
+    // The stream stalls for 30 ms: the next callback is far off the line.
+    const int64_t stalled = BaseNs + std::llround(400 * period) + 30 * Ms;
+    clock.Observe(stalled, 400 * 128);
+    EXPECT_TRUE(clock.OffLine());
+    EXPECT_NEAR(clock.FrameAt(stalled), 400 * 128, 1e-6) << "placed from the late callback itself";
+    // The next callback agrees with it: the clock starts afresh on the new line.
+    const int64_t after = stalled + std::llround(period);
+    clock.Observe(after, 401 * 128);
+    EXPECT_FALSE(clock.OffLine());
+    EXPECT_EQ(clock.Restarts(), 1u);
+    EXPECT_NEAR(clock.FrameAt(after), 401 * 128, 0.5);
+}
+
+// A click whose first sample is the only one, so the frame it starts at is plain to see.
+constexpr float Click[4] = {0.5f, 0.0f, 0.0f, 0.0f};
+
+struct HitCase {
+    int block;
+    bool pool;
+};
+
+TEST(DeviceClock, StampedHitsWithLateCallbacksNeverStartBeforeTheirPlace) {
+    const uint32_t seed = Seed();
+    for (const HitCase c : {HitCase{64, true}, HitCase{64, false}, HitCase{128, true}, HitCase{128, false},
+                            HitCase{256, true}, HitCase{256, false}}) {
+        SCOPED_TRACE(std::string(c.pool ? "pool" : "one-shot") + " at " + std::to_string(c.block) +
+                     " frames, seed " + std::to_string(seed));
+        SpscQueue<AudioCommand> commands(64);
+        SpscQueue<AudioEvent> events(64);
+        Mixer::Limits limits;
+        limits.oneShotVoices = 8;
+        limits.poolSlots = 8;
+        limits.fadeVoices = 8;
+        Mixer mixer(Rate, limits, commands, events, Mixer::Timing{true, c.block, c.block});
+        SimulatedDevice device(c.block, 40, seed);
+        std::vector<float> buffer(2 * static_cast<size_t>(c.block));
+        int64_t previous = 0;
+        int hits = 0;
+        int early = 0;
+        int found = 0;
+        double lowest = 1e9;
+        double highest = -1e9;
+        double place = -1;  // the frame the pending hit belongs at, or -1
+        const int settle = 1500;
+        for (int64_t n = 0; hits < 1000; ++n) {
+            const int64_t now = device.CallbackTime(n);
+            if (n > settle && place < 0 && n % 3 == 0) {
+                // An event that arrived between the previous callback and this one.
+                const int64_t t = std::uniform_int_distribution<int64_t>(previous, now - 1)(device.Random());
+                AudioCommand command;
+                command.type = c.pool ? AudioCommandType::PlayStream : AudioCommandType::PlayOneShot;
+                command.data = Click;
+                command.frames = 4;
+                command.channels = 1;
+                command.step = UnitStep;
+                command.left = command.right = 1.0f;
+                command.timed = true;
+                command.eventTimeNs = t;
+                ASSERT_TRUE(commands.TryPush(command));
+                place = device.TrueFrame(t) + c.block;
+                hits++;
+            }
+            mixer.Render(buffer.data(), c.block, now);
+
+            AudioEvent event;
+            while (events.TryPop(event)) {
+            }
+            for (int f = 0; f < c.block && place >= 0; ++f) {
+                if (buffer[2 * static_cast<size_t>(f)] == 0.0f) continue;
+                const double delay = static_cast<double>(n * c.block + f) - place;
+                // A hit belongs in the frame its place falls in; starting in an earlier one is early.
+                if (static_cast<double>(n * c.block + f) < std::floor(place)) early++;
+                lowest = std::min(lowest, delay);
+                highest = std::max(highest, delay);
+                found++;
+                place = -1;
+            }
+            previous = now;
+        }
+        EXPECT_EQ(early, 0) << "hits sounded before their place; the earliest by " << -lowest << " frames";
+        EXPECT_GE(found, 999) << "every hit was heard";
+        EXPECT_LE(highest - lowest, 1.5) << "hits spread over " << highest - lowest << " frames";
+        EXPECT_EQ(mixer.LateStarts(), 0u);
+    }
+}
+
+}  // namespace
+}  // namespace engine::audiotest
