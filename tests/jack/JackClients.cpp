@@ -31,7 +31,10 @@ int TestClient::OnProcess(jack_nframes_t frames, void* self) {
 }
 
 int TestClient::OnXrun(void* self) {
-    static_cast<TestClient*>(self)->xruns.fetch_add(1);
+    auto* client = static_cast<TestClient*>(self);
+    const int n = client->xruns.load(std::memory_order_relaxed);
+    client->xrunFrames[n % client->xrunFrames.size()] = jack_frame_time(client->client);
+    client->xruns.store(n + 1, std::memory_order_release);
     return 0;
 }
 

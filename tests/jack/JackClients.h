@@ -24,8 +24,10 @@ public:
     bool Ok() const { return active; }
     bool Dead() const { return dead.load(); }
     jack_client_t* Client() const { return client; }
-    // Cycles the server reported missed (xruns) since this client started.
-    int Xruns() const { return xruns.load(); }
+    // Cycles the server reported missed (xruns) since this client started, and about when each was
+    // reported, in frames (the report comes a little after the cycles it is about).
+    int Xruns() const { return xruns.load(std::memory_order_acquire); }
+    std::uint32_t XrunFrame(int i) const { return xrunFrames[i % xrunFrames.size()]; }
 
 protected:
     // Registers ports, sets the process callback and activates.
@@ -39,6 +41,7 @@ private:
     static int OnXrun(void* self);
     std::atomic<bool> dead{false};
     std::atomic<int> xruns{0};
+    std::array<std::uint32_t, 1024> xrunFrames{};
     bool active = false;
 };
 

@@ -109,12 +109,18 @@ struct JackConnection::State {
         using Clock = std::chrono::steady_clock;
         auto nextTry = tryAtOnce ? Clock::now() : Clock::now() + options.retry;
         unsigned long long lastBeats = beats.load();
+        bool saidAbsent = false;
         auto lastBeat = Clock::now();
         while (!stopping.load(std::memory_order_acquire)) {
             if (!client) {
                 if (Clock::now() >= nextTry) {
                     nextTry = Clock::now() + options.retry;
-                    if (TryOpen()) continue;
+                    if (TryOpen()) {
+                        saidAbsent = false;
+                        continue;
+                    }
+                    if (!saidAbsent && hooks.absent) hooks.absent();
+                    saidAbsent = true;
                 }
                 Wait(nextTry - Clock::now());
                 continue;

@@ -25,6 +25,8 @@ struct JackConnectionHooks {
     std::function<void(jack_client_t*)> activated;
     // The server went away: the client is dead and will be abandoned once this returns.
     std::function<void()> lost;
+    // No server answered (the first failed try, and the first after each loss). May be empty.
+    std::function<void()> absent;
     // After every wake, and every `idle`, while the client is up.
     std::function<void(jack_client_t*)> service;
 };

@@ -167,6 +167,7 @@ JackMidiInput::JackMidiInput(JackMidiOptions options, Receive receive) : impl(st
     hooks.prepare = [self](jack_client_t* made) { return self->Prepare(made); };
     hooks.activated = [self](jack_client_t* made) { self->Scan(made); };
     hooks.lost = [self] { self->Lost(); };
+    hooks.absent = [] { LogInfo("MIDI: no JACK server is running (yet)"); };
     hooks.service = [self](jack_client_t* made) { self->Service(made); };
     impl->connection = std::make_unique<JackConnection>(connectionOptions, hooks);
     impl->waker = impl->connection.get();

@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -39,12 +41,30 @@ JackServer::~JackServer() {
 }
 
 bool JackServer::Start() {
+    // JACK keeps a few servers a machine: while other tests' servers hold every place, this one waits.
+    for (auto deadline = Clock::now() + 60s;; std::this_thread::sleep_for(250ms)) {
+        if (StartOnce()) return true;
+        std::ifstream text(log);
+        const std::string said((std::istreambuf_iterator<char>(text)), std::istreambuf_iterator<char>());
+        if (realtime && said.find("Too many servers") == std::string::npos) {
+            realtime = false;
+            continue;
+        }
+        if (said.find("Too many servers") == std::string::npos || Clock::now() >= deadline) return false;
+        std::filesystem::resize_file(log, 0);
+    }
+}
+
+bool JackServer::StartOnce() {
     if (pid > 0) return true;
     why.clear();
     const std::string logText = log.string();
     const std::string periodText = std::to_string(period);
-    std::vector<std::string> args = {"jackd", "--no-realtime", "-n", name,      "-d", "dummy",
-                                     "-r",    "48000",         "-p", periodText};
+    // Real-time scheduling where the system grants it (a loaded machine then misses far fewer cycles);
+    // where it does not, the server runs without.
+    std::vector<std::string> args = {
+        "jackd",   realtime ? "--realtime" : "--no-realtime", "-n", name, "-d", "dummy", "-r", "48000", "-p",
+        periodText};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

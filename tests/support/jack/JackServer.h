@@ -13,7 +13,8 @@ namespace jacktest {
 
 class JackServer {
 public:
-    // Starts it at 48 kHz with `period` frames; Why() says what failed.
+    // Starts it at 48 kHz with `period` frames, in real time where the system allows; Why() says what
+    // failed.
     JackServer(std::filesystem::path log, int period = 256);
     ~JackServer();
     JackServer(const JackServer&) = delete;
@@ -30,10 +31,13 @@ public:
     bool Start();
 
 private:
+    bool StartOnce();
+
     std::filesystem::path log;
     int period;
     std::string name;
     std::string why;
+    bool realtime = true;  // until the system refuses it once
     pid_t pid = 0;
 };
 
