@@ -12,8 +12,8 @@ constexpr const char* kLagOptKey = "LagOpt";
 
 // A refused write is already logged by the store with its key and reason; the app has nothing to add
 // and carries on with the values it holds.
-void StoreInt(const char* key, bool value) {
-    (void)engine::UserSettings::SetInt(key, value ? 1 : 0);
+void StoreBool(const std::string& key, bool value) {
+    (void)engine::UserSettings::SetBool(key, value);
 }
 
 }  // namespace
@@ -31,22 +31,24 @@ void Prefs::LoadPrefs() {
 void Prefs::SavePrefs() {
     (void)engine::UserSettings::SetString(kDrumsetKey, Globals::StoredName(Globals::drumset));
     engine::UserSettings::Save();
-    StoreInt(kEarphonesKey, Globals::ShowEarphonesMsg);
-    StoreInt(kLagOptKey, Globals::LagOpt);
+    StoreBool(kEarphonesKey, Globals::ShowEarphonesMsg);
+    StoreBool(kLagOptKey, Globals::LagOpt);
     engine::UserSettings::Save();
 }
 
 void Prefs::SetBool(const std::string& name, bool booleanValue) {
-    StoreInt(name.c_str(), booleanValue);
+    StoreBool(name, booleanValue);
 }
 
 bool Prefs::GetBool(const std::string& name) {
-    return engine::UserSettings::GetInt(name, 0) == 1;
+    return engine::UserSettings::GetBool(name);
 }
 
+// Unlike the toolkit's getter, the default stands only for a missing key: a key that holds no integer
+// reads as false.
 bool Prefs::GetBool(const std::string& name, bool defaultValue) {
     if (!engine::UserSettings::HasKey(name)) return defaultValue;
-    return engine::UserSettings::GetInt(name, 0) == 1;
+    return engine::UserSettings::GetBool(name);
 }
 
 void Prefs::Register() {

@@ -11,12 +11,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 
@@ -60,6 +62,7 @@ struct RequestState {
 
 // The headers of a request as the framing checks need them.
 struct Framing {
+    bool malformedName = false;
     int contentLengths = 0;
     int transferEncodings = 0;
     int headers = 0;
@@ -70,6 +73,15 @@ struct Framing {
 MHD_Result CountFraming(void* cls, MHD_ValueKind, const char* key, const char* value) {
     auto& f = *static_cast<Framing*>(cls);
     ++f.headers;
+    // A field name is a token: "Transfer-Encoding : chunked" would be read as no coding here and as
+    // chunked by a proxy that trims the name.
+    static constexpr std::string_view tokenMarks = "!#$%&'*+-.^_`|~";
+    const std::string_view name = key ? key : "";
+    if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) ||
+                   tokenMarks.find(c) != std::string_view::npos;
+        }))
+        f.malformedName = true;
     if (strcasecmp(key, "Content-Length") == 0) {
         ++f.contentLengths;
         f.contentLength = value ? value : "";
@@ -160,6 +172,7 @@ struct HttpEngine::State {
             request->checked = true;
             Framing f;
             MHD_get_connection_values(c, MHD_HEADER_KIND, &CountFraming, &f);
+            if (f.malformedName) return Refuse(c, method, url, *request, 400, "a header's name is malformed");
             if (f.headers > limits.maxHeaders)
                 return Refuse(c, method, url, *request, 431, "too many header fields");
             if (f.contentLengths > 1 || (f.contentLengths == 1 && !AllDigits(f.contentLength)))
@@ -212,8 +225,15 @@ struct HttpEngine::State {
             // Small answers go out at once, not after the kernel's wait for more to send.
             int one = 1;
             if (connection.fd >= 0) setsockopt(connection.fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            const bool exempted = exempt && exempt(connection.address);
             std::lock_guard lock(mutex);
-            ++perAddress[connection.address];
+            // Admit() turns most away before they cost anything; this count, taken under the lock, is the
+            // exact one when several threads accept at once.
+            if (++perAddress[connection.address] > limits.maxConnectionsPerAddress && !exempted &&
+                connection.fd >= 0) {
+                shutdown(connection.fd, SHUT_RDWR);
+                connection.cut = true;
+            }
             connections.emplace(c, std::move(connection));
         } else {
             // The library closes the socket after this returns: the sweeper, which takes the same lock,

@@ -15,7 +15,10 @@ using engine::SqliteStatement;
 
 class SqliteStore final : public ServerStore {
 public:
-    explicit SqliteStore(std::unique_ptr<engine::SqliteDatabase> database) : database(std::move(database)) {}
+    SqliteStore(std::unique_ptr<engine::SqliteDatabase> database,
+                std::unique_ptr<engine::SqliteDatabase> reader,
+                std::unique_ptr<engine::SqliteDatabase> counts)
+        : database(std::move(database)), reader(std::move(reader)), counts(std::move(counts)) {}
 
     engine::Result<Identity> CreateIdentity() override {
         Identity identity{RandomHex(16), RandomHex(32)};
@@ -31,16 +34,16 @@ public:
     }
 
     engine::Result<std::optional<std::string>> PlayerForToken(const std::string& token) override {
-        std::lock_guard lock(mutex);
-        auto query = database->Prepare("SELECT player_id FROM identities WHERE token_sha256 = ?");
-        if (!query || !query->Bind(1, Sha256Hex(token))) return Failure("cannot look up a token");
+        std::lock_guard lock(readMutex);
+        auto query = reader->Prepare("SELECT player_id FROM identities WHERE token_sha256 = ?");
+        if (!query || !query->Bind(1, Sha256Hex(token))) return Failure(*reader, "cannot look up a token");
         switch (query->Next()) {
             case SqliteStatement::Step::Row:
                 return std::optional<std::string>(std::string(query->TextAt(0)));
             case SqliteStatement::Step::Done:
                 return std::optional<std::string>();
             default:
-                return Failure("cannot look up a token");
+                return Failure(*reader, "cannot look up a token");
         }
     }
 
@@ -87,15 +90,15 @@ public:
     }
 
     engine::Result<Usage> CountUse(const std::string& key, int64_t windowStart, int64_t bytes) override {
-        std::lock_guard lock(mutex);
-        auto upsert = database->Prepare(
+        std::lock_guard lock(countMutex);
+        auto upsert = counts->Prepare(
             "INSERT INTO quotas (key, slot, hits, bytes) VALUES (?, ?, 1, ?) ON CONFLICT (key, slot) DO "
             "UPDATE SET hits = quotas.hits + 1, bytes = quotas.bytes + excluded.bytes RETURNING hits, bytes");
         if (!upsert || !upsert->Bind(1, key) || !upsert->Bind(2, windowStart) || !upsert->Bind(3, bytes) ||
             upsert->Next() != SqliteStatement::Step::Row)
-            return Failure("cannot count a quota");
+            return Failure(*counts, "cannot count a quota");
         Usage usage{upsert->IntegerAt(0), upsert->IntegerAt(1)};
-        if (upsert->Next() != SqliteStatement::Step::Done) return Failure("cannot count a quota");
+        if (upsert->Next() != SqliteStatement::Step::Done) return Failure(*counts, "cannot count a quota");
         return usage;
     }
 
@@ -120,9 +123,10 @@ public:
                 return Failure("cannot delete the oldest events");
             deleted += Changes();
         }
-        auto windows = database->Prepare("DELETE FROM quotas WHERE slot < ?");
+        std::lock_guard countLock(countMutex);
+        auto windows = counts->Prepare("DELETE FROM quotas WHERE slot < ?");
         if (!windows || !windows->Bind(1, windowsBefore) || windows->Next() != SqliteStatement::Step::Done)
-            return Failure("cannot delete old quota counts");
+            return Failure(*counts, "cannot delete old quota counts");
         return deleted;
     }
 
@@ -136,15 +140,25 @@ public:
     }
 
 private:
-    Error Failure(const std::string& what) { return Error{what + ": " + database->ErrorMessage()}; }
+    Error Failure(const std::string& what) { return Failure(*database, what); }
+    static Error Failure(engine::SqliteDatabase& db, const std::string& what) {
+        return Error{what + ": " + db.ErrorMessage()};
+    }
 
     int64_t Changes() {
         auto changes = database->Prepare("SELECT changes()");
         return changes && changes->Next() == SqliteStatement::Step::Row ? changes->IntegerAt(0) : 0;
     }
 
+    // Writes go through one connection in turn; token checks read beside them (the file is in WAL mode),
+    // and quota counts, which matter only to this process and the current window, live in memory, so
+    // neither waits for a write's flush to disk.
     std::mutex mutex;
     std::unique_ptr<engine::SqliteDatabase> database;
+    std::mutex readMutex;
+    std::unique_ptr<engine::SqliteDatabase> reader;
+    std::mutex countMutex;
+    std::unique_ptr<engine::SqliteDatabase> counts;
 };
 
 bool HasColumn(engine::SqliteDatabase& db, const std::string& table, const std::string& column) {
@@ -182,12 +196,19 @@ engine::Result<std::unique_ptr<ServerStore>> OpenSqliteStore(const StoreOptions&
              db.Execute(
                  "UPDATE events SET bytes = length(session) + length(name) + length(time) + "
                  "length(params) + coalesce(length(event_id), 0)");
-    ok = ok && db.Execute("CREATE INDEX IF NOT EXISTS events_received ON events (received)") &&
-         db.Execute(
-             "CREATE TABLE IF NOT EXISTS quotas (key TEXT NOT NULL, slot INTEGER NOT NULL, hits INTEGER "
-             "NOT NULL, bytes INTEGER NOT NULL, PRIMARY KEY (key, slot))");
+    ok = ok && db.Execute("CREATE INDEX IF NOT EXISTS events_received ON events (received)");
     if (!ok) return Error{"cannot prepare " + file.string() + ": " + db.ErrorMessage()};
-    return std::unique_ptr<ServerStore>(new SqliteStore(std::move(opened.database)));
+    auto reader = engine::SqliteDatabase::Open(file, engine::SqliteDatabase::Mode::ReadWrite);
+    if (!reader.database) return Error{"cannot open " + file.string() + ": " + reader.errorMessage};
+    reader.database->SetBusyTimeout(options.busyMilliseconds);
+    auto counts = engine::SqliteDatabase::Open(":memory:", engine::SqliteDatabase::Mode::ReadWriteCreate);
+    if (!counts.database || !counts.database->Execute(
+                                "CREATE TABLE quotas (key TEXT NOT NULL, slot INTEGER NOT NULL, hits INTEGER "
+                                "NOT NULL, bytes INTEGER NOT NULL, PRIMARY KEY (key, slot))"))
+        return Error{"cannot make the quota counts: " +
+                     (counts.database ? counts.database->ErrorMessage() : counts.errorMessage)};
+    return std::unique_ptr<ServerStore>(
+        new SqliteStore(std::move(opened.database), std::move(reader.database), std::move(counts.database)));
 }
 
 bool IsPostgresAddress(const std::string& database) {

@@ -70,15 +70,15 @@ std::array<std::uint8_t, 4> Prefshelper::byteBlock{};
 // ---- Bools and 64-bit integers ----
 
 bool Prefshelper::SetBool(std::string_view name, bool value) {
-    return engine::UserSettings::SetInt(name, value ? 1 : 0);
+    return engine::UserSettings::SetBool(name, value);
 }
 
 bool Prefshelper::GetBool(std::string_view name) {
-    return engine::UserSettings::GetInt(name, 0) == 1;
+    return engine::UserSettings::GetBool(name);
 }
 
 bool Prefshelper::GetBool(std::string_view name, bool defaultValue) {
-    return engine::UserSettings::GetInt(name, defaultValue ? 1 : 0) == 1;
+    return engine::UserSettings::GetBool(name, defaultValue);
 }
 
 void Prefshelper::SetLong(std::string_view key, std::int64_t value) {

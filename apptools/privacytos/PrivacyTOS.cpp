@@ -115,12 +115,12 @@ bool PrivacyTOS::_IsPrivacyTOSViewerActive() const {
 }
 
 bool PrivacyTOS::_WasConsentAccpeted() const {
-    return engine::UserSettings::GetInt(prefsConsentSavedVar, 0) == 1;
+    return engine::UserSettings::GetBool(prefsConsentSavedVar);
 }
 
 void PrivacyTOS::_AcceptPrivacyTOS() {
     // The store commits it with its next save; a refused write is logged by the store itself.
-    (void)engine::UserSettings::SetInt(prefsConsentSavedVar, 1);
+    (void)engine::UserSettings::SetBool(prefsConsentSavedVar, true);
     CallAll(onAcceptedConsent);
 }
 

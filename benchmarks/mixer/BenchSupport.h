@@ -45,6 +45,28 @@ double SecondsPerBlock(int blocks, F render) {
 // The value at or below which a share `p` of `v` lies; -1 for no values.
 double Percentile(std::vector<double> v, double p);
 
+// Timing figures come from this many samples at least, with the median beside the 99th percentile.
+constexpr int TimedSamples = 1000;
+struct Spread {
+    double p50 = 0;
+    double p99 = 0;
+};
+
+// Times `samples` calls of `pass` (after a few untimed ones) and gives the nanoseconds per unit of work
+// (`units` per pass) at the median and the 99th percentile.
+template <typename F>
+Spread TimedPasses(F pass, double units, int samples = TimedSamples) {
+    for (int i = 0; i < 20; ++i) pass();
+    std::vector<double> ns;
+    ns.reserve(static_cast<size_t>(samples));
+    for (int i = 0; i < samples; ++i) {
+        const auto start = Clock::now();
+        pass();
+        ns.push_back(std::chrono::duration<double, std::nano>(Clock::now() - start).count() / units);
+    }
+    return {Percentile(ns, 0.5), Percentile(ns, 0.99)};
+}
+
 // SDL_mixer on the same settings (48 kHz float stereo, `bufferFrames`), with its own hold on SDL's audio
 // subsystem.
 class SdlMixer {

@@ -1,16 +1,22 @@
 // Mixing where it hurts: 64 voices, each reading a clip of its own (as 16 different drums and their
 // cymbals do), so that the samples come from memory rather than from a cache that one shared clip
-// stays in; at the recorded rate and resampled (the pool's rates from 0.5 to 2); beside a plain loop
-// that only sums the same samples into the same buffer, measured in the same run as the floor.
+// stays in; at the recorded rate and resampled (the pool's rates from 0.5 to 2); beside the floor, the
+// fastest summing loop this machine allows over the same samples into the same buffer (eight voices a
+// pass, with AVX2 where the processor has it), measured in the same run. Each figure is the median of
+// 1,000 timed passes of a few blocks each, with the 99th percentile beside it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdlib>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 #include <string>
 #include <vector>
 
 #include "benchmarks/mixer/BenchSupport.h"
 #include "platform/mixer/AudioEngine.h"
+#include "platform/mixer/MixKernels.h"
 #include "platform/mixer/SamplePool.h"
 
 namespace engine::audiobench {
@@ -18,7 +24,8 @@ namespace {
 
 constexpr int Voices = 64;
 constexpr int Block = 128;
-constexpr int Blocks = 2000;
+// Blocks in one timed pass; the figures come from TimedSamples passes.
+constexpr int BlocksPerPass = 4;
 
 // Two seconds of stereo noise per voice: 48 MB in all, far more than any cache.
 const std::vector<std::string>& DistinctClips() {
@@ -54,46 +61,76 @@ struct DistinctVoices {
         if (audio->ActiveVoices() != Voices) std::abort();
     }
 
-    double NsPerVoiceFrame() {
-        return SecondsPerBlock(Blocks, [&] { audio->RenderFrames(Block); }) * 1e9 / (double{Voices} * Block);
+    Spread NsPerVoiceFrame() {
+        return TimedPasses([&] { audio->RenderFrames(Block * BlocksPerPass); },
+                           double{Voices} * Block * BlocksPerPass);
     }
 };
 
-// The floor: each voice's samples added into the block, nothing else.
-double FloorNsPerVoiceFrame(const std::vector<std::shared_ptr<const AudioClip>>& clips) {
+// Sums eight sources into the block in one pass: each output sample is read and written once for all
+// eight. The loops any compiler builds, or AVX2 where the processor has it.
+void SumEightPlain(float* block, const float* const* s) {
+    for (int i = 0; i < 2 * Block; ++i)
+        block[i] += ((s[0][i] + s[1][i]) + (s[2][i] + s[3][i])) + ((s[4][i] + s[5][i]) + (s[6][i] + s[7][i]));
+}
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) void SumEightAvx2(float* block, const float* const* s) {
+    for (int i = 0; i < 2 * Block; i += 8) {
+        const __m256 a = _mm256_add_ps(_mm256_loadu_ps(s[0] + i), _mm256_loadu_ps(s[1] + i));
+        const __m256 b = _mm256_add_ps(_mm256_loadu_ps(s[2] + i), _mm256_loadu_ps(s[3] + i));
+        const __m256 c = _mm256_add_ps(_mm256_loadu_ps(s[4] + i), _mm256_loadu_ps(s[5] + i));
+        const __m256 d = _mm256_add_ps(_mm256_loadu_ps(s[6] + i), _mm256_loadu_ps(s[7] + i));
+        const __m256 sum = _mm256_add_ps(_mm256_add_ps(a, b), _mm256_add_ps(c, d));
+        _mm256_storeu_ps(block + i, _mm256_add_ps(_mm256_loadu_ps(block + i), sum));
+    }
+}
+#endif
+
+// The floor: each voice's samples added into the block, nothing else, eight voices a pass.
+Spread FloorNsPerVoiceFrame(const std::vector<std::shared_ptr<const AudioClip>>& clips) {
+    auto sum = &SumEightPlain;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) sum = &SumEightAvx2;
+#endif
     std::vector<float> block(2 * Block);
     std::vector<size_t> position(clips.size());
     for (size_t v = 0; v < clips.size(); ++v) position[v] = v * Block;
     const auto render = [&] {
-        std::fill(block.begin(), block.end(), 0.0f);
-        for (size_t v = 0; v < clips.size(); ++v) {
-            const AudioClip& clip = *clips[v];
-            if (position[v] + Block > static_cast<size_t>(clip.Frames())) position[v] = 0;
-            const float* source = clip.Data() + 2 * position[v];
-            for (int i = 0; i < 2 * Block; ++i) block[static_cast<size_t>(i)] += source[i];
-            position[v] += Block;
+        for (int b = 0; b < BlocksPerPass; ++b) {
+            std::fill(block.begin(), block.end(), 0.0f);
+            for (size_t v = 0; v + 8 <= clips.size(); v += 8) {
+                const float* sources[8];
+                for (size_t k = 0; k < 8; ++k) {
+                    const AudioClip& clip = *clips[v + k];
+                    if (position[v + k] + Block > static_cast<size_t>(clip.Frames())) position[v + k] = 0;
+                    sources[k] = clip.Data() + 2 * position[v + k];
+                    position[v + k] += Block;
+                }
+                sum(block.data(), sources);
+            }
+            benchmark::DoNotOptimize(block.data());
+            benchmark::ClobberMemory();
         }
-        benchmark::DoNotOptimize(block.data());
-        benchmark::ClobberMemory();
     };
-    return SecondsPerBlock(Blocks, render) * 1e9 / (double{Voices} * Block);
+    return TimedPasses(render, double{Voices} * Block * BlocksPerPass);
 }
 
 void DistinctMixCost(benchmark::State& state) {
     for (auto _ : state) {
         DistinctVoices recorded(false), resampled(true);
-        // Taking turns, the best of each: a busy moment of the machine falls on all three alike.
-        double floor = 1e9, distinct = 1e9, shifted = 1e9;
-        for (int round = 0; round < 5; ++round) {
-            floor = std::min(floor, FloorNsPerVoiceFrame(recorded.clips));
-            distinct = std::min(distinct, recorded.NsPerVoiceFrame());
-            shifted = std::min(shifted, resampled.NsPerVoiceFrame());
-        }
-        state.counters["mix_floor_ns_per_voice_frame"] = floor;
-        state.counters["mix_ns_per_voice_frame_distinct"] = distinct;
-        state.counters["mix_ns_per_voice_frame_resampled"] = shifted;
-        state.counters["mix_distinct_over_floor"] = distinct / floor;
-        state.counters["mix_resampled_over_distinct"] = shifted / distinct;
+        const Spread floor = FloorNsPerVoiceFrame(recorded.clips);
+        const Spread distinct = recorded.NsPerVoiceFrame();
+        const Spread shifted = resampled.NsPerVoiceFrame();
+        state.counters["mix_floor_ns_per_voice_frame"] = floor.p50;
+        state.counters["mix_floor_ns_per_voice_frame_p99"] = floor.p99;
+        state.counters["mix_ns_per_voice_frame_distinct"] = distinct.p50;
+        state.counters["mix_ns_per_voice_frame_distinct_p99"] = distinct.p99;
+        state.counters["mix_ns_per_voice_frame_resampled"] = shifted.p50;
+        state.counters["mix_ns_per_voice_frame_resampled_p99"] = shifted.p99;
+        state.counters["mix_distinct_over_floor"] = distinct.p50 / floor.p50;
+        state.counters["mix_resampled_over_distinct"] = shifted.p50 / distinct.p50;
+        state.SetLabel(std::string("mixer kernels: ") + MixKernelName(ActiveMixKernels()));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/cloud/AnalyticsQueue.h"
 
-#include <sstream>
+#include <algorithm>
+#include <string_view>
 
 #include "platform/base/Log.h"
 #include "platform/cloud/CloudFiles.h"
@@ -8,11 +9,21 @@
 namespace engine {
 
 AnalyticsQueue::AnalyticsQueue(std::filesystem::path fileIn) : file(std::move(fileIn)) {
-    auto text = ReadWholeFile(file);
+    std::string refused;
+    auto text = ReadWholeFile(file, maxFileBytes, refused);
+    if (!refused.empty()) {
+        LogError("Usage analytics: the event queue " + file.string() + " is not read (" + refused +
+                 "); starting an empty one");
+        Write();
+        return;
+    }
     if (!text) return;
-    std::istringstream lines(*text);
-    std::string line;
-    while (std::getline(lines, line)) {
+    std::string_view rest = *text;
+    while (!rest.empty()) {
+        const std::size_t end = std::min(rest.find('\n'), rest.size());
+        const std::string_view line = rest.substr(0, end);
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+        if (line.size() >= maxEventBytes) continue;
         auto event = ParseJsonObject(line);
         if (event) events.push_back(std::move(event.Value()));
     }
@@ -21,6 +32,11 @@ AnalyticsQueue::AnalyticsQueue(std::filesystem::path fileIn) : file(std::move(fi
 
 void AnalyticsQueue::Push(Json event) {
     const std::string line = event.dump() + "\n";
+    if (line.size() > maxEventBytes) {
+        LogError("Usage analytics: an event of " + std::to_string(line.size()) +
+                 " bytes is over the limit of " + std::to_string(maxEventBytes) + " and is not queued");
+        return;
+    }
     events.push_back(std::move(event));
     if (events.size() > maxEvents) {
         Trim();

@@ -16,8 +16,14 @@ namespace engine {
 class AnalyticsQueue {
 public:
     static constexpr std::size_t maxEvents = 1000;
+    // The longest line an event may take in the file; a longer event is not queued.
+    static constexpr std::size_t maxEventBytes = 4096;
+    // No queue the app writes is longer than this.
+    static constexpr std::size_t maxFileBytes = maxEvents * maxEventBytes;
 
-    // Reads what an earlier run left; lines that are not events are dropped.
+    // Reads what an earlier run left; lines that are not events, or longer than any event, are dropped.
+    // Anything but a regular file within maxFileBytes is not read (nor waited on) and is replaced by an
+    // empty queue.
     explicit AnalyticsQueue(std::filesystem::path file);
 
     void Push(Json event);

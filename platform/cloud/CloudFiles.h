@@ -2,6 +2,7 @@
 // crash leaves the old file or the new one, and created readable only by the user.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -9,12 +10,17 @@
 
 namespace engine {
 
-std::optional<std::string> ReadWholeFile(const std::filesystem::path& file);
+// The file's contents when it is a regular file of at most `maxBytes`. Nothing when it is missing, and
+// nothing with the reason in `refused` when something else is there (a pipe or a device, which would
+// block or never end, a folder) or it is larger than the bound; reading never blocks on what it finds.
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& file, std::size_t maxBytes,
+                                         std::string& refused);
 // Makes the folder (owner-only) if needed. False when the file could not be written. A durable write
 // reaches the disk before the rename; others may be lost in a crash (never half-written).
 [[nodiscard]] bool WritePrivateFile(const std::filesystem::path& file, std::string_view contents,
                                     bool durable = true);
-// Adds to the end of the file, made owner-only if it is new.
+// Adds to the end of the file, made owner-only if it is new. False, without blocking, when the path
+// names something other than a regular file.
 [[nodiscard]] bool AppendPrivateFile(const std::filesystem::path& file, std::string_view contents);
 
 }  // namespace engine

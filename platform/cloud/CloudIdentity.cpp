@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/base/Log.h"
 #include "platform/cloud/CloudFiles.h"
 #include "platform/json/JsonReader.h"
 
@@ -21,7 +22,10 @@ bool CloudIdentity::IsWellFormed() const {
 }
 
 std::optional<CloudIdentity> CloudIdentity::Load(const std::filesystem::path& file) {
-    auto text = ReadWholeFile(file);
+    std::string refused;
+    auto text = ReadWholeFile(file, maxFileBytes, refused);
+    if (!refused.empty())
+        LogError("The identity file " + file.string() + " is not read (" + refused + "); signing in anew");
     if (!text) return std::nullopt;
     auto parsed = ParseJsonObject(*text);
     if (!parsed) return std::nullopt;

@@ -5,6 +5,7 @@
 #include "platform/cloud/CloudFiles.h"
 #include "platform/cloud/CloudServices.h"
 #include "platform/time/RoutineScheduler.h"
+#include "platform/web/WebLimits.h"
 #include "platform/web/WebRequest.h"
 
 namespace engine {
@@ -92,7 +93,14 @@ Routine RemoteConfigService::Fetch(Json body) {
     }
     if (response.origin != ConfigOrigin::Remote) {
         LogInfo("Remote configuration not fetched (" + why + ")");
-        auto cached = cloud.StateFolder().empty() ? std::nullopt : ReadWholeFile(CacheFile());
+        std::optional<std::string> cached;
+        if (!cloud.StateFolder().empty()) {
+            std::string refused;
+            cached = ReadWholeFile(CacheFile(), WebLimits{}.maxBodyBytes, refused);
+            if (!refused.empty())
+                LogError("Remote configuration: the cache " + CacheFile().string() + " is not read (" +
+                         refused + ")");
+        }
         auto cachedValues = cached ? ValuesIn(*cached) : std::nullopt;
         if (cachedValues) {
             values = std::move(*cachedValues);

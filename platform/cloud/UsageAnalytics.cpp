@@ -1,6 +1,8 @@
 #include "platform/cloud/UsageAnalytics.h"
 
+#include <algorithm>
 #include <ctime>
+#include <optional>
 #include <random>
 
 #include "platform/base/Log.h"
@@ -45,6 +47,13 @@ const char* OperatingSystem() {
 }
 
 }  // namespace
+
+std::optional<float> UsageAnalytics::RetryAfterSeconds(const std::string& header) {
+    if (header.empty() || header.size() > 9 ||
+        !std::all_of(header.begin(), header.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;  // also a date: the usual back-off is as good
+    return std::min(static_cast<float>(std::stol(header)), longestRetryAfterSeconds);
+}
 
 std::filesystem::path UsageAnalytics::QueueFile() const {
     return cloud.StateFolder() / "analytics-queue.jsonl";
@@ -115,6 +124,19 @@ Routine UsageAnalytics::Send() {
         } else if (kind == WebResultKind::Success) {
             queue->DropFront(batch.size());
             retry = firstRetrySeconds;
+        } else if (kind == WebResultKind::ProtocolError && (status == 429 || status == 503)) {
+            // The services are past a quota or busy: the batch waits for the time they ask (bounded), and
+            // later refusals back off from there.
+            const std::optional<float> asked = RetryAfterSeconds(request.RetryAfter());
+            LogInfo("Usage events not sent yet: " + request.ErrorText() +
+                    (asked ? "; waiting " + std::to_string(static_cast<int>(*asked)) + " s as asked" : ""));
+            request.Release();
+            if (asked) {
+                co_await WaitSeconds(*asked);
+                retry = std::min(retry * 2, lastRetrySeconds);
+            } else {
+                co_await backOff();
+            }
         } else if (kind == WebResultKind::ProtocolError && status >= 400 && status < 500) {
             // The services will never take this batch: sending it again would only block the ones after.
             LogError("Usage events refused: " + request.ErrorText() + ": " + QuoteForLog(request.Text()));

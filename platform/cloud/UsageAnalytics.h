@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/cloud/AnalyticsQueue.h"
@@ -21,6 +22,8 @@ public:
     // Waits after a failed send, doubling from the first to the last, in seconds of frame time.
     static constexpr float firstRetrySeconds = 30;
     static constexpr float lastRetrySeconds = 600;
+    // A 429 or 503 keeps its batch and waits the seconds its Retry-After asks, but never longer than this.
+    static constexpr float longestRetryAfterSeconds = 600;
 
     explicit UsageAnalytics(CloudServices& cloud) : cloud(cloud) {}
 
@@ -34,6 +37,10 @@ public:
 
     std::filesystem::path QueueFile() const;
     std::size_t Queued() const { return queue ? queue->Size() : 0; }
+
+    // The seconds a Retry-After header asks for, at most longestRetryAfterSeconds; none for a date or
+    // anything that is not a whole number of seconds.
+    static std::optional<float> RetryAfterSeconds(const std::string& header);
 
 private:
     Routine Send();

@@ -158,6 +158,17 @@ Result<InputScript> InputScript::Parse(std::string_view text) {
                 return fail(note ? "the velocity must be a whole number from 0 to 127"
                                  : "the value must be a whole number from 0 to 127");
         }
+        if (kind == "resize") {
+            known = true;
+            if (w.size() != 4) return fail("expected FRAME resize WIDTH HEIGHT");
+            e.event.type = T::Resize;
+            int width = 0, height = 0;
+            if (!Number(w[2], width) || !Number(w[3], height) || width < 1 || height < 1 || width > 16384 ||
+                height > 16384)
+                return fail("the width and height must be whole numbers of pixels from 1 to 16384");
+            e.event.x = static_cast<float>(width);
+            e.event.y = static_cast<float>(height);
+        }
         if (!known) return fail("unknown event kind");
         script.events.push_back(e);
         if (end == text.size()) break;

@@ -1,180 +1,157 @@
-// The inner loops of the mixer.
+// The mixer's loops in each form, and the choice between them.
 #include "platform/mixer/MixKernels.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#if defined(__x86_64__) || defined(__i386__)
+#define PV_MIX_X86 1
+#include <immintrin.h>
+#else
+#define PV_MIX_X86 0
 #endif
 
 namespace engine {
+
+namespace plain {
+#define PV_MIX_VECTOR 0
+#include "platform/mixer/MixKernelLoops.h"  // NOLINT(bugprone-suspicious-include)
+#undef PV_MIX_VECTOR
+}  // namespace plain
+
+#if PV_MIX_X86
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("sse2"))), apply_to = function)
+#elif defined(__GNUC__)
+#pragma GCC push_options
+#pragma GCC target("sse2")
+#endif
+namespace sse2 {
+#define PV_MIX_VECTOR 4
+#include "platform/mixer/MixKernelLoops.h"  // NOLINT(bugprone-suspicious-include)
+#undef PV_MIX_VECTOR
+}  // namespace sse2
+#if defined(__clang__)
+#pragma clang attribute pop
+#elif defined(__GNUC__)
+#pragma GCC pop_options
+#endif
+
+// AVX2 without FMA: a fused multiply-add would round differently from the other forms.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#elif defined(__GNUC__)
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+namespace avx2 {
+#define PV_MIX_VECTOR 8
+#include "platform/mixer/MixKernelLoops.h"  // NOLINT(bugprone-suspicious-include)
+#undef PV_MIX_VECTOR
+}  // namespace avx2
+#if defined(__clang__)
+#pragma clang attribute pop
+#elif defined(__GNUC__)
+#pragma GCC pop_options
+#endif
+#endif
+
 namespace {
 
-// Stereo source at constant gains: the interleaved samples are treated as a flat array and processed
-// four at a time against the gain pattern L R L R, which maps onto one vector multiply-add.
-void MixStereoConstant(float* __restrict out, const float* __restrict source, int frames, float gl,
-                       float gr) {
-    const float pattern[4] = {gl, gr, gl, gr};
-    const int samples = frames * 2;
-    int i = 0;
-    for (; i + 16 <= samples; i += 16) {
-        for (int k = 0; k < 16; ++k) out[i + k] += pattern[k & 3] * source[i + k];
-    }
-    for (; i + 4 <= samples; i += 4) {
-        for (int k = 0; k < 4; ++k) out[i + k] += pattern[k] * source[i + k];
-    }
-    for (; i < samples; i += 2) {
-        out[i] += gl * source[i];
-        out[i + 1] += gr * source[i + 1];
-    }
-}
-
-// Mono source at constant gains: each source sample feeds both output channels.
-void MixMonoConstant(float* __restrict out, const float* __restrict source, int frames, float gl, float gr) {
-    int f = 0;
-    for (; f + 4 <= frames; f += 4) {
-        for (int k = 0; k < 4; ++k) {
-            out[2 * (f + k)] += gl * source[f + k];
-            out[2 * (f + k) + 1] += gr * source[f + k];
-        }
-    }
-    for (; f < frames; ++f) {
-        out[2 * f] += gl * source[f];
-        out[2 * f + 1] += gr * source[f];
-    }
-}
-
-void MixStereoRamp(float* __restrict out, const float* __restrict source, int frames, float gl, float gr,
-                   float dl, float dr) {
-    for (int f = 0; f < frames; ++f) {
-        const float step = static_cast<float>(f + 1);
-        out[2 * f] += (gl + dl * step) * source[2 * f];
-        out[2 * f + 1] += (gr + dr * step) * source[2 * f + 1];
-    }
-}
-
-void MixMonoRamp(float* __restrict out, const float* __restrict source, int frames, float gl, float gr,
-                 float dl, float dr) {
-    for (int f = 0; f < frames; ++f) {
-        const float step = static_cast<float>(f + 1);
-        out[2 * f] += (gl + dl * step) * source[f];
-        out[2 * f + 1] += (gr + dr * step) * source[f];
-    }
-}
-
-constexpr float FractionScale = 1.0f / 4294967296.0f;
-
-#if defined(__SSE2__)
-// The resampling loops, two output frames at a time in one vector (L R L R). A source frame and the one
-// after it are read with one load; the fractions of the two positions run as 32-bit integers, which wrap
-// exactly as the fixed-point positions' fractions do, and their top 24 bits become the blend factors.
-// The gains run as a vector too, so a ramp costs one more add. Each returns the frames it mixed (an even
-// number); the caller mixes the rest.
-
-// Frame pairs' fractions [f0 f0 f1 f1] and the blend factors they give.
-inline __m128i PairFractions(uint64_t position, uint64_t step) {
-    const auto f0 = static_cast<int32_t>(static_cast<uint32_t>(position));
-    const auto f1 = static_cast<int32_t>(static_cast<uint32_t>(position + step));
-    return _mm_set_epi32(f1, f1, f0, f0);
-}
-inline __m128 BlendFactors(__m128i fractions) {
-    return _mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(fractions, 8)), _mm_set1_ps(1.0f / 16777216.0f));
-}
-
-int InterpolateStereoPairs(float* __restrict out, const float* __restrict source, int frames,
-                           uint64_t position, uint64_t step, float gl, float gr, float dl, float dr) {
-    const int pairs = frames / 2;
-    __m128i fractions = PairFractions(position, step);
-    const __m128i fractionStep = _mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(2 * step)));
-    __m128 gains = _mm_set_ps(gr + 2 * dr, gl + 2 * dl, gr + dr, gl + dl);
-    const __m128 gainStep = _mm_set_ps(2 * dr, 2 * dl, 2 * dr, 2 * dl);
-    for (int p = 0; p < pairs; ++p) {
-        const auto i0 = static_cast<std::size_t>(position >> 32);
-        const auto i1 = static_cast<std::size_t>((position + step) >> 32);
-        const __m128 v0 = _mm_loadu_ps(source + 2 * i0);  // frame i0 and the next: L R L R
-        const __m128 v1 = _mm_loadu_ps(source + 2 * i1);
-        const __m128 a = _mm_movelh_ps(v0, v1);  // the frames at the positions
-        const __m128 b = _mm_movehl_ps(v1, v0);  // the frames after them
-        const __m128 mixed = _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), BlendFactors(fractions)));
-        float* o = out + 4 * p;
-        _mm_storeu_ps(o, _mm_add_ps(_mm_loadu_ps(o), _mm_mul_ps(mixed, gains)));
-        fractions = _mm_add_epi32(fractions, fractionStep);
-        gains = _mm_add_ps(gains, gainStep);
-        position += 2 * step;
-    }
-    return 2 * pairs;
-}
-
-int InterpolateMonoPairs(float* __restrict out, const float* __restrict source, int frames, uint64_t position,
-                         uint64_t step, float gl, float gr, float dl, float dr) {
-    const int pairs = frames / 2;
-    __m128i fractions = PairFractions(position, step);
-    const __m128i fractionStep = _mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(2 * step)));
-    __m128 gains = _mm_set_ps(gr + 2 * dr, gl + 2 * dl, gr + dr, gl + dl);
-    const __m128 gainStep = _mm_set_ps(2 * dr, 2 * dl, 2 * dr, 2 * dl);
-    for (int p = 0; p < pairs; ++p) {
-        const auto i0 = static_cast<std::size_t>(position >> 32);
-        const auto i1 = static_cast<std::size_t>((position + step) >> 32);
-        // [s(i0) s(i0+1) s(i1) s(i1+1)]
-        const __m128 v =
-            _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(source + i0)),
-                         reinterpret_cast<const __m64*>(source + i1));
-        const __m128 a = _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 0, 0));
-        const __m128 b = _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 1, 1));
-        const __m128 mixed = _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), BlendFactors(fractions)));
-        float* o = out + 4 * p;
-        _mm_storeu_ps(o, _mm_add_ps(_mm_loadu_ps(o), _mm_mul_ps(mixed, gains)));
-        fractions = _mm_add_epi32(fractions, fractionStep);
-        gains = _mm_add_ps(gains, gainStep);
-        position += 2 * step;
-    }
-    return 2 * pairs;
-}
+const MixKernelTable* TableFor(MixKernelSet set) {
+    switch (set) {
+#if PV_MIX_X86
+        case MixKernelSet::Avx2:
+            return &avx2::Table;
+        case MixKernelSet::Sse2:
+            return &sse2::Table;
 #endif
+        default:
+            return &plain::Table;
+    }
+}
+
+MixKernelSet Best() {
+    if (MixKernelsSupported(MixKernelSet::Avx2)) return MixKernelSet::Avx2;
+    if (MixKernelsSupported(MixKernelSet::Sse2)) return MixKernelSet::Sse2;
+    return MixKernelSet::Plain;
+}
+
+// The plain form until the program has loaded (so a call from another file's start-up code is safe),
+// then the best this processor runs, before any audio thread exists; read relaxed on every call.
+constinit std::atomic<MixKernelSet> activeSet{MixKernelSet::Plain};
+constinit std::atomic<const MixKernelTable*> active{&plain::Table};
+
+const bool chosenAtLoad = [] {
+    const MixKernelSet best = Best();
+    activeSet.store(best, std::memory_order_relaxed);
+    active.store(TableFor(best), std::memory_order_relaxed);
+    return true;
+}();
 
 }  // namespace
 
+bool MixKernelsSupported(MixKernelSet set) {
+    switch (set) {
+        case MixKernelSet::Plain:
+            return true;
+#if PV_MIX_X86 && (defined(__GNUC__) || defined(__clang__))
+        case MixKernelSet::Sse2:
+            __builtin_cpu_init();
+            return __builtin_cpu_supports("sse2");
+        case MixKernelSet::Avx2:
+            __builtin_cpu_init();
+            return __builtin_cpu_supports("avx2");
+#endif
+        default:
+            return false;
+    }
+}
+
+MixKernelSet ActiveMixKernels() {
+    return activeSet.load(std::memory_order_relaxed);
+}
+
+const char* MixKernelName(MixKernelSet set) {
+    switch (set) {
+        case MixKernelSet::Avx2:
+            return "AVX2";
+        case MixKernelSet::Sse2:
+            return "SSE2";
+        default:
+            return "plain";
+    }
+}
+
+bool UseMixKernels(MixKernelSet set) {
+    if (!MixKernelsSupported(set)) return false;
+    activeSet.store(set, std::memory_order_relaxed);
+    active.store(TableFor(set), std::memory_order_relaxed);
+    return true;
+}
+
 void MixConstant(float* out, const float* source, int channels, int frames, float gainLeft, float gainRight) {
-    if (channels == 2)
-        MixStereoConstant(out, source, frames, gainLeft, gainRight);
-    else
-        MixMonoConstant(out, source, frames, gainLeft, gainRight);
+    active.load(std::memory_order_relaxed)->constant(out, source, channels, frames, gainLeft, gainRight);
 }
 
 void MixRamp(float* out, const float* source, int channels, int frames, float gainLeft, float gainRight,
              float deltaLeft, float deltaRight) {
-    if (channels == 2)
-        MixStereoRamp(out, source, frames, gainLeft, gainRight, deltaLeft, deltaRight);
-    else
-        MixMonoRamp(out, source, frames, gainLeft, gainRight, deltaLeft, deltaRight);
+    active.load(std::memory_order_relaxed)
+        ->ramp(out, source, channels, frames, gainLeft, gainRight, deltaLeft, deltaRight);
 }
 
-void MixInterpolated(float* __restrict out, const float* __restrict source, int channels, int frames,
-                     uint64_t position, uint64_t step, float gainLeft, float gainRight, float deltaLeft,
-                     float deltaRight) {
-    int f = 0;
-#if defined(__SSE2__)
-    f = channels == 2 ? InterpolateStereoPairs(out, source, frames, position, step, gainLeft, gainRight,
-                                               deltaLeft, deltaRight)
-                      : InterpolateMonoPairs(out, source, frames, position, step, gainLeft, gainRight,
-                                             deltaLeft, deltaRight);
-    position += static_cast<uint64_t>(f) * step;
-#endif
-    for (; f < frames; ++f) {
-        const auto index = static_cast<std::size_t>(position >> 32);
-        const float t = static_cast<float>(position & 0xFFFFFFFFu) * FractionScale;
-        const float gl = gainLeft + deltaLeft * static_cast<float>(f + 1);
-        const float gr = gainRight + deltaRight * static_cast<float>(f + 1);
-        if (channels == 2) {
-            const float* a = source + 2 * index;
-            out[2 * f] += gl * (a[0] + (a[2] - a[0]) * t);
-            out[2 * f + 1] += gr * (a[1] + (a[3] - a[1]) * t);
-        } else {
-            const float a = source[index];
-            const float s = a + (source[index + 1] - a) * t;
-            out[2 * f] += gl * s;
-            out[2 * f + 1] += gr * s;
-        }
-        position += step;
-    }
+void MixInterpolated(float* out, const float* source, int channels, int frames, uint64_t position,
+                     uint64_t step, float gainLeft, float gainRight, float deltaLeft, float deltaRight) {
+    active.load(std::memory_order_relaxed)
+        ->interpolated(out, source, channels, frames, position, step, gainLeft, gainRight, deltaLeft,
+                       deltaRight);
+}
+
+void MixConstantGroup(float* out, int channels, int frames, int count, const float* const* sources,
+                      const float* gainsLeft, const float* gainsRight) {
+    active.load(std::memory_order_relaxed)
+        ->group(out, channels, frames, count, sources, gainsLeft, gainsRight);
 }
 
 }  // namespace engine

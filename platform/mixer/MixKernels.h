@@ -1,6 +1,7 @@
 // The inner loops of the mixer: add one voice's samples, scaled by its gains, into an interleaved
-// stereo bus. Written as plain loops over independent elements so the compiler turns them into vector
-// instructions; nothing here branches per sample.
+// stereo bus, or several voices' at once. Each exists in a plain form that every compiler builds and,
+// on x86, in SSE2 and AVX2 forms; the best form the processor runs is chosen once, when the program
+// loads, and nothing here branches per sample.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,9 @@ namespace engine {
 
 // One output frame advances the source by `step`, in 32.32 fixed point; this is a step of 1.0.
 inline constexpr uint64_t UnitStep = uint64_t{1} << 32;
+
+// The most voices MixConstantGroup takes at once.
+inline constexpr int MixGroupMax = 8;
 
 // Adds `frames` frames of `source` (1 or 2 channels) at constant gains. Audio thread.
 void MixConstant(float* out, const float* source, int channels, int frames, float gainLeft, float gainRight);
@@ -22,5 +26,30 @@ void MixRamp(float* out, const float* source, int channels, int frames, float ga
 // inside the source. Gains move as in MixRamp (a delta of zero keeps them constant). Audio thread.
 void MixInterpolated(float* out, const float* source, int channels, int frames, uint64_t position,
                      uint64_t step, float gainLeft, float gainRight, float deltaLeft, float deltaRight);
+
+// Adds `count` (1 to MixGroupMax) sources of `channels` channels each, `frames` frames from each at
+// constant gains, in one pass over the bus: out += Σ gain_k × source_k. Audio thread.
+void MixConstantGroup(float* out, int channels, int frames, int count, const float* const* sources,
+                      const float* gainsLeft, const float* gainsRight);
+
+// The forms of the loops.
+enum class MixKernelSet { Plain, Sse2, Avx2 };
+
+// Whether this processor (and this build) runs a form.
+bool MixKernelsSupported(MixKernelSet set);
+// The form in use: the best supported, unless UseMixKernels chose another.
+MixKernelSet ActiveMixKernels();
+const char* MixKernelName(MixKernelSet set);
+// Switches to a supported form (tests, benchmarks); false, and nothing changed, for one this processor
+// cannot run. Not while an audio thread mixes.
+bool UseMixKernels(MixKernelSet set);
+
+// The table the loops are reached through; one per form.
+struct MixKernelTable {
+    void (*constant)(float*, const float*, int, int, float, float);
+    void (*ramp)(float*, const float*, int, int, float, float, float, float);
+    void (*interpolated)(float*, const float*, int, int, uint64_t, uint64_t, float, float, float, float);
+    void (*group)(float*, int, int, int, const float* const*, const float*, const float*);
+};
 
 }  // namespace engine

@@ -154,6 +154,20 @@ void Mixer::Mix(float* out, int frames) {
         std::fill(block, block + 2 * n, 0.0f);
         float* wet = reverbBus.data();
         bool anyOneShot = false;
+        // Voices that play the whole sub-block straight from their clip are summed several at a time,
+        // by bus and channel count: one pass over the bus for the group instead of one a voice. The group
+        // kernel adds in the same order and with the same roundings as one voice after another.
+        Batch batches[2][2];
+        const auto flush = [&](Batch& batch, float* bus, int channels) {
+            if (batch.count == 0) return;
+            MixConstantGroup(bus, channels, n, batch.count, batch.sources, batch.left, batch.right);
+            for (int k = 0; k < batch.count; ++k) {
+                Voice& v = voices[batch.voices[k]];
+                v.position += static_cast<uint64_t>(n) << 32;
+                v.started = true;
+            }
+            batch.count = 0;
+        };
         // Backwards, because finishing a voice moves the last entry into its place.
         for (int i = activeCount - 1; i >= 0; --i) {
             const int index = active[i];
@@ -163,8 +177,28 @@ void Mixer::Mix(float* out, int frames) {
                 std::fill(wet, wet + 2 * n, 0.0f);
                 anyOneShot = true;
             }
-            if (!MixVoice(voice, voice.pool ? block : wet, n)) Finish(index);
+            float* bus = voice.pool ? block : wet;
+            Batch* busBatches = batches[voice.pool ? 1 : 0];
+            if (Plain(voice, n)) {
+                const int channels = voice.channels == 2 ? 2 : 1;
+                // Voices reach a bus in the order of the list, whichever path mixes them, so that the
+                // sums (and their rounding) do not depend on how a block was cut.
+                flush(busBatches[2 - channels], bus, 3 - channels);
+                Batch& batch = busBatches[channels - 1];
+                const int k = batch.count++;
+                batch.voices[k] = index;
+                batch.sources[k] = voice.data + (voice.position >> 32) * voice.channels;
+                batch.left[k] = voice.gainLeft;
+                batch.right[k] = voice.gainRight;
+                if (batch.count == MixGroupMax) flush(batch, bus, channels);
+                continue;
+            }
+            flush(busBatches[0], bus, 1);
+            flush(busBatches[1], bus, 2);
+            if (!MixVoice(voice, bus, n)) Finish(index);
         }
+        for (int pool = 0; pool < 2; ++pool)
+            for (int c = 0; c < 2; ++c) flush(batches[pool][c], pool ? block : wet, c + 1);
         if (metronome.on || metronome.clickAt >= 0) MixClicks(block, n, blockStart + done);
         if (anyOneShot || reverb.Audible()) {
             if (!anyOneShot) std::fill(wet, wet + 2 * n, 0.0f);
@@ -210,6 +244,13 @@ int32_t Mixer::StartDelay(const AudioCommand& command) {
     const double latest = clock.FrameAt(callbackNs) + timing.delayFrames + blockLength;
     if (static_cast<double>(place) > latest || offset > INT32_MAX) return 0;
     return static_cast<int32_t>(offset);
+}
+
+bool Mixer::Plain(const Voice& v, int frames) {
+    // Recorded rate on a whole source frame, steady gains, sounding from the first frame, and more of the
+    // clip left than the block takes (so it neither ends nor loops in it).
+    return v.step == UnitStep && (v.position & 0xFFFFFFFFu) == 0 && v.rampLeft == 0 && v.delay == 0 &&
+           !v.stopping && v.data != nullptr && static_cast<uint64_t>(v.frames) > (v.position >> 32) + frames;
 }
 
 void Mixer::Prefetch(const Voice& v, int frames) {

@@ -11,6 +11,7 @@
 #include "platform/mixer/AudioCommands.h"
 #include "platform/mixer/AudioDevice.h"
 #include "platform/mixer/DeviceClock.h"
+#include "platform/mixer/MixKernels.h"
 #include "platform/mixer/PeakLimiter.h"
 #include "platform/mixer/Reverb.h"
 #include "platform/mixer/SpscQueue.h"
@@ -113,7 +114,18 @@ private:
         int32_t delay = 0;     // silent frames before the first sample: a time-stamped start
     };
 
+    // Voices gathered to be summed in one pass.
+    struct Batch {
+        int count = 0;
+        int voices[MixGroupMax];
+        const float* sources[MixGroupMax];
+        float left[MixGroupMax];
+        float right[MixGroupMax];
+    };
+
     void Mix(float* out, int frames);
+    // Whether a voice plays all of the next `frames` frames straight from its clip at steady gains.
+    static bool Plain(const Voice& v, int frames);
     // Adds the metronome's clicks to `frames` frames of `out` that start at output frame `first`.
     void MixClicks(float* out, int frames, int64_t first);
     void SetMetronome(const AudioCommand& command);

@@ -10,7 +10,11 @@ std::unique_ptr<WavWriter> WavWriter::Create(const std::filesystem::path& path, 
     SF_INFO info{};
     info.samplerate = sampleRate;
     info.channels = 2;
-    info.format = SF_FORMAT_WAV | (format == Format::Float32 ? SF_FORMAT_FLOAT : SF_FORMAT_PCM_16);
+    // Float samples go in the extensible format (a float format chunk without its extension is what
+    // tools warn of), with the stereo channel mask; 16-bit PCM stereo is the plain format every reader
+    // takes.
+    info.format =
+        format == Format::Float32 ? SF_FORMAT_WAVEX | SF_FORMAT_FLOAT : SF_FORMAT_WAV | SF_FORMAT_PCM_16;
     SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
     if (!file) {
         error = sf_strerror(nullptr);

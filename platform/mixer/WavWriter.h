@@ -1,5 +1,7 @@
-// Writes interleaved stereo to a WAV file as it arrives: 32-bit float or 16-bit PCM. The header is
-// completed on Close, so a file that was closed is always a valid WAV.
+// Writes interleaved stereo to a WAV file as it arrives, through libsndfile: 32-bit float as extensible
+// WAV (WAVE_FORMAT_EXTENSIBLE with the float subformat and the front left and right channel mask), or
+// 16-bit PCM as plain WAV. The header is completed on Close, so a file that was closed is always a valid
+// WAV.
 #pragma once
 
 #include <filesystem>

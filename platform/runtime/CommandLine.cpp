@@ -121,7 +121,8 @@ const std::array kOptions = {
         .name = "--capture-audio",
         .argument = "PATH",
         .help = "write everything mixed as WAV at exit",
-        .readme = "everything mixed as a WAV file, written at exit (with or without `--headless`)",
+        .readme = "everything mixed as a WAV file (32-bit float stereo, extensible format), written at exit "
+                  "(with or without `--headless`)",
         .error = "--capture-audio needs a path",
         .read = ReadPath<&EngineOptions::captureAudio>,
     },

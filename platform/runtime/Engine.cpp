@@ -212,10 +212,15 @@ void Engine::Dispatch(const InputEvent& event, bool live) {
         case InputEvent::Type::Quit:
             quitRequested = true;
             break;
-        case InputEvent::Type::Resize:
+        case InputEvent::Type::Resize: {
+            // A turn moves every pad and button: pointers held across it end while the old layout
+            // still stands, so nothing stays struck and nothing sounds twice.
+            const Size now = backend->ScreenSize();
+            if ((now.w <= now.h) != view.PortraitScreen()) pointers->EndAll();
             UpdateLayout();
             redrawRequested = true;
             break;
+        }
         case InputEvent::Type::Wake:
             break;
         case InputEvent::Type::MidiNote:
@@ -281,6 +286,12 @@ int Engine::Run() {
         for (const InputEvent& e : script.EventsFor(frame, backend->ScreenSize())) {
             InputEvent timed = e;
             timed.time = SteadyClock::now();
+            if (timed.type == InputEvent::Type::Resize) {
+                // A scripted resize goes through the backend as a device's would, so the screen changes.
+                backend->PostEvent(timed);
+                DispatchUntil(Now());
+                continue;
+            }
             Dispatch(timed, true);
         }
         Step();

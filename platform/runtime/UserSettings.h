@@ -1,4 +1,5 @@
-// The persistent key-value settings of the running app (integers, floats and texts), as components
+// The persistent key-value settings of the running app (integers, floats, texts and bools kept as
+// integers), as components
 // reach them. Each call forwards to the engine's settings store; main thread only.
 #pragma once
 
@@ -16,6 +17,15 @@ std::string GetString(std::string_view key, std::string defaultValue = "");
 [[nodiscard]] bool SetInt(std::string_view key, std::int32_t value);
 [[nodiscard]] bool SetFloat(std::string_view key, float value);
 [[nodiscard]] bool SetString(std::string_view key, std::string_view value);
+// A bool is kept as the integer 1 (true) or 0 (false). It reads as true exactly when the integer under
+// the key is 1; a missing key, or one that holds no integer, reads as the default's integer.
+// Written over the integer calls, so that whatever stands in for the store keeps bools the same way.
+inline bool GetBool(std::string_view key, bool defaultValue = false) {
+    return GetInt(key, defaultValue ? 1 : 0) == 1;
+}
+[[nodiscard]] inline bool SetBool(std::string_view key, bool value) {
+    return SetInt(key, value ? 1 : 0);
+}
 void DeleteKey(std::string_view key);
 // Commits every value set so far; false (and an error in the log) when the write is refused.
 bool Save();

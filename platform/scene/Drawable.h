@@ -13,7 +13,8 @@ struct DrawSite {
     float alpha = 1;       // the animator alphas from the root down to the object
     bool clipped = false;  // drawn only inside `clip` (content of a scroll view)
     RectF clip;
-    float pixelScale = 1;  // pixels per reference unit here, animated scale included
+    float pixelScale = 1;   // pixels per reference unit here, animated scale included
+    bool portrait = false;  // the screen is portrait (width not above height)
 };
 
 class Drawable {

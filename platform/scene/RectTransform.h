@@ -2,9 +2,16 @@
 // a position and size delta in reference units, and the offsets an animator applies on top.
 #pragma once
 
+#include <optional>
+
 #include "platform/base/Geometry.h"
 
 namespace engine {
+
+// The six values that place an object in its parent; a rect may hold a second set for upright screens.
+struct RectPlacement {
+    Vec2 anchorMin, anchorMax, pivot, position, sizeDelta, keepAspect;
+};
 
 struct RectTransform {
     // Fractions of the parent's rectangle, origin top left, y downwards.
@@ -19,6 +26,10 @@ struct RectTransform {
     // aspect ratio and shrinks to fit inside the space the anchors give it, and its children are laid
     // out in design units, scaled with it. One kit drawing thus fits landscape, portrait and square.
     Vec2 keepAspect{0, 0};
+    // Where the object sits on a portrait screen (width not above height, so a square one too) when it
+    // differs from the landscape placement above; chosen afresh at every layout, so a turn or a resize
+    // moves the object at once.
+    std::optional<RectPlacement> portrait;
 
     // Written by the animator: an offset as a fraction of the parent's size, one in reference units,
     // a scale about the pivot and an alpha that multiplies down the hierarchy.
@@ -26,6 +37,11 @@ struct RectTransform {
     Vec2 animOffset{0, 0};
     float animScale = 1;
     float animAlpha = 1;
+
+    RectPlacement Landscape() const { return {anchorMin, anchorMax, pivot, position, sizeDelta, keepAspect}; }
+    RectPlacement For(bool portraitScreen) const {
+        return portraitScreen && portrait ? *portrait : Landscape();
+    }
 
     static RectTransform Stretch() {
         RectTransform r;

@@ -16,6 +16,8 @@ struct SceneContext {
     float deltaTime = 0;
     // Screen pixels per reference unit, as of the last layout.
     float pixelsPerUnit = 1;
+    // Whether the last layout was for a portrait screen (width not above height).
+    bool portraitScreen = false;
 
     // A component whose frame step counts time (a countdown, a picture shown for a moment) calls this in
     // every step while it counts, and where it starts counting: a window's loop then keeps stepping

@@ -1,5 +1,6 @@
 #include "platform/scene/SceneLoader.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -85,31 +86,55 @@ bool ReadColor(const json& v, Color& out) {
     return false;
 }
 
+// Reads the keys of one placement over `place`, which holds the values the keys leave as they are.
+Result<void> ReadPlacement(const json& v, RectPlacement& place, bool portraitAllowed) {
+    for (auto& [key, value] : v.items()) {
+        if (key == "portrait" && portraitAllowed) continue;
+        static constexpr std::string_view kKeys[] = {"anchorMin", "anchorMax", "anchor",    "pivot",
+                                                     "position",  "size",      "keepAspect"};
+        if (std::find(std::begin(kKeys), std::end(kKeys), key) == std::end(kKeys))
+            return Error{"unknown rect key \"" + key + "\""};
+        Vec2 p;
+        if (!ReadVec2(value, p)) return Error{"rect \"" + key + "\" must be [x, y]"};
+        if (key == "anchorMin")
+            place.anchorMin = p;
+        else if (key == "anchorMax")
+            place.anchorMax = p;
+        else if (key == "anchor")
+            place.anchorMin = place.anchorMax = p;
+        else if (key == "pivot")
+            place.pivot = p;
+        else if (key == "position")
+            place.position = p;
+        else if (key == "size")
+            place.sizeDelta = p;
+        else
+            place.keepAspect = p;
+    }
+    return {};
+}
+
 Result<void> ReadRect(const json& v, RectTransform& rect) {
     if (v.is_string() && v.get<std::string>() == "stretch") {
         rect = RectTransform::Stretch();
         return {};
     }
     if (!v.is_object()) return Error{"\"rect\" must be \"stretch\" or an object"};
-    for (auto& [key, value] : v.items()) {
-        Vec2 p;
-        if (!ReadVec2(value, p)) return Error{"rect \"" + key + "\" must be [x, y]"};
-        if (key == "anchorMin")
-            rect.anchorMin = p;
-        else if (key == "anchorMax")
-            rect.anchorMax = p;
-        else if (key == "anchor")
-            rect.anchorMin = rect.anchorMax = p;
-        else if (key == "pivot")
-            rect.pivot = p;
-        else if (key == "position")
-            rect.position = p;
-        else if (key == "size")
-            rect.sizeDelta = p;
-        else if (key == "keepAspect")
-            rect.keepAspect = p;
-        else
-            return Error{"unknown rect key \"" + key + "\""};
+    RectPlacement landscape = rect.Landscape();
+    if (auto r = ReadPlacement(v, landscape, true); !r) return r;
+    rect.anchorMin = landscape.anchorMin;
+    rect.anchorMax = landscape.anchorMax;
+    rect.pivot = landscape.pivot;
+    rect.position = landscape.position;
+    rect.sizeDelta = landscape.sizeDelta;
+    rect.keepAspect = landscape.keepAspect;
+    // An upright placement starts from the landscape one and changes only what it names.
+    if (auto portrait = v.find("portrait"); portrait != v.end()) {
+        if (!portrait->is_object()) return Error{"rect \"portrait\" must be an object of rect keys"};
+        RectPlacement upright = landscape;
+        if (auto r = ReadPlacement(*portrait, upright, false); !r)
+            return Error{"rect \"portrait\": " + r.ErrorText()};
+        rect.portrait = upright;
     }
     return {};
 }

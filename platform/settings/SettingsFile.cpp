@@ -18,6 +18,11 @@ namespace {
 
 constexpr const char* createTable =
     "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, kind TEXT NOT NULL, value NOT NULL)";
+// The table's definition as SQLite keeps it once the statement above has made it.
+constexpr std::string_view storedTable =
+    "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, kind TEXT NOT NULL, value NOT NULL)";
+// The only other object of a store: the index SQLite makes for the primary key.
+constexpr std::string_view keyIndex = "sqlite_autoindex_prefs_1";
 
 // A statement that waits for another process's lock longer than this fails instead, so a frame is
 // never held up for long.
@@ -116,6 +121,20 @@ SettingsFile::OpenResult SettingsFile::Open(const std::filesystem::path& path) {
         return result;
     }
 
+    // The store keeps a rollback journal and never a write-ahead log, so a log beside the file was left
+    // by another database; opened, SQLite would play it into the file. The file is judged not a store
+    // before SQLite can read the log, and is moved aside with it.
+    std::filesystem::path writeAheadLog = path;
+    writeAheadLog += "-wal";
+    std::error_code logError;
+    if (std::filesystem::exists(status) &&
+        std::filesystem::exists(std::filesystem::symlink_status(writeAheadLog, logError))) {
+        result.status = Status::NotAStore;
+        result.reason = "a write-ahead log another database left lies beside it";
+        result.identity = IdentityOf(path);
+        return result;
+    }
+
     auto opened = SqliteDatabase::Open(path, SqliteDatabase::Mode::ReadWriteCreate);
     if (!opened.database) {
         result.reason = opened.errorMessage;
@@ -171,12 +190,14 @@ SettingsFile::OpenResult SettingsFile::Open(const std::filesystem::path& path) {
             (void)db.Execute("PRAGMA synchronous=FULL");
         }
 
-        auto table = db.Prepare("SELECT type FROM sqlite_master WHERE name = ?1");
+        auto table = db.Prepare("SELECT type, sql FROM sqlite_master WHERE name = ?1");
         if (!table || !table->Bind(1, std::string_view("prefs"))) return failed("cannot read its tables");
         bool hasTable = false;
         switch (table->Next()) {
             case SqliteStatement::Step::Row:
                 if (table->TextAt(0) != "table") return notAStore("its prefs is not a table");
+                // Constraints, defaults or another storage would change what a save does.
+                if (table->TextAt(1) != storedTable) return notAStore("its prefs table is defined otherwise");
                 hasTable = true;
                 break;
             case SqliteStatement::Step::Done:
@@ -185,6 +206,17 @@ SettingsFile::OpenResult SettingsFile::Open(const std::filesystem::path& path) {
                 return failed("cannot read its tables");
         }
         table.reset();
+
+        if (hasTable) {
+            // Nothing beside the table and its key's index: a trigger, another index or a view would
+            // change or remove values when the store saves, or hold what the store knows nothing of.
+            auto others = db.Prepare("SELECT count(*) FROM sqlite_master WHERE name NOT IN (?1, ?2)");
+            if (!others || !others->Bind(1, std::string_view("prefs")) || !others->Bind(2, keyIndex) ||
+                others->Next() != SqliteStatement::Step::Row)
+                return failed("cannot read its tables");
+            if (others->IntegerAt(0) != 0)
+                return notAStore("it holds triggers, indexes, views or tables besides the prefs table");
+        }
 
         if (hasTable) {
             auto columns =

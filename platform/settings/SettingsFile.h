@@ -26,7 +26,8 @@ class SettingsFile {
 public:
     enum class Status {
         Ready,        // A store, read whole; or a new or empty file, now a store.
-        NotAStore,    // Not a database, damaged, or a database of another shape.
+        NotAStore,    // Not a database, damaged, a database of another shape (any object besides the
+                      // store's table and its key's index), or with another database's log beside it.
         Unreachable,  // Could not be opened or read at all (missing rights, locked, not a regular file).
     };
 

@@ -7,6 +7,7 @@
 #include "platform/base/AssetFile.h"
 #include "platform/base/Paths.h"
 #include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/Scene.h"
 
 namespace engine {
 
@@ -14,6 +15,7 @@ void Image::Register() {
     ComponentRegistry::Global()
         .Register<Image>("Image")
         .Field("sprite", &Image::sprite)
+        .Field("portraitSprite", &Image::portraitSprite)
         .Field("color", &Image::color)
         .Field("raycastTarget", &Image::raycastTarget)
         .JsonField("alternates", [](Image& image, const nlohmann::json& v) {
@@ -47,23 +49,25 @@ void ListSprite(const Sprite& sprite, const RectF& rect, DrawList& list) {
 void Image::ListAhead(const DrawSite& site, DrawList& list) const {
     // The alternates the image may switch to, and its own sprite while it is faded out entirely.
     for (const Sprite& alternate : alternates) ListSprite(alternate, site.rect, list);
-    if (site.alpha <= 0) ListSprite(sprite, site.rect, list);
+    if (site.alpha <= 0) ListSprite(Shown(site.portrait), site.rect, list);
 }
 
 void Image::Draw(const DrawSite& site, DrawList& list) const {
     DrawCommand cmd;
-    cmd.kind = sprite.Empty() ? DrawCommand::Kind::Fill : DrawCommand::Kind::Sprite;
+    const Sprite& shown = Shown(site.portrait);
+    cmd.kind = shown.Empty() ? DrawCommand::Kind::Fill : DrawCommand::Kind::Sprite;
     cmd.rect = site.rect;
     cmd.color = color * stateTint;
     cmd.color.a *= site.alpha;
-    cmd.sprite = sprite.path;
+    cmd.sprite = shown.path;
     cmd.clipped = site.clipped;
     cmd.clip = site.clip;
     if (cmd.color.a > 0) list.commands.push_back(cmd);
 }
 
 void Image::Dump(nlohmann::json& entry) const {
-    if (!sprite.Empty()) entry["sprite"] = sprite.path;
+    const Sprite& shown = Shown(Object().OwnerScene().Context().portraitScreen);
+    if (!shown.Empty()) entry["sprite"] = shown.path;
     entry["color"] = nlohmann::json::array({color.r, color.g, color.b, color.a});
 }
 

@@ -14,6 +14,8 @@ namespace engine {
 class Image : public Component, public Drawable, public Dumpable {
 public:
     Sprite sprite;
+    // The picture drawn instead of `sprite` on a portrait screen, when set (a kit's upright background).
+    Sprite portraitSprite;
     Color color = Color::White();
     bool raycastTarget = true;
     // Sprites the image may be switched to (a pad's struck picture). They are never drawn for this, but
@@ -26,6 +28,10 @@ public:
     void ListAhead(const DrawSite& site, DrawList& list) const override;
     bool CatchesPointers() const override { return raycastTarget; }
     void Dump(nlohmann::json& entry) const override;
+    // The sprite this image shows on a screen of the given orientation.
+    const Sprite& Shown(bool portraitScreen) const {
+        return portraitScreen && !portraitSprite.Empty() ? portraitSprite : sprite;
+    }
 
     static void Register();
 };

@@ -135,6 +135,31 @@ void PointerDispatcher::Release(Pointer& p, Vec2 position) {
     }
 }
 
+void PointerDispatcher::EndAll() {
+    ReleaseHeld(nullptr, false);
+    pressedSinceDrawn.clear();
+    std::vector<std::int64_t> touches;
+    for (auto& [id, p] : pointers)
+        if (id != kMouse) touches.push_back(id);
+    for (std::int64_t id : touches) {
+        auto it = pointers.find(id);
+        if (it == pointers.end()) continue;
+        Release(it->second, it->second.lastPosition);
+        ExitAll(it->second);
+        input.TouchEnded(id);
+        pointers.erase(id);
+    }
+    if (auto mouse = pointers.find(kMouse); mouse != pointers.end()) {
+        // A held button counts as released; the mouse itself stays and finds what is under it anew at
+        // its next move.
+        if (mouse->second.pressed || input.MouseButtonHeld(0)) {
+            input.SetMouseButton(0, false);
+            Release(mouse->second, mouse->second.lastPosition);
+        }
+        ExitAll(mouse->second);
+    }
+}
+
 void PointerDispatcher::ExitAll(Pointer& p) {
     std::vector<SceneObject*> chain = std::move(p.chain);
     p.chain.clear();

@@ -47,6 +47,11 @@ public:
     void DeliverDue();
     // True while a release waits for a frame to be drawn.
     bool HoldsEvents() const { return !held.empty(); }
+    // Ends every pointer as the layout under it is about to change (a turn of the device): held events
+    // are delivered, every press is released where its pointer is, and each touch exits what it was
+    // over and is forgotten, so its later moves and its own release reach nothing. Call it while the old
+    // layout still stands.
+    void EndAll();
     // Drops every reference to an object that leaves the scene.
     void Forget(const SceneObject& object);
 

@@ -13,7 +13,7 @@
 namespace engine {
 namespace {
 
-RectF AnchoredRect(const RectTransform& r, const RectF& parent) {
+RectF AnchoredRect(const RectPlacement& r, const RectF& parent) {
     float minX = parent.x + r.anchorMin.x * parent.w, maxX = parent.x + r.anchorMax.x * parent.w;
     float minY = parent.y + r.anchorMin.y * parent.h, maxY = parent.y + r.anchorMax.y * parent.h;
     float w = (maxX - minX) + r.sizeDelta.x, h = (maxY - minY) + r.sizeDelta.y;
@@ -35,6 +35,9 @@ void SceneView::Update(Scene& scene, Size screen, Vec2 reference) {
     float w = static_cast<float>(std::max(1, screen.w)), h = static_cast<float>(std::max(1, screen.h));
     scale = std::sqrt((w / reference.x) * (h / reference.y));
     scene.Context().pixelsPerUnit = scale;
+    // The orientation rule: a screen is landscape only when it is wider than it is high.
+    portraitScreen = screen.w <= screen.h;
+    scene.Context().portraitScreen = portraitScreen;
     layers.clear();
     layers.push_back({0, {}});
     viewports.clear();
@@ -60,7 +63,8 @@ void SceneView::LayOut(SceneObject& object, const RectF& parentRect, const Trans
                        float parentAlpha, int layer, bool clipped, RectF clip) {
     if (!object.ActiveSelf() || object.Destroyed()) return;
     RectTransform& rt = object.Rect();
-    RectF rect = AnchoredRect(rt, parentRect);
+    const RectPlacement place = rt.For(portraitScreen);
+    RectF rect = AnchoredRect(place, parentRect);
     rect.x += rt.animOffset.x + rt.animOffsetFraction.x * parentRect.w;
     rect.y += rt.animOffset.y + rt.animOffsetFraction.y * parentRect.h;
 
@@ -79,6 +83,12 @@ void SceneView::LayOut(SceneObject& object, const RectF& parentRect, const Trans
         Vec2 size = measure(label->text, label->font, px, label->wrap ? rect.w * own.a : 0);
         rect.h = own.a > 0 ? size.y / own.a : 0;
         rt.sizeDelta.y = rect.h;
+        if (rt.portrait) rt.portrait->sizeDelta.y = rect.h;
+    }
+
+    if (auto* label = RegisteredComponent<TextLabel>(object); label && label->plate.a > 0 && measure) {
+        const float px = label->fontSize * own.a;
+        label->measuredPx = measure(label->text, label->font, px, label->wrap ? rect.w * own.a : 0);
     }
 
     Vec2 topLeft = own.Apply({rect.x, rect.y});
@@ -101,9 +111,9 @@ void SceneView::LayOut(SceneObject& object, const RectF& parentRect, const Trans
     // are laid out in the design's own units, so they scale with it.
     RectF childSpace = rect;
     Transform childTransform = own;
-    if (rt.keepAspect.x > 0 && rt.keepAspect.y > 0 && rect.w > 0) {
-        float f = rect.w / rt.keepAspect.x;
-        childSpace = {0, 0, rt.keepAspect.x, rt.keepAspect.y};
+    if (place.keepAspect.x > 0 && place.keepAspect.y > 0 && rect.w > 0) {
+        float f = rect.w / place.keepAspect.x;
+        childSpace = {0, 0, place.keepAspect.x, place.keepAspect.y};
         childTransform.a = own.a * f;
         childTransform.b = own.Apply({rect.x, rect.y});
     }
@@ -124,7 +134,8 @@ void SceneView::BuildDrawList(DrawList& list) const {
     for (auto& layer : layers) {
         for (auto& item : layer.items) {
             SceneObject& o = *item.object;
-            DrawSite site{o.ScreenRect(), o.Alpha(), item.clipped, item.clip, item.pixelScale};
+            DrawSite site{o.ScreenRect(), o.Alpha(),       item.clipped,
+                          item.clip,      item.pixelScale, portraitScreen};
             // Every component that draws lists what it may show soon, even faded out, then draws in the
             // order of the object's components.
             for (auto& c : o.Components())

@@ -27,6 +27,8 @@ public:
 
     // Pixels per reference unit, as of the last update.
     float Scale() const { return scale; }
+    // Whether the last Update laid the scene out for a portrait screen (width not above height).
+    bool PortraitScreen() const { return portraitScreen; }
 
     // Each component that draws (see Drawable) adds its commands, object by object in drawing order.
     void BuildDrawList(DrawList& list) const;
@@ -64,6 +66,7 @@ private:
 
     TextMeasurer measure;
     float scale = 1;
+    bool portraitScreen = false;
     const SceneObject* focusedObject = nullptr;
     std::vector<Layer> layers;
     std::vector<SceneObject*> viewports;

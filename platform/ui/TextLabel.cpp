@@ -1,5 +1,6 @@
 #include "platform/ui/TextLabel.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
@@ -33,6 +34,8 @@ void TextLabel::Register() {
         .Field("wrap", &TextLabel::wrap)
         .Field("raycastTarget", &TextLabel::raycastTarget)
         .Field("fitHeight", &TextLabel::fitHeight)
+        .Field("plate", &TextLabel::plate)
+        .Field("platePadding", &TextLabel::platePadding)
         .JsonField("align", [](TextLabel& label, const nlohmann::json& v) {
             if (!v.is_string() || !ParseAlign(v.get<std::string>(), label.align))
                 throw std::runtime_error(
@@ -55,6 +58,38 @@ void TextLabel::Draw(const DrawSite& site, DrawList& list) const {
     cmd.wrap = wrap;
     cmd.clipped = site.clipped;
     cmd.clip = site.clip;
+    if (plate.a > 0 && measuredPx.x > 0 && measuredPx.y > 0) {
+        // Where the renderer places the text block in the rectangle, grown by the padding.
+        const float w = std::min(measuredPx.x, site.rect.w), h = measuredPx.y;
+        float x = site.rect.x, y = site.rect.y;
+        switch (align) {
+            case TextAlign::Top:
+            case TextAlign::Center:
+            case TextAlign::Bottom:
+                x += (site.rect.w - w) / 2;
+                break;
+            case TextAlign::TopRight:
+            case TextAlign::Right:
+            case TextAlign::BottomRight:
+                x += site.rect.w - w;
+                break;
+            default:
+                break;
+        }
+        if (align == TextAlign::Left || align == TextAlign::Center || align == TextAlign::Right)
+            y += (site.rect.h - h) / 2;
+        if (align == TextAlign::BottomLeft || align == TextAlign::Bottom || align == TextAlign::BottomRight)
+            y += site.rect.h - h;
+        const float pad = platePadding * site.pixelScale;
+        DrawCommand backing;
+        backing.kind = DrawCommand::Kind::Fill;
+        backing.rect = {x - pad, y - pad, w + 2 * pad, h + 2 * pad};
+        backing.color = plate;
+        backing.color.a *= site.alpha;
+        backing.clipped = site.clipped;
+        backing.clip = site.clip;
+        if (backing.color.a > 0) list.commands.push_back(backing);
+    }
     if (cmd.color.a > 0) list.commands.push_back(cmd);
 }
 

@@ -22,6 +22,12 @@ public:
     bool raycastTarget = false;
     // When set, the object's height follows the height of the wrapped text (for scrolling content).
     bool fitHeight = false;
+    // A plate of this colour behind the text block, `platePadding` reference units larger on every side,
+    // so the text reads on whatever is drawn beneath it; none while its alpha is 0.
+    Color plate{0, 0, 0, 0};
+    float platePadding = 8;
+    // The text block's size in pixels as the last layout measured it (only for a label with a plate).
+    Vec2 measuredPx{0, 0};
 
     void Draw(const DrawSite& site, DrawList& list) const override;
     bool CatchesPointers() const override { return raycastTarget; }

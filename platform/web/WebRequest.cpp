@@ -104,14 +104,15 @@ WebRequest::SendAwaiter WebRequest::Send() {
     if (!started) {
         started = true;
         response = WebResponse{};
-        if (IsAbsoluteWebAddress(transfer.url))
+        if (IsAbsoluteWebAddress(transfer.url)) {
             id = transport->Start(transfer, done);
-        else
-            done.Complete(WebResponse{
-                WebResultKind::ConnectionError,
-                0,
-                "not an absolute http or https address: " + QuoteForLog(transfer.url, addressQuoteLimit),
-                {}});
+        } else {
+            WebResponse refused;
+            refused.kind = WebResultKind::ConnectionError;
+            refused.errorText =
+                "not an absolute http or https address: " + QuoteForLog(transfer.url, addressQuoteLimit);
+            done.Complete(std::move(refused));
+        }
     }
     return SendAwaiter(*this, done.operator co_await());
 }

@@ -63,6 +63,8 @@ public:
     long ResponseCode() const { return response.status; }
     // The downloaded body.
     const std::string& Text() const { return response.body; }
+    // The answer's Retry-After header as sent (seconds, or a date), empty when it sent none.
+    const std::string& RetryAfter() const { return response.retryAfter; }
     const std::string& Url() const { return transfer.url; }
 
     // Cancels the transfer if it still runs and frees what it downloaded.

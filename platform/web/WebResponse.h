@@ -23,9 +23,10 @@ enum class WebResultKind {
 
 struct WebResponse {
     WebResultKind kind = WebResultKind::InProgress;
-    long status = 0;        // the final HTTP status, 0 when no answer came
-    std::string errorText;  // empty on success; control characters escaped
-    std::string body;       // what arrived, also on protocol errors
+    long status = 0;         // the final HTTP status, 0 when no answer came
+    std::string errorText;   // empty on success; control characters escaped
+    std::string body;        // what arrived, also on protocol errors
+    std::string retryAfter;  // the final answer's Retry-After header (at most 64 characters), if any
 };
 
 const char* WebResultKindName(WebResultKind kind);

@@ -47,10 +47,9 @@ class HeadlessRun(unittest.TestCase):
             for o in doc["objects"]:
                 self.assertIsInstance(o["active"], bool)
                 self.assertEqual(len(o["rect"]), 4)
-            checker = os.path.join(SOURCE, "..", "shared", "tools", "check-dump")
-            if os.path.exists(checker):
-                c = subprocess.run(["python3", checker, dump], capture_output=True, text=True)
-                self.assertEqual(c.returncode, 0, c.stdout + c.stderr)
+            checker = os.path.join(SOURCE, "tools", "check-dump")
+            c = subprocess.run([sys.executable, checker, dump], capture_output=True, text=True)
+            self.assertEqual(c.returncode, 0, c.stdout + c.stderr)
 
     def test_a_malformed_input_line_stops_the_run_with_its_number(self):
         script = self.path("input.txt")

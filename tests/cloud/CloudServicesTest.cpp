@@ -1,10 +1,15 @@
 // The cloud services' client against the reference server on loopback: initialisation and the internet
 // check, anonymous sign-in and the identity file, remote values with their origins and cache, and usage
 // analytics queued on disk and sent in batches.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -370,6 +375,156 @@ TEST_F(CloudServicesTest, UnsentEventsWaitOnDiskForALaterRunAndTheQueueIsBounded
     EXPECT_EQ(server->Events("runStarted"), 1)
         << "the offline run's start event fell out of the bounded queue";
     EXPECT_EQ(server->Events(), static_cast<long>(left) + 1);
+}
+
+// Runs `work` on a thread of its own and waits a generous while. A step that blocks on a pipe fails the
+// test instead of hanging it: the pipe's other end is then opened once, which lets the step go on.
+void ExpectDoesNotBlockOn(const std::filesystem::path& pipe, const std::function<void()>& work) {
+    auto running = std::async(std::launch::async, work);
+    if (running.wait_for(std::chrono::seconds(60)) == std::future_status::ready) return;
+    ADD_FAILURE() << "blocked on the pipe at " << pipe;
+    for (int flags : {O_WRONLY | O_NONBLOCK, O_RDONLY | O_NONBLOCK}) {
+        const int fd = ::open(pipe.c_str(), flags);
+        if (fd >= 0) ::close(fd);
+    }
+    running.wait();
+}
+
+// A pipe, a folder or an oversized file in place of the client's own files is refused without waiting
+// on it; the run goes on as without the file, and a regular file takes the place.
+TEST_F(CloudServicesTest, WhatIsNotARegularFileOfItsSizeIsNotReadAndIsReplaced) {
+    server->SetRemoteValues(R"({"AppVersion": "3"})");
+    const auto identity = state / "identity.json";
+    const auto queue = state / "analytics-queue.jsonl";
+    std::filesystem::create_directories(state);
+    ASSERT_EQ(::mkfifo(identity.c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(queue.c_str(), 0600), 0);
+    LogCapture log;
+    {
+        AppRun run(server->BaseAddress(), state);
+        ExpectDoesNotBlockOn(identity, [&] { EXPECT_FALSE(run.cloud->Authentication().IsSignedIn()); });
+        ExpectDoesNotBlockOn(queue, [&] {
+            run.cloud->Analytics().StartDataCollection();
+            run.cloud->Analytics().RecordEvent("kitChosen");
+        });
+        ASSERT_TRUE(TickUntil(run.scheduler, [&] { return run.cloud->Analytics().Queued() == 0; }));
+        EXPECT_EQ(server->Events("kitChosen"), 1);
+        EXPECT_TRUE(run.cloud->Authentication().IsSignedIn());
+    }
+    EXPECT_TRUE(log.Contains("is not read (it is not a regular file)", LogLevel::Error));
+    EXPECT_TRUE(std::filesystem::is_regular_file(identity));
+    EXPECT_TRUE(std::filesystem::is_regular_file(queue));
+
+    // Files past their bounds: one line longer than any event among good ones, a queue longer than any
+    // the client writes, an identity file too large to be one.
+    const std::string goodLine = R"({"name": "padHit", "time": "t", "session": "s", "params": {}})";
+    {
+        std::ofstream out(queue, std::ios::trunc);
+        out << goodLine << "\n"
+            << "{\"name\": \"" << std::string(AnalyticsQueue::maxEventBytes, 'x') << "\"}\n"
+            << goodLine << "\n";
+    }
+    EXPECT_EQ(AnalyticsQueue(queue).Size(), 2u);
+    {
+        std::ofstream out(queue, std::ios::trunc);
+        for (std::size_t written = 0; written <= AnalyticsQueue::maxFileBytes; written += goodLine.size() + 1)
+            out << goodLine << "\n";
+    }
+    log.Clear();
+    EXPECT_EQ(AnalyticsQueue(queue).Size(), 0u);
+    EXPECT_TRUE(log.Contains("over the limit", LogLevel::Error));
+    EXPECT_LT(std::filesystem::file_size(queue), AnalyticsQueue::maxFileBytes)
+        << "replaced by an empty queue";
+    {
+        std::ofstream out(identity, std::ios::trunc);
+        out << std::string(CloudIdentity::maxFileBytes + 1, ' ');
+    }
+    EXPECT_FALSE(CloudIdentity::Load(identity));
+}
+
+// Past a quota the services answer 429 with the seconds left in Retry-After: the refused batch is kept,
+// nothing is sent again before that time, and then it goes through.
+TEST_F(CloudServicesTest, ABatchRefusedForAQuotaWaitsTheTimeAskedAndIsSentThen) {
+    std::atomic<int64_t> clock{1'800'000'000};  // the start of a one-minute quota window
+    ReferenceServer limited(folder / "limited data", [&](services_server::ServerConfig& c) {
+        c.quotas.windowSeconds = 60;
+        c.quotas.batchesPerIdentity = 1;
+        c.now = [&clock] { return clock.load(); };
+    });
+    AppRun run(limited.BaseAddress(), state);
+    auto& analytics = run.cloud->Analytics();
+    analytics.StartDataCollection();
+    for (int i = 0; i < 150; ++i) analytics.RecordEvent("padHit");
+    auto sent = [&] { return limited.Requests("POST", "/analytics/events"); };
+    ASSERT_TRUE(TickUntil(run.scheduler, [&] { return sent() == 2; }));
+    EXPECT_EQ(limited.Events(), 100);
+    // 58 s of frame time later the refused batch is still queued and has not been sent again.
+    for (int second = 0; second < 58; ++second) run.scheduler.Tick(1.f);
+    cloudtest::TickFrames(run.scheduler, 20);  // any request begun meanwhile reaches the server
+    EXPECT_EQ(sent(), 2);
+    EXPECT_EQ(analytics.Queued(), 51u);
+    clock += 60;  // the next window
+    ASSERT_TRUE(TickUntil(run.scheduler, [&] { return analytics.Queued() == 0; }));
+    EXPECT_EQ(sent(), 3);
+    EXPECT_EQ(limited.Events(), 151);
+}
+
+// A Retry-After longer than the client waits is cut to its bound: the batch is asked again then.
+TEST_F(CloudServicesTest, ALongRetryAfterIsBounded) {
+    std::atomic<int64_t> clock{1'800'000'000 - 1'800'000'000 % 86400};  // the start of a day's window
+    ReferenceServer limited(folder / "limited data", [&](services_server::ServerConfig& c) {
+        c.quotas.windowSeconds = 86400;
+        c.quotas.batchesPerIdentity = 1;
+        c.now = [&clock] { return clock.load(); };
+    });
+    AppRun run(limited.BaseAddress(), state);
+    auto& analytics = run.cloud->Analytics();
+    analytics.StartDataCollection();
+    for (int i = 0; i < 150; ++i) analytics.RecordEvent("padHit");
+    auto sent = [&] { return limited.Requests("POST", "/analytics/events"); };
+    ASSERT_TRUE(TickUntil(run.scheduler, [&] { return sent() == 2; }));
+    const int bound = static_cast<int>(UsageAnalytics::longestRetryAfterSeconds);
+    for (int second = 0; second < bound - 2; ++second) run.scheduler.Tick(1.f);
+    cloudtest::TickFrames(run.scheduler, 20);
+    EXPECT_EQ(sent(), 2);
+    for (int second = 0; second < 4; ++second) run.scheduler.Tick(1.f);
+    ASSERT_TRUE(TickUntil(run.scheduler, [&] { return sent() == 3; }));
+    EXPECT_EQ(analytics.Queued(), 51u) << "refused again, and still kept";
+}
+
+// A busy server (503) keeps the batch too, for the time it asks.
+TEST_F(CloudServicesTest, ABatchAnsweredBusyIsKeptForTheTimeAsked) {
+    {
+        AppRun first(server->BaseAddress(), state);  // an identity for the busy run to read back
+        bool done = false;
+        std::string error;
+        first.scheduler.Start(Await(first.cloud->Authentication().SignInAnonymously(), done, error));
+        ASSERT_TRUE(TickUntil(first.scheduler, [&] { return done; }));
+        ASSERT_EQ(error, "");
+    }
+    FixedAnswerServer busy(503, R"({"error": "busy"})", {{"Retry-After", "120"}});
+    AppRun run(busy.BaseAddress(), state);
+    auto& analytics = run.cloud->Analytics();
+    analytics.StartDataCollection();
+    analytics.RecordEvent("padHit");
+    ASSERT_TRUE(TickUntil(run.scheduler, [&] { return busy.Requests() == 1; }));
+    for (int second = 0; second < 100; ++second) run.scheduler.Tick(1.f);
+    cloudtest::TickFrames(run.scheduler, 20);
+    EXPECT_EQ(busy.Requests(), 1) << "120 s asked, longer than the first back-off";
+    EXPECT_EQ(analytics.Queued(), 2u);
+    for (int second = 0; second < 22; ++second) run.scheduler.Tick(1.f);
+    ASSERT_TRUE(TickUntil(run.scheduler, [&] { return busy.Requests() == 2; }));
+    cloudtest::TickFrames(run.scheduler, 20);
+    EXPECT_EQ(busy.Requests(), 2);
+    EXPECT_EQ(analytics.Queued(), 2u);
+}
+
+TEST(RetryAfterTest, SecondsAreReadAndBoundedAndAnythingElseIsNone) {
+    EXPECT_EQ(UsageAnalytics::RetryAfterSeconds("50"), 50.f);
+    EXPECT_EQ(UsageAnalytics::RetryAfterSeconds("0"), 0.f);
+    EXPECT_EQ(UsageAnalytics::RetryAfterSeconds("86400"), UsageAnalytics::longestRetryAfterSeconds);
+    for (const char* other : {"", "-5", "1.5", "Wed, 21 Oct 2026 07:28:00 GMT", "99999999999", " 5"})
+        EXPECT_FALSE(UsageAnalytics::RetryAfterSeconds(other).has_value()) << other;
 }
 
 }  // namespace

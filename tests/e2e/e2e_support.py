@@ -1,13 +1,19 @@
 """What the end-to-end tests share: running the real executable headless on an input file, a virtual X server
 for runs in a window, and reading what they leave behind (the scene dump, the audio capture, the settings
 store)."""
-import contextlib, json, os, select, shutil, sqlite3, struct, subprocess, time
+import contextlib, json, os, select, shutil, sqlite3, struct, subprocess, sys, time
 
 FPS, RATE = 60, 48000
 
 
+# The subformat of WAVE_FORMAT_EXTENSIBLE for IEEE float samples, as its bytes in the file.
+FLOAT_SUBFORMAT = bytes.fromhex("0300000000001000800000aa00389b71")
+
+
 def read_capture(path):
-    """The capture as (left, right) lists of floats: a WAV of 32-bit float stereo frames."""
+    """The capture as (left, right) lists of floats: a WAV of 32-bit float stereo frames, in the extensible
+    format with the float subformat and the front left and right channel mask (as the app captures), or in
+    the plain float format."""
     with open(path, "rb") as f:
         data = f.read()
     assert data[:4] == b"RIFF" and data[8:12] == b"WAVE", "not a WAV file"
@@ -17,12 +23,17 @@ def read_capture(path):
         body = data[pos + 8:pos + 8 + size]
         if chunk == b"fmt ":
             fmt = struct.unpack("<HHIIHH", body[:16])
+            if fmt[0] == 0xFFFE:
+                assert size == 40, f"an extensible format chunk of {size} bytes"
+                fmt += struct.unpack("<HHI16s", body[16:40])
         elif chunk == b"data":
             samples = body
         pos += 8 + size + (size & 1)
     assert fmt is not None and samples is not None, "no fmt or data chunk"
-    tag, channels, rate, _, _, bits = fmt
-    assert (tag, channels, rate, bits) == (3, 2, RATE, 32), f"unexpected capture format {fmt}"
+    tag, channels, rate, _, _, bits = fmt[:6]
+    assert tag in (3, 0xFFFE) and (channels, rate, bits) == (2, RATE, 32), f"unexpected capture format {fmt}"
+    if tag == 0xFFFE:
+        assert fmt[6:] == (22, 32, 3, FLOAT_SUBFORMAT), f"unexpected format extension {fmt}"
     values = struct.unpack(f"<{len(samples) // 4}f", samples)
     return values[0::2], values[1::2]
 
@@ -48,8 +59,8 @@ def click(dump, path, frame):
             f"{frame + 1} mouse-up {fx:.4f} {fy:.4f}"]
 
 
-def run_headless(binary, assets, folder, name, events, frames, seed_db=None, check_dump=None):
-    """Runs the app headless at FPS on a 1280x720 screen for `frames` frames with the input lines `events`,
+def run_headless(binary, assets, folder, name, events, frames, seed_db=None, check_dump=None, screen="1280x720"):
+    """Runs the app headless at FPS on a `screen` (1280x720 unless told) for `frames` frames with the input lines `events`,
     on a settings store copied from `seed_db` when given; returns the scene dump with the paths of the
     run's capture ("capture") and store ("db"). `check_dump` names a checker of the dump's shape."""
     script = os.path.join(folder, name + ".txt")
@@ -60,14 +71,14 @@ def run_headless(binary, assets, folder, name, events, frames, seed_db=None, che
         shutil.copyfile(seed_db, paths["db"])
     env = dict(os.environ, PULVANO_ASSET_DIR=assets)
     r = subprocess.run([binary, "--headless", "--fixed-fps", str(FPS), "--quit-after", str(frames),
-                        "--screen", "1280x720", "--settings", paths["db"], "--input", script,
+                        "--screen", screen, "--settings", paths["db"], "--input", script,
                         "--capture-audio", paths["wav"], "--dump-scene", paths["json"]],
                        capture_output=True, text=True, timeout=120, env=env)
     assert r.returncode == 0, f"{name}: exit {r.returncode}\n{r.stderr}"
     with open(paths["json"]) as f:
         dump = json.load(f)
-    if check_dump and os.path.exists(check_dump):
-        c = subprocess.run(["python3", check_dump, paths["json"]], capture_output=True, text=True)
+    if check_dump:
+        c = subprocess.run([sys.executable, check_dump, paths["json"]], capture_output=True, text=True)
         assert c.returncode == 0, f"{name}: the dump's shape: {c.stdout}{c.stderr}"
     dump["capture"] = paths["wav"]
     dump["db"] = paths["db"]

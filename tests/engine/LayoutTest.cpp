@@ -154,3 +154,69 @@ TEST_F(LayoutTest, ALayoutGroupCentresItsShownChildrenInARowOrAColumn) {
 }
 
 }  // namespace
+
+// A kit with a landscape drawing and an upright one: the pad moves, the stage changes shape and the
+// background picture is the upright one on a screen that is not wider than it is high.
+const char* kTurningKit =
+    R"([{"name": "Kit",
+  "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0], "keepAspect": [1600, 1000],
+           "portrait": {"keepAspect": [1000, 2000]}},
+  "components": [{"type": "Image", "sprite": "wide.svg", "portraitSprite": "tall.svg"}],
+  "children": [{"name": "pad",
+                "rect": {"anchor": [0, 0], "pivot": [0, 0], "position": [400, 500], "size": [200, 200],
+                         "portrait": {"position": [100, 1500], "size": [300, 300]}},
+                "components": [{"type": "Image"}]}]}])";
+
+TEST_F(LayoutTest, AnUprightScreenTakesThePortraitPlacementAtEveryLayout) {
+    Write("wide.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="10"/>)");
+    Write("tall.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="20"/>)");
+    Load(kTurningKit);
+    struct Case {
+        engine::Size screen;
+        bool upright;
+    };
+    // Wide, tall, square (upright by the orientation rule) and wide again: each layout decides afresh.
+    const Case cases[] = {
+        {{1600, 1000}, false}, {{720, 1280}, true}, {{1000, 1000}, true}, {{2400, 1080}, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.screen.w) + "x" + std::to_string(c.screen.h));
+        view.Update(scene, c.screen, {1600, 1000});
+        const engine::RectF kit = At("Kit"), pad = At("Kit/pad");
+        const float stageW = c.upright ? 1000 : 1600, stageH = c.upright ? 2000 : 1000;
+        EXPECT_NEAR(kit.w / kit.h, stageW / stageH, 1e-3);
+        EXPECT_TRUE(kit.w <= c.screen.w + 0.01f && kit.h <= c.screen.h + 0.01f);
+        const float f = kit.w / stageW;
+        EXPECT_NEAR(pad.x, kit.x + (c.upright ? 100 : 400) * f, 0.01);
+        EXPECT_NEAR(pad.y, kit.y + (c.upright ? 1500 : 500) * f, 0.01);
+        EXPECT_NEAR(pad.w, (c.upright ? 300 : 200) * f, 0.01);
+
+        engine::DrawList list;
+        view.BuildDrawList(list);
+        ASSERT_FALSE(list.commands.empty());
+        EXPECT_EQ(list.commands.front().sprite, c.upright ? "tall.svg" : "wide.svg");
+    }
+}
+
+TEST_F(LayoutTest, APortraitPlacementIsCheckedLikeTheRectItAmends) {
+    struct Case {
+        const char* rect;
+        const char* error;
+    };
+    const Case cases[] = {
+        {R"({"size": [10, 10], "portrait": {"size": [1]}})",
+         "rect \"portrait\": rect \"size\" must be [x, y]"},
+        {R"({"size": [10, 10], "portrait": {"width": [1, 2]}})",
+         "rect \"portrait\": unknown rect key \"width\""},
+        {R"({"size": [10, 10], "portrait": {"portrait": {}}})",
+         "rect \"portrait\": unknown rect key \"portrait\""},
+        {R"({"size": [10, 10], "portrait": [1, 2]})", "rect \"portrait\" must be an object of rect keys"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rect);
+        Write("bad.json", std::string(R"({"objects": [{"name": "A", "rect": )") + c.rect + "}]}");
+        engine::Scene bad;
+        auto loaded = bad.Load("bad.json");
+        ASSERT_FALSE(loaded);
+        EXPECT_NE(loaded.ErrorText().find(c.error), std::string::npos) << loaded.ErrorText();
+    }
+}

@@ -1,6 +1,14 @@
-// Capturing what is mixed: the WAV file holds exactly what went out, a file that cannot be written is
-// reported, and the one-shot voice limit steals the oldest voice with a fade.
+// Capturing what is mixed: the WAV file holds exactly what went out in the extensible float format, a
+// file that cannot be written is reported, and the one-shot voice limit steals the oldest voice with a
+// fade.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "platform/base/Log.h"
 #include "platform/mixer/AudioEngine.h"
@@ -33,6 +41,57 @@ TEST(CaptureTest, FileHoldsExactlyWhatWasMixed) {
     const std::vector<float> firstPart(audio->Captured().begin(), audio->Captured().begin() + 2 * 1100);
     EXPECT_EQ(decoded.clip->Samples(), firstPart);
     EXPECT_EQ(audio->Stats().framesCaptured, 1600u);
+}
+
+// The header, byte for byte: an extensible format chunk (WAVE_FORMAT_EXTENSIBLE, 22 bytes of extension,
+// 32 valid bits, front left and right, the IEEE float subformat), then the samples as they were mixed.
+TEST(CaptureTest, TheFileIsAnExtensibleFloatWav) {
+    const auto file = ScratchFolder() / "capture/format.wav";
+    std::filesystem::create_directories(file.parent_path());
+    AudioConfig config;
+    config.capturePath = file.string();
+    auto audio = MakeHeadless(config);
+    audio->RenderFrames(256);
+    ASSERT_TRUE(audio->FinishCapture());
+
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GE(bytes.size(), 12u);
+    auto u16 = [&](size_t at) { return static_cast<unsigned>(bytes[at] | bytes[at + 1] << 8); };
+    auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+    ASSERT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
+    ASSERT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 12), "WAVE");
+    EXPECT_EQ(u32(4), bytes.size() - 8);
+    size_t fmt = 0, data = 0, dataSize = 0;
+    for (size_t at = 12; at + 8 <= bytes.size(); at += 8 + u32(at + 4) + (u32(at + 4) & 1)) {
+        const std::string id(bytes.begin() + static_cast<long>(at),
+                             bytes.begin() + static_cast<long>(at) + 4);
+        if (id == "fmt ") fmt = at;
+        if (id == "data") {
+            data = at + 8;
+            dataSize = u32(at + 4);
+        }
+    }
+    ASSERT_NE(fmt, 0u);
+    ASSERT_NE(data, 0u);
+    EXPECT_EQ(u32(fmt + 4), 40u) << "the format chunk with its extension";
+    EXPECT_EQ(u16(fmt + 8), 0xFFFEu) << "WAVE_FORMAT_EXTENSIBLE";
+    EXPECT_EQ(u16(fmt + 10), 2u);
+    EXPECT_EQ(u32(fmt + 12), 48000u);
+    EXPECT_EQ(u32(fmt + 16), 48000u * 8);
+    EXPECT_EQ(u16(fmt + 20), 8u);
+    EXPECT_EQ(u16(fmt + 22), 32u);
+    EXPECT_EQ(u16(fmt + 24), 22u) << "the size of the extension";
+    EXPECT_EQ(u16(fmt + 26), 32u) << "valid bits";
+    EXPECT_EQ(u32(fmt + 28), 3u) << "front left and front right";
+    const uint8_t floatSubformat[16] = {0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+                                        0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71};
+    EXPECT_TRUE(std::equal(floatSubformat, floatSubformat + 16, bytes.begin() + static_cast<long>(fmt) + 32));
+    ASSERT_EQ(dataSize, 256u * 8);
+    ASSERT_LE(data + dataSize, bytes.size());
+    std::vector<float> samples(256 * 2);
+    std::memcpy(samples.data(), bytes.data() + data, dataSize);
+    EXPECT_EQ(samples, audio->Captured());
 }
 
 TEST(CaptureTest, UnwritableFileIsReportedAndTheEngineRunsOn) {

@@ -418,8 +418,7 @@ TEST_P(JsonLogTest, EachRequestIsOneJsonLine) {
 INSTANTIATE_TEST_SUITE_P(Stores, JsonLogTest, ::testing::Values(Backend::Sqlite), NameOf);
 
 // The embedded store's own failure: a write that waits past its time for a lock another process holds is
-// answered 503 (the quota count is the first write; the app keeps the batch for later) and logged as such,
-// and the server serves on once the lock is gone.
+// answered 500 and logged as such, and the server serves on once the lock is gone.
 class SqliteLockTest : public ServicesServerTest {
 protected:
     void Adjust(ServerConfig& c) override { c.busyMilliseconds = 50; }
@@ -431,11 +430,11 @@ TEST_P(SqliteLockTest, ALockedDatabaseIsLoggedAsTheCause) {
     ASSERT_TRUE(other.database);
     ASSERT_TRUE(other.database->Execute("BEGIN IMMEDIATE"));
     const std::string event = R"({"events": [{"name": "padHit", "time": "t", "session": "s"}]})";
-    EXPECT_EQ(PostAs(token, "/analytics/events", event)->status, 503);
+    EXPECT_EQ(PostAs(token, "/analytics/events", event)->status, 500);
     ASSERT_TRUE(other.database->Execute("ROLLBACK"));
     EXPECT_EQ(PostAs(token, "/analytics/events", event)->status, 200);
     const std::string errors = servertest::ReadText(data / "error.log");
-    EXPECT_NE(errors.find("POST /analytics/events answered 503: cannot count a quota: database is locked"),
+    EXPECT_NE(errors.find("POST /analytics/events answered 500: cannot store events: database is locked"),
               std::string::npos)
         << errors;
 }

@@ -70,6 +70,10 @@ std::vector<fs::path> MovedAsideFiles(const fs::path& folder) {
     return found;
 }
 
+// The store's table, as the store makes it.
+constexpr const char* kStoreTable =
+    "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, kind TEXT NOT NULL, value NOT NULL)";
+
 // Runs SQL on the file directly, bypassing the store, to build fixtures and to look at what it wrote.
 class RawFile {
 public:
@@ -472,6 +476,36 @@ INSTANTIATE_TEST_SUITE_P(
                       raw.Run("CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, kind TEXT NOT NULL, value)");
                       raw.Run("INSERT INTO prefs VALUES ('a', 'int', 1)");
                   }},
+        NotAStore{"TriggerOnTheTable",
+                  [](const fs::path& file) {
+                      RawFile raw(file);
+                      raw.Run(kStoreTable);
+                      raw.Run("INSERT INTO prefs VALUES ('counter', 'int', 1)");
+                      raw.Run("CREATE TRIGGER wipe AFTER INSERT ON prefs BEGIN DELETE FROM prefs; END");
+                  }},
+        NotAStore{"IndexBesideTheTable",
+                  [](const fs::path& file) {
+                      RawFile raw(file);
+                      raw.Run(kStoreTable);
+                      raw.Run("INSERT INTO prefs VALUES ('counter', 'int', 1)");
+                      raw.Run("CREATE UNIQUE INDEX oneOfEachKind ON prefs(kind)");
+                  }},
+        NotAStore{"ViewBesideTheTable",
+                  [](const fs::path& file) {
+                      RawFile raw(file);
+                      raw.Run(kStoreTable);
+                      raw.Run("INSERT INTO prefs VALUES ('counter', 'int', 1)");
+                      raw.Run("CREATE VIEW ints AS SELECT key FROM prefs WHERE kind = 'int'");
+                  }},
+        NotAStore{
+            "TableWithAConstraint",
+            [](const fs::path& file) {
+                RawFile raw(file);
+                raw.Run(
+                    "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, kind TEXT NOT NULL, value NOT NULL "
+                    "CHECK (value < 10))");
+                raw.Run("INSERT INTO prefs VALUES ('counter', 'int', 1)");
+            }},
         NotAStore{"OtherTablesOnly",
                   [](const fs::path& file) {
                       RawFile raw(file);
@@ -488,6 +522,51 @@ INSTANTIATE_TEST_SUITE_P(
                       fs::resize_file(file, fs::file_size(file) / 2);
                   }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A write-ahead log beside the store was left by another database (the store never keeps one): read,
+// SQLite would play its pages into the store. The store is moved aside with it, unread.
+TEST_F(SettingsStoreTest, AWriteAheadLogBesideTheFileIsNotTheStoresAndGoesAsideWithIt) {
+    {
+        auto store = OpenStore();
+        ASSERT_TRUE(store->SetInt("drumset", 2));
+        ASSERT_TRUE(store->Save());
+    }
+    const std::string original = ReadBytes(file);
+    const fs::path other = folder / "other.db";
+    const fs::path otherLog = folder / "other.db-wal";
+    fs::path log = file;
+    log += "-wal";
+    {
+        RawFile raw(other);
+        raw.Run("PRAGMA journal_mode=WAL");
+        raw.Run("PRAGMA wal_autocheckpoint=0");
+        raw.Run(kStoreTable);
+        raw.Run("INSERT INTO prefs VALUES ('drumset', 'int', 0), ('stranger', 'text', 'x')");
+        // Copied while the other database is open, before its log is folded back and removed.
+        ASSERT_TRUE(fs::exists(otherLog));
+        fs::copy_file(otherLog, log);
+    }
+    const std::string logBytes = ReadBytes(log);
+
+    LogCapture captured;
+    auto store = OpenStore();
+    ASSERT_TRUE(store);
+    EXPECT_FALSE(store->HasKey("drumset"));
+    EXPECT_FALSE(store->HasKey("stranger"));
+    EXPECT_TRUE(captured.Contains("write-ahead log", LogLevel::Error));
+    EXPECT_FALSE(fs::exists(log));
+    auto moved = MovedAsideFiles(folder);
+    ASSERT_EQ(moved.size(), 2u);
+    EXPECT_EQ(ReadBytes(moved[0]), original);
+    EXPECT_EQ(moved[1].string(), moved[0].string() + "-wal");
+    EXPECT_EQ(ReadBytes(moved[1]), logBytes);
+
+    EXPECT_TRUE(store->SetInt("counter", 5));
+    EXPECT_TRUE(store->Save());
+    store = OpenStore();
+    EXPECT_EQ(store->GetInt("counter"), 5);
+    EXPECT_FALSE(store->HasKey("stranger"));
+}
 
 TEST_F(SettingsStoreTest, EachFileMovedAsideKeepsItsOwnName) {
     const std::vector<std::string> contents = {"first garbage file ........", "second garbage file ......."};

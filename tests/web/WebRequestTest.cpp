@@ -158,7 +158,11 @@ class RecordingTransport : public WebTransport {
 public:
     uint64_t Start(WebTransfer transfer, Completion<WebResponse> done) override {
         asked.push_back(transfer.url);
-        done.Complete(WebResponse{WebResultKind::Success, 200, {}, "fetched"});
+        WebResponse answer;
+        answer.kind = WebResultKind::Success;
+        answer.status = 200;
+        answer.body = "fetched";
+        done.Complete(std::move(answer));
         return asked.size();
     }
     void Cancel(uint64_t) override {}

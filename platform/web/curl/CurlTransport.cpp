@@ -39,6 +39,7 @@ struct CurlTransport::Running {
     CurlList headers;
     std::string body;
     std::string statusLine;
+    std::string retryAfter;
     std::size_t maxBody = 0;
     bool overflowed = false;
     bool wentOverTls = false;
@@ -81,6 +82,17 @@ struct CurlTransport::Running {
             while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
             r.statusLine = QuoteForLog(line, statusLineLimit);
             r.body.clear();  // A redirect's own body is not the answer.
+            r.retryAfter.clear();
+        } else if (constexpr std::string_view name = "retry-after:";
+                   line.size() > name.size() &&
+                   std::equal(name.begin(), name.end(), line.begin(), [](char a, char b) {
+                       return a == std::tolower(static_cast<unsigned char>(b));
+                   })) {
+            line.remove_prefix(name.size());
+            while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+            while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back())))
+                line.remove_suffix(1);
+            r.retryAfter = std::string(line.substr(0, 64));
         }
         return bytes;
     }
@@ -237,6 +249,7 @@ void CurlTransport::Finish(Running& r, CURLcode code) {
                 r.statusLine.empty() ? "HTTP status " + std::to_string(response.status) : r.statusLine;
         }
         response.body = std::move(r.body);
+        response.retryAfter = std::move(r.retryAfter);
     } else if (r.downgraded) {
         response.kind = WebResultKind::ConnectionError;
         response.errorText = "a redirect from https to http is not followed";

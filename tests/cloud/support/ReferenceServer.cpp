@@ -19,8 +19,16 @@ std::filesystem::path ScratchFolder(const std::string& name) {
     return testsupport::FreshScratchFolder("cloud tests", name);
 }
 
-ReferenceServer::ReferenceServer(const std::filesystem::path& dataIn) : data(dataIn) {
-    auto created = services_server::ServicesServer::Create(data);
+ReferenceServer::ReferenceServer(const std::filesystem::path& dataIn)
+    : ReferenceServer(dataIn, [](services_server::ServerConfig&) {}) {}
+
+ReferenceServer::ReferenceServer(const std::filesystem::path& dataIn,
+                                 const std::function<void(services_server::ServerConfig&)>& adjust)
+    : data(dataIn) {
+    services_server::ServerConfig config;
+    config.data = data;
+    adjust(config);
+    auto created = services_server::ServicesServer::Create(std::move(config));
     if (!created) throw std::runtime_error(created.ErrorText());
     server = std::move(created.Value());
     server->SetObserver([this](const std::string& method, const std::string& path, int) {
@@ -73,10 +81,11 @@ long ReferenceServer::Events(const std::string& name) const {
                         : CountRows(data / "services.db", "SELECT count(*) FROM events WHERE name = ?", name);
 }
 
-FixedAnswerServer::FixedAnswerServer(int status, std::string body) {
-    auto answer = [this, status, body](const httplib::Request&, httplib::Response& res) {
+FixedAnswerServer::FixedAnswerServer(int status, std::string body, httplib::Headers headers) {
+    auto answer = [this, status, body, headers](const httplib::Request&, httplib::Response& res) {
         ++requests;
         res.status = status;
+        for (const auto& [name, value] : headers) res.set_header(name, value);
         res.set_content(body, "application/json");
     };
     http.Get(".*", answer);

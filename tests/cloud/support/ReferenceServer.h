@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -25,6 +26,9 @@ std::filesystem::path ScratchFolder(const std::string& name);
 class ReferenceServer {
 public:
     explicit ReferenceServer(const std::filesystem::path& data);
+    // With limits of the test's own (quotas, a clock), set on the server's configuration before it starts.
+    ReferenceServer(const std::filesystem::path& data,
+                    const std::function<void(services_server::ServerConfig&)>& adjust);
     ~ReferenceServer();
 
     std::string BaseAddress() const { return "http://127.0.0.1:" + std::to_string(port); }
@@ -50,7 +54,7 @@ private:
 // An HTTP server on loopback that answers every request with the same status and body.
 class FixedAnswerServer {
 public:
-    FixedAnswerServer(int status, std::string body);
+    FixedAnswerServer(int status, std::string body, httplib::Headers headers = {});
     ~FixedAnswerServer();
     std::string BaseAddress() const { return "http://127.0.0.1:" + std::to_string(port); }
     int Requests() const { return requests; }
