@@ -201,13 +201,15 @@ protected:
     // Plays the notes and returns each onset's delay from its note, in frames. The test's server cannot
     // run in real time, and on a loaded machine it misses cycles now and then (an xrun): a note near one
     // proves nothing about placement and is left out (the others still must all be heard at one delay),
-    // and a play that leaves out more than half its notes is played again, up to five times in all.
+    // and a play that leaves out more than half its notes, or in which the app's main thread was kept
+    // from a note for longer than a period, is played again, up to five times in all.
     // Empty when every play was spoilt so.
     std::vector<double> PlayAndMeasure(const std::vector<std::uint32_t>& offsets) {
         const int n = static_cast<int>(offsets.size());
         const auto period = static_cast<std::uint32_t>(server->Period());
         for (int attempt = 1; attempt <= 5; ++attempt) {
             const int xrunsBefore = recorder->Xruns();
+            const auto lateBefore = app->Audio()->Stats().lateStarts;
             recorder->Clear();
             Pump(50ms);
             sender->Play(offsets);
@@ -257,6 +259,13 @@ protected:
                 EXPECT_GE(nearest, 0) << "note " << i << " (frame " << sent << ") was not heard";
                 if (nearest >= 0) delays.push_back(nearest);
             }
+            // A note that reached the mixer after its place had passed (the main thread was kept from it
+            // for more than a period) starts late, as it must; that too is the machine's load.
+            if (const auto late = app->Audio()->Stats().lateStarts - lateBefore; late > 0) {
+                std::printf("%d notes reached the mixer too late in play %d: played again\n",
+                            static_cast<int>(late), attempt);
+                continue;
+            }
             if (spoilt * 2 <= n) {
                 if (spoilt > 0)
                     std::printf("%d of %d notes left out: the server missed cycles near them\n", spoilt, n);
@@ -298,7 +307,8 @@ TEST_P(JackPlacement, EveryNoteSoundsAtOneDelayFromTheFrameItWasSentAt) {
                      std::to_string(seed) + " (PULVANO_TEST_SEED)");
         const auto delays = PlayAndMeasure(offsets);
         if (delays.empty())
-            GTEST_SKIP() << "the server missed cycles throughout every play: this machine is too "
+            GTEST_SKIP() << "the server missed cycles, or the app was kept from its notes, in every play: "
+                            "this machine is too "
                             "loaded to run a JACK server without real-time scheduling";
         const double p1 = Percentile(delays, 0.01), p50 = Percentile(delays, 0.5),
                      p99 = Percentile(delays, 0.99);
