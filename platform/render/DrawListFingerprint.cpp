@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/base/ContentHash.h"
+
 namespace engine {
 namespace {
 
@@ -19,7 +21,12 @@ public:
     void Text(std::string_view text) {
         const std::size_t size = text.size();
         Bytes(&size, sizeof size);
-        Bytes(text.data(), text.size());
+        // A long text (a document of megabytes) by a hash eight bytes at a time rather than byte by byte.
+        if (size <= 64) {
+            Bytes(text.data(), text.size());
+        } else {
+            Value(ContentHash(text));
+        }
     }
     template <class T>
     void Value(const T& v) {
@@ -57,6 +64,14 @@ std::uint64_t DrawListFingerprint(const DrawList& list) {
     for (const DrawCommand& c : list.commands) hash.Command(c);
     hash.Value(ahead);
     for (const DrawCommand& c : list.ahead) hash.Command(c);
+    return hash.value;
+}
+
+std::uint64_t DrawCommandsFingerprint(const DrawList& list, std::size_t begin, std::size_t end) {
+    Hasher hash;
+    hash.Colour(list.clearColor);
+    hash.Value(end - begin);
+    for (std::size_t i = begin; i < end && i < list.commands.size(); ++i) hash.Command(list.commands[i]);
     return hash.value;
 }
 

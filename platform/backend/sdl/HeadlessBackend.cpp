@@ -161,6 +161,18 @@ SpriteCache::Counters HeadlessBackend::SpriteStats() {
     return renderer->Sprites().Stats();
 }
 
+void HeadlessBackend::SetReuseUnderDimmer(bool on) {
+    WaitForRenderer();
+    std::lock_guard draw(renderMutex);
+    renderer->SetReuseUnderDimmer(on);
+}
+
+std::uint64_t HeadlessBackend::UnderDimmerReused() {
+    WaitForRenderer();
+    std::lock_guard draw(renderMutex);
+    return renderer->UnderDimmerReused();
+}
+
 Vec2 HeadlessBackend::MeasureText(std::string_view text, std::string_view font, float fontSize,
                                   float wrapWidth) {
     // Fonts are shared with the render thread.

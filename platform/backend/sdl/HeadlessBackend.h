@@ -45,6 +45,10 @@ public:
     void WaitForPreparedSprites();
     // What the sprite cache has rasterised so far. Main thread.
     SpriteCache::Counters SpriteStats();
+    // Whether what lies under a dialog's dimmer is kept between frames (on by default), and the frames
+    // that reused it. Main thread.
+    void SetReuseUnderDimmer(bool on);
+    std::uint64_t UnderDimmerReused();
 
 private:
     HeadlessBackend() = default;

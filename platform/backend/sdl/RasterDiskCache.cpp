@@ -12,6 +12,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/base/ContentHash.h"
+
 namespace engine {
 namespace {
 
@@ -45,12 +47,6 @@ std::uint64_t HeaderChecksum(const Header& h) {
     return ContentHash(&h, offsetof(Header, headerChecksum), HeaderSeed);
 }
 
-inline std::uint64_t Mix(std::uint64_t h, std::uint64_t v) {
-    h ^= v * 0x9e3779b97f4a7c15ull;
-    h = (h << 29) | (h >> 35);
-    return h * 0xbf58476d1ce4e5b9ull;
-}
-
 std::string Hex(std::uint64_t v) {
     static constexpr char digits[] = "0123456789abcdef";
     std::string out(16, '0');
@@ -59,33 +55,6 @@ std::string Hex(std::uint64_t v) {
 }
 
 }  // namespace
-
-std::uint64_t ContentHash(const void* data, std::size_t bytes, std::uint64_t seed) {
-    // Four independent lanes over 8-byte words, so the multiplies overlap; then the tail and the length.
-    const auto* p = static_cast<const unsigned char*>(data);
-    std::uint64_t lanes[4] = {seed ^ 0x243f6a8885a308d3ull, seed ^ 0x13198a2e03707344ull,
-                              seed ^ 0xa4093822299f31d0ull, seed ^ 0x082efa98ec4e6c89ull};
-    std::size_t i = 0;
-    for (; i + 32 <= bytes; i += 32) {
-        for (int k = 0; k < 4; ++k) {
-            std::uint64_t word;
-            std::memcpy(&word, p + i + 8 * static_cast<std::size_t>(k), 8);
-            lanes[k] = Mix(lanes[k], word);
-        }
-    }
-    std::uint64_t h = Mix(Mix(lanes[0], lanes[1]), Mix(lanes[2], lanes[3]));
-    for (; i + 8 <= bytes; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p + i, 8);
-        h = Mix(h, word);
-    }
-    std::uint64_t tail = 0;
-    for (std::size_t k = 0; i < bytes; ++i, ++k) tail |= static_cast<std::uint64_t>(p[i]) << (8 * k);
-    h = Mix(Mix(h, tail), static_cast<std::uint64_t>(bytes));
-    h ^= h >> 31;
-    h *= 0x94d049bb133111ebull;
-    return h ^ (h >> 29);
-}
 
 RasterDiskCache::RasterDiskCache(std::filesystem::path folder, std::uint64_t maxBytes)
     : folder(std::move(folder)), maxBytes(maxBytes) {}

@@ -23,14 +23,10 @@
 
 namespace engine {
 
-// A 64-bit hash of bytes, fast enough to check megabytes of pixels on every read. Not a defence against
-// someone crafting collisions: whoever can write the cache folder can write any picture into it anyway.
-std::uint64_t ContentHash(const void* data, std::size_t bytes, std::uint64_t seed = 0);
-
 class RasterDiskCache {
 public:
     struct Key {
-        std::uint64_t contentHash = 0;  // ContentHash of the SVG file's bytes
+        std::uint64_t contentHash = 0;  // ContentHash (platform/base) of the SVG file's bytes
         std::uint64_t contentBytes = 0;
         int drawnW = 0, drawnH = 0;  // the size the raster was made for
         int maxTextureSize = 0;

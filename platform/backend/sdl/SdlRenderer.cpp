@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/render/DrawListFingerprint.h"
+
 namespace engine {
 namespace {
 
@@ -84,14 +86,93 @@ SdlRenderer::SdlRenderer(RendererPtr renderer)
 void SdlRenderer::Draw(const DrawList& list) {
     SDL_Renderer* r = renderer.get();
     sprites.BeginFrame();
+    texts.BeginFrame();
+    const Size output = OutputSize();
+    const std::size_t dimmer = FindDimmer(list, output);
+    if (dimmer < list.commands.size()) {
+        const std::uint64_t fingerprint = DrawCommandsFingerprint(list, 0, dimmer);
+        const bool same = under && underSize == output && underFingerprint == fingerprint;
+        if (!same) {
+            if (!under || underSize != output) {
+                under.reset(SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, output.w,
+                                              output.h));
+                underSize = output;
+            }
+            if (under && SDL_SetRenderTarget(r, under.get()) == 0) {
+                underAhead.clear();
+                recordingAhead = true;
+                DrawRange(list, 0, dimmer, true);
+                recordingAhead = false;
+                SDL_SetRenderTarget(r, nullptr);
+                underFingerprint = fingerprint;
+            } else {
+                under.reset();
+            }
+        } else {
+            underReused++;
+            for (const auto& [path, size] : underAhead) sprites.PrepareAhead(path, size);
+        }
+        if (under) {
+            // The hidden sprites of the kept part still come first for preparing ahead.
+            for (const DrawCommand& c : list.ahead) {
+                SDL_Rect rect = Snap(c.rect);
+                if (!c.sprite.empty() && rect.w > 0 && rect.h > 0)
+                    sprites.PrepareAhead(c.sprite, {rect.w, rect.h});
+            }
+            SDL_RenderSetClipRect(r, nullptr);
+            SDL_SetTextureBlendMode(under.get(), SDL_BLENDMODE_NONE);
+            SDL_RenderCopy(r, under.get(), nullptr, nullptr);
+            DrawRange(list, dimmer, list.commands.size(), false);
+            texts.EndFrame();
+            return;
+        }
+    } else if (under) {
+        // No dialog: the kept picture goes with it.
+        under.reset();
+    }
+    for (const DrawCommand& c : list.ahead) {
+        SDL_Rect rect = Snap(c.rect);
+        if (!c.sprite.empty() && rect.w > 0 && rect.h > 0) sprites.PrepareAhead(c.sprite, {rect.w, rect.h});
+    }
+    DrawRange(list, 0, list.commands.size(), true);
+    texts.EndFrame();
+}
 
+std::size_t SdlRenderer::FindDimmer(const DrawList& list, Size output) const {
+    // Below this many commands under it, drawing them costs less than keeping them.
+    constexpr std::size_t worthKeeping = 8;
+    if (!reuseUnderDimmer || output.w <= 0 || output.h <= 0) return list.commands.size();
+    for (std::size_t i = list.commands.size(); i-- > worthKeeping;) {
+        const DrawCommand& c = list.commands[i];
+        const bool plain =
+            c.kind == DrawCommand::Kind::Fill || (c.kind == DrawCommand::Kind::Sprite && c.sprite.empty());
+        if (!plain || c.clipped || c.color.a <= 0 || c.color.a >= 1) continue;
+        const SDL_Rect rect = Snap(c.rect);
+        if (rect.x <= 0 && rect.y <= 0 && rect.x + rect.w >= output.w && rect.y + rect.h >= output.h)
+            return i;
+    }
+    return list.commands.size();
+}
+
+void SdlRenderer::PrepareAhead(std::string_view sprite, Size size) {
+    if (recordingAhead) underAhead.emplace_back(std::string(sprite), size);
+    sprites.PrepareAhead(sprite, size);
+}
+
+void SdlRenderer::SetReuseUnderDimmer(bool on) {
+    reuseUnderDimmer = on;
+    if (!on) under.reset();
+}
+
+void SdlRenderer::DrawRange(const DrawList& list, std::size_t begin, std::size_t end, bool clear) {
+    SDL_Renderer* r = renderer.get();
     // What the frame draws is known before anything is drawn, so every SVG raster it needs can be made
     // at once; sprites it skips are prepared for later.
     Size output = OutputSize();
     const SDL_Rect screen{0, 0, output.w, output.h};
     visible.assign(list.commands.size(), 0);
     spriteUses.clear();
-    for (std::size_t i = 0; i < list.commands.size(); ++i) {
+    for (std::size_t i = begin; i < end; ++i) {
         const DrawCommand& c = list.commands[i];
         visible[i] = Visible(c, screen);
         if (c.kind != DrawCommand::Kind::Sprite || c.sprite.empty() || c.color.a <= 0) continue;
@@ -100,23 +181,21 @@ void SdlRenderer::Draw(const DrawList& list) {
         if (visible[i])
             spriteUses.push_back({c.sprite, {rect.w, rect.h}});
         else
-            sprites.PrepareAhead(c.sprite, {rect.w, rect.h});
-    }
-    for (const DrawCommand& c : list.ahead) {
-        SDL_Rect rect = Snap(c.rect);
-        if (!c.sprite.empty() && rect.w > 0 && rect.h > 0) sprites.PrepareAhead(c.sprite, {rect.w, rect.h});
+            PrepareAhead(c.sprite, {rect.w, rect.h});
     }
     sprites.Prepare(spriteUses);
 
     SDL_RenderSetClipRect(r, nullptr);
-    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(r, Channel(list.clearColor.r), Channel(list.clearColor.g),
-                           Channel(list.clearColor.b), Channel(list.clearColor.a));
-    SDL_RenderClear(r);
+    if (clear) {
+        SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(r, Channel(list.clearColor.r), Channel(list.clearColor.g),
+                               Channel(list.clearColor.b), Channel(list.clearColor.a));
+        SDL_RenderClear(r);
+    }
 
     bool clipping = false;
     SDL_Rect clip{};
-    for (std::size_t i = 0; i < list.commands.size(); ++i) {
+    for (std::size_t i = begin; i < end; ++i) {
         if (!visible[i]) continue;
         const DrawCommand& command = list.commands[i];
         if (command.clipped) {
@@ -237,6 +316,7 @@ Size SdlRenderer::OutputSize() const {
 }
 
 void SdlRenderer::DropTextures() {
+    under.reset();
     sprites.DropTextures();
     texts.DropTextures();
 }

@@ -14,6 +14,7 @@
 
 #include "platform/backend/sdl/SvgRasterJob.h"
 #include "platform/base/AssetFile.h"
+#include "platform/base/ContentHash.h"
 #include "platform/base/Log.h"
 #include "platform/base/Paths.h"
 
@@ -239,7 +240,7 @@ void SpriteCache::MakeRasters(PendingRasters& pending,
         if (!job) continue;
         if (job->HasCache()) {
             // The disk first; only a raster it does not hold is rasterised, in bands queued behind.
-            tasks.push_back([pool, group, job] {
+            tasks.push_back([pool, group, job = job] {
                 if (!job->LoadCached()) pool->Add(group, RasterWorkers::Lane::Frame, BandTasks(job));
             });
             continue;

@@ -5,13 +5,14 @@
 #include <functional>
 
 #include "platform/backend/sdl/TextLayout.h"
+#include "platform/base/ContentHash.h"
 #include "platform/base/Log.h"
 #include "platform/base/Utf8.h"
 
 namespace engine {
 
 std::size_t TextCache::KeyHash::operator()(const Key& k) const {
-    std::size_t h = std::hash<std::string>()(k.text);
+    std::size_t h = static_cast<std::size_t>(k.textHash ^ (k.textBytes * 0x9E3779B97F4A7C15ull));
     auto mix = [&h](std::size_t v) { h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2); };
     mix(std::hash<std::string>()(k.font));
     mix(static_cast<std::size_t>(k.pixelSize));
@@ -30,7 +31,7 @@ TextCache::TextCache(SDL_Renderer* renderer, FontCache& fonts) : renderer(render
 const TextCache::Layout* TextCache::Lay(std::string_view text, std::string_view font, int pixelSize,
                                         int wrapWidth) {
     if (text.empty()) return nullptr;
-    Key key{std::string(text), std::string(font), pixelSize, std::max(0, wrapWidth)};
+    Key key{HashOf(text), text.size(), std::string(font), pixelSize, std::max(0, wrapWidth)};
     if (auto* found = layouts.Find(key)) return found->get();
     TTF_Font* ttf = fonts.Get(font, pixelSize);
     if (!ttf) return nullptr;
@@ -47,8 +48,28 @@ const TextCache::Layout* TextCache::Lay(std::string_view text, std::string_view 
     made->height = layout.Height();
     made->lineSkip = layout.LineSkip();
     made->fontHeight = TTF_FontHeight(ttf);
-    std::size_t cost = 2 * key.text.size() + made->text.size() + made->lines.size() * sizeof(Layout::Line);
+    std::size_t cost = made->text.size() + made->lines.size() * sizeof(Layout::Line);
     return layouts.Insert(std::move(key), std::move(made), cost).get();
+}
+
+void TextCache::BeginFrame() {
+    inFrame = true;
+    hashedThisFrame.clear();
+}
+
+void TextCache::EndFrame() {
+    inFrame = false;
+    hashedThisFrame.clear();
+}
+
+std::uint64_t TextCache::HashOf(std::string_view text) {
+    // Short texts cost less to hash than to look for.
+    if (!inFrame || text.size() < 256) return ContentHash(text);
+    for (const Hashed& h : hashedThisFrame)
+        if (h.data == text.data() && h.size == text.size()) return h.hash;
+    const std::uint64_t hash = ContentHash(text);
+    if (hashedThisFrame.size() < 64) hashedThisFrame.push_back({text.data(), text.size(), hash});
+    return hash;
 }
 
 Vec2 TextCache::Measure(std::string_view text, std::string_view font, int pixelSize, int wrapWidth) {

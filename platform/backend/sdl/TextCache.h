@@ -63,12 +63,20 @@ public:
     // Forgets every texture, for when the renderer has lost them.
     void DropTextures() { textures.Clear(); }
 
+    // Between BeginFrame and EndFrame the texts drawn stay as they are, so each is hashed once however
+    // often it is looked up; outside, every lookup hashes.
+    void BeginFrame();
+    void EndFrame();
+
     // Bands are about this tall, so that a band's texture stays well inside any renderer's size limit.
     static constexpr int kBandPixels = 1024;
 
 private:
+    // A text is known by a hash of its bytes and their count, so a lookup neither copies nor compares
+    // the text (a document of megabytes is hashed once a frame).
     struct Key {
-        std::string text;
+        std::uint64_t textHash = 0;
+        std::size_t textBytes = 0;
         std::string font;
         int pixelSize = 0;
         int wrapWidth = 0;
@@ -93,6 +101,7 @@ private:
     };
 
     int LinesPerBand(const Layout& layout) const;
+    std::uint64_t HashOf(std::string_view text);
     Entry Render(const Layout& layout, int band, LineAlign align, TTF_Font* font, std::string_view fontName);
 
     SDL_Renderer* renderer;
@@ -100,7 +109,15 @@ private:
     LruCache<Key, std::shared_ptr<const Layout>, KeyHash> layouts{256, std::size_t{64} << 20};
     LruCache<BandKey, Entry, BandKeyHash> textures{512, std::size_t{64} << 20};
     std::uint64_t nextLayoutId = 1;
-    std::vector<Band> bands;                      // the answer of the last Bands call
+    std::vector<Band> bands;  // the answer of the last Bands call
+    // The texts hashed in this frame, by where they lie (valid between BeginFrame and EndFrame).
+    struct Hashed {
+        const char* data = nullptr;
+        std::size_t size = 0;
+        std::uint64_t hash = 0;
+    };
+    bool inFrame = false;
+    std::vector<Hashed> hashedThisFrame;
     std::unordered_set<std::string> failedFonts;  // fonts whose text could not be rasterised, reported once
 };
 
