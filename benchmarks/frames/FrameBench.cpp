@@ -147,7 +147,8 @@ std::string WriteViewer(const fs::path& assets, const std::string& name, const s
     std::ofstream(assets / "Scenes" / (name + ".json")) << R"({"reference": [1280, 720], "objects": [
       {"name": "EventSystem", "components": [{"type": "EventSystem"}]},
       {"name": "Main", "rect": "stretch", "components": [{"type": "Canvas"}], "children": [
-        {"name": "page", "rect": "stretch", "components": [{"type": "Image", "color": [0.97, 0.97, 0.95, 1]}]},
+        {"name": "page", "rect": "stretch",
+         "components": [{"type": "Image", "color": [0.97, 0.97, 0.95, 1]}]},
         {"name": "document", "rect": {"anchor": [0.5, 0.0], "pivot": [0.5, 0.0], "size": [1180, 100]},
          "components": [{"type": "TextLabel", "fontSize": 22, "align": "top-left", "fitHeight": true,
                          "color": [0.1, 0.1, 0.1, 1], "text": )"
