@@ -154,7 +154,7 @@ std::string WriteViewer(const fs::path& assets, const std::string& name, const s
                          "color": [0.1, 0.1, 0.1, 1], "text": )"
                                                         << JsonString(document) << R"(},
                         {"type": "Animator", "controller": {"default": "Scroll", "states": {"Scroll": {
-                          "length": 60, "loop": true, "offset": [[0, 0, 0], [60, 0, 12000]]}}}}]}]}]})";
+                          "length": 5, "loop": true, "offset": [[0, 0, 0], [5, 0, -1000]]}}}}]}]}]})";
     return "Scenes/" + name + ".json";
 }
 
