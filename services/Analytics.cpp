@@ -1,5 +1,6 @@
 #include "services/Analytics.h"
 
+#include "platform/base/Log.h"
 #include "platform/cloud/CloudServices.h"
 #include "platform/runtime/App.h"
 #include "platform/runtime/UserSettings.h"
@@ -41,7 +42,13 @@ void Analytics::StartAnalytics() {
 }
 
 engine::Routine Analytics::Start() {
-    co_await engine::CloudServices::Current().Initialise();
+    engine::CloudServices& cloud = engine::CloudServices::Current();
+    // No address is the services switched off by choice, not a failure: said once, and nothing starts.
+    if (cloud.BaseAddress().empty()) {
+        engine::LogInfo("Online services are off: no services address is configured");
+        co_return;
+    }
+    co_await cloud.Initialise();
     if (!initialConsentGiven) {
         CheckForConsent();
         co_return;

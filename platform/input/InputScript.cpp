@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/base/LogQuote.h"
+
 namespace engine {
 namespace {
 
@@ -109,8 +111,9 @@ Result<InputScript> InputScript::Parse(std::string_view text) {
             continue;
         }
         auto fail = [&](const std::string& why) {
+            // The line is quoted cut and escaped: a script's bytes must not forge or flood the log.
             return Error{"input script line " + std::to_string(lineNumber) + ": " + why + ": \"" +
-                         std::string(line) + "\""};
+                         QuoteForLog(line, 200) + "\""};
         };
         ScriptedEvent e;
         if (!Number(w[0], e.frame) || e.frame < 0) return fail("the frame must be a whole number from 0");

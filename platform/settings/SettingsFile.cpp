@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "platform/base/Log.h"
+#include "platform/base/LogQuote.h"
 #include "platform/settings/SqliteDatabase.h"
 
 namespace engine {
@@ -23,6 +24,15 @@ constexpr std::string_view storedTable =
     "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, kind TEXT NOT NULL, value NOT NULL)";
 // The only other object of a store: the index SQLite makes for the primary key.
 constexpr std::string_view keyIndex = "sqlite_autoindex_prefs_1";
+
+// Rows that are not logged one by one past this many are counted in one line.
+constexpr std::size_t ignoredRowsLogged = 10;
+
+// A key or kind read from the file, in quotes for a log line: cut short, with control characters
+// escaped, so a hostile file can neither flood the log nor forge lines in it.
+std::string QuotedFromFile(std::string_view text) {
+    return "\"" + QuoteForLog(text, 64) + "\"";
+}
 
 // A statement that waits for another process's lock longer than this fails instead, so a frame is
 // never held up for long.
@@ -254,6 +264,7 @@ SettingsFile::OpenResult SettingsFile::Open(const std::filesystem::path& path) {
 
         if (hasTable) {
             auto rows = db.Prepare("SELECT key, kind, value FROM prefs");
+            std::size_t ignored = 0;
             if (!rows) return failed("cannot read its values");
             SqliteStatement::Step step;
             while ((step = rows->Next()) == SqliteStatement::Step::Row) {
@@ -269,11 +280,15 @@ SettingsFile::OpenResult SettingsFile::Open(const std::filesystem::path& path) {
                     result.values[key] = FloatFromStored(rows->FloatAt(2));
                 } else if (kind == "text" && type == SqliteStatement::ColumnType::Text) {
                     result.values[key] = std::string(rows->TextAt(2));
-                } else {
-                    LogError("Settings store " + path.string() + ": ignoring key \"" + key + "\" of kind \"" +
-                             std::string(kind) + "\", whose value does not fit its kind");
+                } else if (++ignored <= ignoredRowsLogged) {
+                    LogError("Settings store " + path.string() + ": ignoring key " + QuotedFromFile(key) +
+                             " of kind " + QuotedFromFile(kind) + ", whose value does not fit its kind");
                 }
             }
+            if (ignored > ignoredRowsLogged)
+                LogError("Settings store " + path.string() + ": ignoring " +
+                         std::to_string(ignored - ignoredRowsLogged) +
+                         " more keys whose values do not fit their kinds");
             if (step == SqliteStatement::Step::Error) return failed("cannot read its values");
         }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/base/Log.h"
+#include "platform/base/LogQuote.h"
 #include "platform/base/Paths.h"
 #include "platform/settings/SettingsFile.h"
 
@@ -48,9 +49,9 @@ bool SameValue(const SettingsValue& a, const SettingsValue& b) {
 
 constexpr const char* readOnlyReason = "the file cannot be written";
 
+// A key in a log line: cut short, with control characters escaped, so it cannot forge lines.
 std::string Abbreviated(std::string_view key) {
-    constexpr std::size_t shown = 64;
-    return key.size() <= shown ? std::string(key) : std::string(key.substr(0, shown)) + "...";
+    return QuoteForLog(key, 64);
 }
 
 }  // namespace

@@ -80,6 +80,20 @@ TEST(InputScriptTest, AMalformedLineIsReportedWithItsNumber) {
     }
 }
 
+// The offending line is quoted cut and escaped: a carriage return or an escape sequence in a script
+// cannot forge or garble the line that reports it, and a megabyte line reports in a few hundred bytes.
+TEST(InputScriptTest, AMalformedLineIsQuotedCutAndEscaped) {
+    const std::string hostile = "2 swipe \r[error] forged\x1b[2J " + std::string(1 << 20, 'x') + "\n";
+    auto script = engine::InputScript::Parse(hostile);
+    ASSERT_FALSE(script);
+    const std::string& error = script.ErrorText();
+    EXPECT_NE(error.find("line 1: unknown event kind"), std::string::npos) << error.substr(0, 200);
+    EXPECT_NE(error.find("\\r[error] forged\\x1B[2J"), std::string::npos) << error.substr(0, 200);
+    for (char c : error) EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7f) << int(c);
+    EXPECT_LT(error.size(), 1000u);
+    EXPECT_NE(error.find("bytes in all"), std::string::npos) << "the cut says so";
+}
+
 // The pad keys go down and up by name, and MIDI notes and aftertouch carry their numbers untouched by the
 // screen size.
 TEST(InputScriptTest, PadKeysAndMidiLinesComeBackAsTheirEvents) {

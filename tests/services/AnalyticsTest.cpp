@@ -99,6 +99,30 @@ TEST_F(AnalyticsTest, AFailedInitialisationStartsNothingAndWritesNothing) {
     }
 }
 
+// No services address (as shipped) is the services off by choice: one information line, no error, and
+// nothing starts or is written.
+TEST_F(AnalyticsTest, WithoutAnAddressTheServicesAreOffAndSaySoOnce) {
+    engine::LogCapture log;
+    int inited = 0;
+    Analytics::OnInited = [&] { ++inited; };
+    RunUntilStarted("");
+    ASSERT_EQ(App().Cloud()->BaseAddress(), "");
+    StepFrames(10);
+    EXPECT_FALSE(Collecting());
+    EXPECT_EQ(inited, 0);
+    EXPECT_EQ(StoredInt(kConsent), std::nullopt);
+    EXPECT_EQ(StoredInt(kOptedIn), std::nullopt);
+    int off = 0;
+    for (const auto& line : log.Lines()) {
+        EXPECT_NE(line.level, engine::LogLevel::Error) << line.text;
+        if (line.text == "Online services are off: no services address is configured") {
+            EXPECT_EQ(line.level, engine::LogLevel::Info);
+            ++off;
+        }
+    }
+    EXPECT_EQ(off, 1);
+}
+
 TEST_F(AnalyticsTest, EachRunStartsOnce) {
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE(run);

@@ -255,6 +255,34 @@ TEST_F(SettingsStoreTest, RowsThatDoNotFitTheirKindAreSkippedAndLogged) {
     EXPECT_TRUE(MovedAsideFiles(folder).empty());
 }
 
+// Keys read from the file reach the log quoted: a newline cannot forge a line, a huge key is cut, and
+// past the first few bad rows one line counts the rest.
+TEST_F(SettingsStoreTest, IgnoredRowsAreLoggedQuotedCutAndCounted) {
+    {
+        RawFile raw(file);
+        raw.Run(kStoreTable);
+        raw.Run(
+            "INSERT INTO prefs VALUES ('good', 'int', 1), "
+            "('a' || char(10) || '[error] forged', 'int', 'x'), "
+            "(printf('%.*c', 1000000, 'k'), 'int', 'x')");
+        raw.Run(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+            "INSERT INTO prefs SELECT 'bad' || i, 'int', 'x' FROM n");
+    }
+    LogCapture log;
+    auto store = OpenStore();
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->GetInt("good"), 1);
+    const auto lines = log.Lines();
+    EXPECT_LE(lines.size(), 12u);
+    for (const auto& line : lines) {
+        EXPECT_EQ(line.text.find('\n'), std::string::npos) << line.text.substr(0, 200);
+        EXPECT_LT(line.text.size(), 1000u) << line.text.substr(0, 200);
+    }
+    EXPECT_TRUE(log.Contains("ignoring key \"a\\n[error] forged\"", LogLevel::Error));
+    EXPECT_TRUE(log.Contains("ignoring 4992 more keys whose values do not fit their kinds", LogLevel::Error));
+}
+
 enum class ExitPath { ScopeEnds, ExitWhileOpen };
 
 class SettingsStoreExitTest : public SettingsStoreTest, public ::testing::WithParamInterface<ExitPath> {};
