@@ -168,11 +168,6 @@ std::shared_ptr<const AudioClip> AudioEngine::LoadResolved(const std::filesystem
     return result.clip;
 }
 
-void AudioEngine::PurgeUnusedClips() {
-    CollectEvents();
-    std::erase_if(clipCache, [](const auto& entry) { return entry.second.use_count() == 1; });
-}
-
 uint64_t AudioEngine::StepFor(const AudioClip& clip) const {
     if (clip.SampleRate() == sampleRate) return UnitStep;
     return static_cast<uint64_t>(

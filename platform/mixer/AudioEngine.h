@@ -121,8 +121,6 @@ public:
     // path, and pool loads of the same file, share the decoded clip. Failure: nullptr, and an error is
     // logged that names the path.
     std::shared_ptr<const AudioClip> LoadClip(std::string_view assetPath);
-    // Drops decoded clips that only the cache still holds.
-    void PurgeUnusedClips();
 
     // The arrival time of the input event being handled: every play (one-shot or pool) started while it
     // is set carries it, and with stamped timing starts one device block after that moment. Empty (plays

@@ -18,8 +18,6 @@ int ScreenWidth();
 int ScreenHeight();
 // Seconds of the frame being stepped (fixed in headless runs).
 float DeltaTime();
-// Screen pixels per reference unit of the scene, as of the last layout.
-float PixelsPerUnit();
 // Starts a timed routine on the main thread; one owned by a component ends when the component's object
 // leaves the scene.
 RoutineHandle StartRoutine(Routine routine, const void* owner);

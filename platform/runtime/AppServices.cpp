@@ -49,11 +49,6 @@ bool ModalLayerOpen() {
     return e && e->Modal().AnyOpen();
 }
 
-float PixelsPerUnit() {
-    Engine* e = Engine::Current();
-    return e ? e->View().Scale() : 1;
-}
-
 }  // namespace engine::App
 
 namespace engine::Input {

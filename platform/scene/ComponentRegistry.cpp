@@ -2,36 +2,6 @@
 
 namespace engine {
 
-const char* FieldKindName(FieldKind kind) {
-    switch (kind) {
-        case FieldKind::Object:
-            return "object";
-        case FieldKind::Component:
-            return "component";
-        case FieldKind::Sprite:
-            return "sprite";
-        case FieldKind::Clip:
-            return "clip";
-        case FieldKind::Template:
-            return "template";
-        case FieldKind::Color:
-            return "colour";
-        case FieldKind::Int:
-            return "integer";
-        case FieldKind::Float:
-            return "number";
-        case FieldKind::Bool:
-            return "bool";
-        case FieldKind::String:
-            return "text";
-        case FieldKind::Asset:
-            return "asset path";
-        case FieldKind::Json:
-            return "data";
-    }
-    return "?";
-}
-
 const FieldInfo* ComponentType::FindField(std::string_view fieldName) const {
     for (auto& f : fields)
         if (f.name == fieldName) return &f;
@@ -89,11 +59,6 @@ const Dumpable* DumpableOf(const Component& component) {
 PointerTarget* PointerTargetOf(Component& component) {
     const ComponentType* type = component.Type();
     return type && type->pointerTarget ? type->pointerTarget(component) : nullptr;
-}
-
-InstrumentTarget* InstrumentTargetOf(Component& component) {
-    const ComponentType* type = component.Type();
-    return type && type->instrumentTarget ? type->instrumentTarget(component) : nullptr;
 }
 
 }  // namespace engine

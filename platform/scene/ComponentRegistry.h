@@ -36,7 +36,6 @@ enum class FieldKind {
     Asset,
     Json
 };
-const char* FieldKindName(FieldKind kind);
 
 // A field's value as the loader resolved it; only the member that matches the field's kind is used.
 struct FieldValue {
@@ -102,7 +101,6 @@ struct ComponentType {
 const Drawable* DrawableOf(const Component& component);
 const Dumpable* DumpableOf(const Component& component);
 PointerTarget* PointerTargetOf(Component& component);
-InstrumentTarget* InstrumentTargetOf(Component& component);
 
 // T's registered type, looked up once it is registered; null before.
 template <class T>

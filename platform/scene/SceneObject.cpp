@@ -88,10 +88,6 @@ SceneObject& SceneObject::AddChild(std::unique_ptr<SceneObject> child) {
     return *children.back();
 }
 
-SceneObject& SceneObject::CreateChild(std::string childName) {
-    return AddChild(std::make_unique<SceneObject>(*scene, std::move(childName)));
-}
-
 void SceneObject::Attach(std::unique_ptr<Component> component) {
     component->owner = this;
     component->sequence = scene->NextSequence();

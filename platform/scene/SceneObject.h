@@ -55,7 +55,6 @@ public:
 
     // Takes a new child as the last one.
     SceneObject& AddChild(std::unique_ptr<SceneObject> child);
-    SceneObject& CreateChild(std::string childName);
 
     template <class T>
     T* GetComponent() const {

@@ -77,15 +77,9 @@ void Button::SetPressed(bool on) {
     ApplyTint(TargetTint());
 }
 
-void Button::SetSelected(bool on) {
-    selected = on;
-    ApplyTint(TargetTint());
-}
-
 Button::State Button::CurrentState() const {
     if (!interactable) return State::Disabled;
     if (pressed) return State::Pressed;
-    if (selected) return State::Selected;
     if (hovered) return State::Highlighted;
     return State::Normal;
 }
@@ -101,9 +95,6 @@ Color Button::TargetTint() const {
             break;
         case State::Pressed:
             c = colors.pressedColor;
-            break;
-        case State::Selected:
-            c = colors.selectedColor;
             break;
         case State::Disabled:
             c = colors.disabledColor;

@@ -1,4 +1,4 @@
-// A clickable control: it tints the image on its object by state (normal, highlighted, pressed, selected,
+// A clickable control: it tints the image on its object by state (normal, highlighted, pressed,
 // disabled), fading between state colours, and runs its click bindings and callbacks when a pointer goes
 // down and up on it.
 #pragma once
@@ -18,6 +18,8 @@ struct ColorBlock {
     Color normalColor{1, 1, 1, 1};
     Color highlightedColor{0.96f, 0.96f, 0.96f, 1};
     Color pressedColor{0.78f, 0.78f, 0.78f, 1};
+    // Read from scene files and copied with the others, but no state of a Button shows it: the key focus
+    // is drawn as a frame around the focused button (SceneView), not as a tint.
     Color selectedColor{0.96f, 0.96f, 0.96f, 1};
     Color disabledColor{0.78f, 0.78f, 0.78f, 0.5f};
     float colorMultiplier = 1;
@@ -27,7 +29,7 @@ struct ColorBlock {
 
 class Button : public Component, public Clickable, public PointerTarget, public Dumpable {
 public:
-    enum class State { Normal, Highlighted, Pressed, Selected, Disabled };
+    enum class State { Normal, Highlighted, Pressed, Disabled };
 
     bool interactable = true;
     // Changes interactable and moves the tint to the new state's colour.
@@ -44,7 +46,6 @@ public:
     // Pointer state, set by the event system.
     void SetHovered(bool on);
     void SetPressed(bool on);
-    void SetSelected(bool on);
     State CurrentState() const;
 
     void AddClickBinding(Binding binding) override { bindings.push_back(std::move(binding)); }
@@ -70,7 +71,7 @@ private:
     ColorBlock colors;
     std::vector<Binding> bindings;
     std::vector<std::function<void()>> callbacks;
-    bool hovered = false, pressed = false, selected = false;
+    bool hovered = false, pressed = false;
     Color fadeFrom, fadeTo, current{1, 1, 1, 1};
     float fadeElapsed = 0;
     bool fading = false;

@@ -443,3 +443,79 @@ INSTANTIATE_TEST_SUITE_P(Stores, SqliteLockTest, ::testing::Values(Backend::Sqli
 
 }  // namespace
 }  // namespace services_server
+
+namespace services_server {
+namespace {
+
+// Each limit of the command line lands where the server reads it; a value out of range is refused.
+TEST(ServerOptionsTest, LimitsAreReadFromTheCommandLineAndBadValuesRefused) {
+    auto parsed = ParseServerOptions({"--data",
+                                      "d",
+                                      "--database",
+                                      "postgresql:///x",
+                                      "--trusted-proxy",
+                                      "127.0.0.1",
+                                      "--trusted-proxy",
+                                      "::1",
+                                      "--log-format",
+                                      "json",
+                                      "--keep-days",
+                                      "7",
+                                      "--keep-megabytes",
+                                      "5",
+                                      "--quota-window",
+                                      "30",
+                                      "--signins-per-address",
+                                      "2",
+                                      "--batches-per-identity",
+                                      "3",
+                                      "--batches-per-address",
+                                      "4",
+                                      "--kilobytes-per-identity",
+                                      "5",
+                                      "--kilobytes-per-address",
+                                      "6",
+                                      "--max-connections",
+                                      "7",
+                                      "--max-connections-per-address",
+                                      "8",
+                                      "--header-timeout",
+                                      "9",
+                                      "--body-timeout",
+                                      "11",
+                                      "--threads",
+                                      "3"});
+    ASSERT_TRUE(parsed.Ok()) << parsed.ErrorText();
+    const ServerConfig& c = parsed->config;
+    EXPECT_EQ(c.database, "postgresql:///x");
+    EXPECT_EQ(c.trustedProxies, (std::vector<std::string>{"127.0.0.1", "::1"}));
+    EXPECT_TRUE(c.jsonLog);
+    EXPECT_EQ(c.retention.maxAgeSeconds, 7 * 24 * 3600);
+    EXPECT_EQ(c.retention.maxBytes, 5 << 20);
+    EXPECT_EQ(c.quotas.windowSeconds, 30);
+    EXPECT_EQ(c.quotas.signInsPerAddress, 2);
+    EXPECT_EQ(c.quotas.batchesPerIdentity, 3);
+    EXPECT_EQ(c.quotas.batchesPerAddress, 4);
+    EXPECT_EQ(c.quotas.bytesPerIdentity, 5 << 10);
+    EXPECT_EQ(c.quotas.bytesPerAddress, 6 << 10);
+    EXPECT_EQ(c.http.maxConnections, 7);
+    EXPECT_EQ(c.http.maxConnectionsPerAddress, 8);
+    EXPECT_EQ(c.http.headerSeconds, 9);
+    EXPECT_EQ(c.http.bodySeconds, 11);
+    EXPECT_EQ(c.http.threads, 3);
+
+    const std::vector<std::vector<std::string>> refused = {
+        {"--data", "d", "--keep-days", "0"},
+        {"--data", "d", "--quota-window", "x"},
+        {"--data", "d", "--threads"},
+        {"--data", "d", "--trusted-proxy", "proxy.example"},
+        {"--data", "d", "--log-format", "xml"},
+        {"--data", "d", "--max-connections", "-1"},
+        {"--data", "d", "--signins-per-address", "1.5"},
+        {"--keep-days", "3"},
+    };
+    for (const auto& args : refused) EXPECT_FALSE(ParseServerOptions(args).Ok()) << args[args.size() - 2];
+}
+
+}  // namespace
+}  // namespace services_server

@@ -37,6 +37,8 @@ class AttackTest(unittest.TestCase):
 
     def tearDown(self):
         self.probe.stop()
+        print(f"  probe: {len(self.probe.times)} answers, slowest {max(self.probe.times, default=0):.3f} s; "
+              f"server resident {self.server.resident_mb():.1f} MB", flush=True)
         self.assertEqual(self.probe.failures, [], "the probe from another client went unanswered")
         self.assertGreater(len(self.probe.times), 0)
         self.assertLess(self.server.resident_mb(), MEMORY_MB)

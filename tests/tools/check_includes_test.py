@@ -68,6 +68,8 @@ VIOLATIONS = [
      "#include <curl/curl.h>\n", "curl is wrapped by platform/web/curl"),
     ("SDL in an app component", "menus/Settings.cpp",
      "#include <SDL.h>\n", "SDL is wrapped by platform/backend/sdl"),
+    ("SDL_mixer outside the mixer benchmark", "tests/render/RenderTest.cpp",
+     "#include <SDL_mixer.h>\n", "SDL_mixer is wrapped by benchmarks/mixer"),
     ("SQLite outside the settings store", "platform/runtime/UserSettings.cpp",
      "#include <sqlite3.h>\n", "SQLite is wrapped by platform/settings"),
     ("sndfile outside the mixer", "kits/DrumPad.cpp",

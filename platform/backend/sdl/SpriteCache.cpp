@@ -240,7 +240,7 @@ void SpriteCache::MakeRasters(PendingRasters& pending,
         if (!job) continue;
         if (job->HasCache()) {
             // The disk first; only a raster it does not hold is rasterised, in bands queued behind.
-            tasks.push_back([pool, group, job] {
+            tasks.push_back([pool, group, job = job] {
                 if (!job->LoadCached()) pool->Add(group, RasterWorkers::Lane::Frame, BandTasks(job));
             });
             continue;

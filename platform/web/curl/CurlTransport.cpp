@@ -124,7 +124,7 @@ uint64_t CurlTransport::Start(WebTransfer transfer, Completion<WebResponse> done
         running->id = id;
         if (stopping) {
             running->done.Complete(
-                WebResponse{WebResultKind::ConnectionError, 0, "the web transport has stopped", {}});
+                WebResponse{WebResultKind::ConnectionError, 0, "the web transport has stopped", {}, {}});
             return id;
         }
         queued.push_back(std::move(running));
@@ -161,7 +161,7 @@ void CurlTransport::Work() {
             if (it == active.end()) continue;
             curl_multi_remove_handle(multi.get(), (*it)->easy.get());
             (*it)->done.Complete(
-                WebResponse{WebResultKind::ConnectionError, 0, "the request was cancelled", {}});
+                WebResponse{WebResultKind::ConnectionError, 0, "the request was cancelled", {}, {}});
             active.erase(it);
         }
         if (stop) return;
@@ -188,7 +188,8 @@ void CurlTransport::Begin(std::unique_ptr<Running> r) {
     r->maxBody = limits.maxBodyBytes;
     CURL* e = r->easy.get();
     if (!e) {
-        r->done.Complete(WebResponse{WebResultKind::ConnectionError, 0, "a transfer cannot be created", {}});
+        r->done.Complete(
+            WebResponse{WebResultKind::ConnectionError, 0, "a transfer cannot be created", {}, {}});
         return;
     }
     curl_easy_setopt(e, CURLOPT_URL, r->transfer.url.c_str());
@@ -231,7 +232,8 @@ void CurlTransport::Begin(std::unique_ptr<Running> r) {
     if (list) curl_easy_setopt(e, CURLOPT_HTTPHEADER, list);
 
     if (curl_multi_add_handle(multi.get(), e) != CURLM_OK) {
-        r->done.Complete(WebResponse{WebResultKind::ConnectionError, 0, "a transfer cannot be started", {}});
+        r->done.Complete(
+            WebResponse{WebResultKind::ConnectionError, 0, "a transfer cannot be started", {}, {}});
         return;
     }
     active.push_back(std::move(r));
