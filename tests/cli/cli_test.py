@@ -135,9 +135,7 @@ class WindowRun(unittest.TestCase):
             env = dict(os.environ, PULVANO_ASSET_DIR=os.path.join(SOURCE, "assets"), DISPLAY=display,
                        SDL_AUDIODRIVER="dummy", XDG_RUNTIME_DIR=folder,
                        # A JACK server name of this run's own, so that a user's running server is not found.
-                       JACK_DEFAULT_SERVER=f"pulvano-none-{os.getpid()}", JACK_NO_START_SERVER="1",
-                       # Under the sanitizer build: the system libraries' own leaks that a window's start has.
-                       LSAN_OPTIONS=f"suppressions='{os.path.join(SOURCE, 'tools', 'lsan.supp')}':print_suppressions=0")
+                       JACK_DEFAULT_SERVER=f"pulvano-none-{os.getpid()}", JACK_NO_START_SERVER="1")
             r = subprocess.run([BINARY, "--midi", "on", "--quit-after", "120", "--settings",
                                 os.path.join(folder, "settings.db")],
                                capture_output=True, text=True, timeout=120, env=env)

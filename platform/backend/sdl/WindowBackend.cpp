@@ -104,8 +104,10 @@ std::unique_ptr<WindowBackend> WindowBackend::Create(const WindowConfig& config)
         return nullptr;
     }
     LogInfo("Renderer: " + RendererName(renderer.get()) + " (" + reason + ")");
-    return std::unique_ptr<WindowBackend>(
+    auto made = std::unique_ptr<WindowBackend>(
         new WindowBackend(std::move(session), std::move(window), std::move(renderer)));
+    made->audioOutput = config.audioOutput;
+    return made;
 }
 
 WindowBackend::WindowBackend(std::unique_ptr<SdlVideoSession> session, WindowPtr window, RendererPtr renderer)
@@ -149,6 +151,15 @@ void WindowBackend::PostEvent(const InputEvent& event) {
     events.Post(StampedForPosting(event));
 }
 
+bool WindowBackend::OpenFolder(const std::filesystem::path& folder) {
+    const std::string link = FileLink(folder);
+    if (SDL_OpenURL(link.c_str()) != 0) {
+        LogError("folder " + PrintableLink(link) + " cannot be opened: " + SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
 bool WindowBackend::OpenUrl(std::string_view url) {
     if (!MayOpenLink(url)) return false;
     if (SDL_OpenURL(std::string(url).c_str()) != 0) {
@@ -159,6 +170,7 @@ bool WindowBackend::OpenUrl(std::string_view url) {
 }
 
 AudioDeviceOpener WindowBackend::AudioOutput() const {
+    if (audioOutput) return audioOutput;
     return OpenSdlAudioDevice;
 }
 
