@@ -109,6 +109,12 @@ std::int32_t DrumKit::SampleIdOf(std::string_view pad) const {
     return 0;
 }
 
+const PadSound* DrumKit::SoundOf(std::string_view pad) const {
+    for (std::size_t i = 0; i < table.size(); ++i)
+        if (pad == table[i].object) return &sounds[i];
+    return nullptr;
+}
+
 DrumPad DrumKit::Pad(std::size_t index) {
     const PadFields& pad = pads[index];
     const SpritePair& sprites = spritePairs[pad.spritePair];

@@ -78,6 +78,8 @@ public:
     Globals::DrumSet Set() const { return set; }
     // The pool's sample id of the pad whose object is `pad` (0 for none, or before the samples load).
     std::int32_t SampleIdOf(std::string_view pad) const;
+    // The velocity layers of a pad by its object's name; null for none.
+    const PadSound* SoundOf(std::string_view pad) const;
 
 protected:
     // `pads` is the kit's table and `controls` its keys and notes (see KitControls); both outlive every

@@ -65,6 +65,15 @@ void DrumPad::Choke(float fadeSeconds) const {
 
 namespace {
 
+// The pad's choice of layers, started afresh with each take, so its playback sounds the same recordings.
+PadLayers::Voice ChooseLayer(PadSound& sound, int velocity) {
+    if (sound.takesStarted != TakeRecorder::Starts()) {
+        sound.layers.Restart();
+        sound.takesStarted = TakeRecorder::Starts();
+    }
+    return sound.layers.Choose(velocity);
+}
+
 // Every sound of a pad starts inside one of these: the recorder of takes hears it with its kit and pad.
 TakeRecorder::Tap Tap(const engine::SceneObject* pad, float gain) {
     const engine::SceneObject* kitObject = pad ? pad->Parent() : nullptr;
@@ -85,7 +94,7 @@ void DrumPad::PlayClip(int velocity) const {
         drumaudio->PlayOneShot(clip, gain, object, lowpass);
         return;
     }
-    const PadLayers::Voice voice = sound.layers.Choose(velocity);
+    const PadLayers::Voice voice = ChooseLayer(sound, velocity);
     drumaudio->PlayOneShot(engine::LowLatencyPool::Clip(sound.Sample(voice)), gain, object, lowpass);
 }
 
@@ -99,7 +108,7 @@ void DrumPad::PlaySample(int velocity) const {
                                            kRate, 0, lowpass);
         return;
     }
-    const PadLayers::Voice voice = sound.layers.Choose(velocity);
+    const PadLayers::Voice voice = ChooseLayer(sound, velocity);
     (void)engine::LowLatencyPool::Play(sound.Sample(voice), kLeftVolume * gain, kRightVolume, kPriority,
                                        kLoop, kRate, sampleId, lowpass);
 }

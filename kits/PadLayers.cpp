@@ -63,6 +63,19 @@ PadLayers::Voice PadLayers::Choose(int velocity) {
     return voice;
 }
 
+void PadLayers::Restart() {
+    last = Voice{};
+    lastVelocity = -1000;
+    turn = 0;
+    spread = 0.0;
+}
+
+std::vector<std::size_t> PadSound::Takes() const {
+    std::vector<std::size_t> counts;
+    for (const auto& layer : samples) counts.push_back(layer.size());
+    return counts;
+}
+
 bool PadSound::Layered() const {
     if (samples.empty() || (samples.size() == 1 && samples[0].size() < 2)) return false;
     for (const auto& layer : samples) {

@@ -42,6 +42,8 @@ public:
     // The recording a strike at `velocity` (clamped to 1..127) sounds; advances the alternation. Without
     // layers, layer 0 take 0.
     Voice Choose(int velocity);
+    // Forgets the strikes so far: the next choice is the one a new pad's would be.
+    void Restart();
 
 private:
     std::vector<std::size_t> takes;
@@ -56,9 +58,12 @@ private:
 struct PadSound {
     std::vector<std::vector<std::int32_t>> samples;
     PadLayers layers;
+    uint64_t takesStarted = 0;  // TakeRecorder::Starts() when `layers` last started afresh
 
     // Whether the layers are in place: more than one layer, or takes, every one loaded.
     bool Layered() const;
+    // The per-layer take counts, for a choice of layers of its own (a take's playback).
+    std::vector<std::size_t> Takes() const;
     // The sample id of a chosen voice.
     std::int32_t Sample(const PadLayers::Voice& voice) const { return samples[voice.layer][voice.take]; }
 };

@@ -93,12 +93,15 @@ void TakesPanel::Play(int row) {
     if (TakePlayer::Playing() && TakePlayer::Current().file == take->file) {
         TakePlayer::Stop();
     } else {
-        TakePlayer::Play(*take, [this](Globals::DrumSet kit, const std::string& pad) -> int32_t {
-            const DrumKit* drums = kit == Globals::DrumSet::JAZZ    ? static_cast<const DrumKit*>(jazzset)
-                                   : kit == Globals::DrumSet::METAL ? static_cast<const DrumKit*>(metalset)
-                                                                    : static_cast<const DrumKit*>(rockset);
-            return drums ? drums->SampleIdOf(pad) : 0;
-        });
+        TakePlayer::Play(
+            *take, [this](Globals::DrumSet kit, const std::string& pad) -> TakePlayer::PadSamples {
+                const DrumKit* drums = kit == Globals::DrumSet::JAZZ ? static_cast<const DrumKit*>(jazzset)
+                                       : kit == Globals::DrumSet::METAL
+                                           ? static_cast<const DrumKit*>(metalset)
+                                           : static_cast<const DrumKit*>(rockset);
+                if (!drums) return {};
+                return {drums->SampleIdOf(pad), drums->SoundOf(pad)};
+            });
     }
     Show();
 }

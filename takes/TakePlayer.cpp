@@ -51,12 +51,17 @@ void TakePlayer::Step() {
         const int64_t at = s.origin + static_cast<int64_t>(static_cast<double>(hit.frame) * scale + 0.5);
         if (at > horizon) break;
         s.next++;
-        const int32_t sample = s.sampleOf ? s.sampleOf(hit.kit, hit.pad) : 0;
-        if (sample == 0) continue;
+        const PadSamples pad = s.sampleOf ? s.sampleOf(hit.kit, hit.pad) : PadSamples{};
+        if (pad.sample == 0) continue;
+        int32_t sample = pad.sample;
+        if (pad.sound && pad.sound->Layered()) {
+            auto [choice, added] = s.layers.try_emplace({hit.kit, hit.pad}, pad.sound->Takes());
+            sample = pad.sound->Sample(choice->second.Choose(hit.velocity));
+        }
         engine::Transport::SetPlayFrame(at);
         (void)engine::LowLatencyPool::Play(sample, DrumPad::kLeftVolume * VelocityGain(hit.velocity),
                                            DrumPad::kRightVolume, DrumPad::kPriority, DrumPad::kLoop,
-                                           DrumPad::kRate);
+                                           DrumPad::kRate, pad.sample, VelocityLowpassHz(hit.velocity));
         engine::Transport::SetPlayFrame(std::nullopt);
     }
     const int64_t end = s.origin + static_cast<int64_t>(static_cast<double>(s.take.length) * scale);
