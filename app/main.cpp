@@ -6,6 +6,7 @@
 
 #include "app/AppComponents.h"
 #include "app/TakeCommands.h"
+#include "platform/backend/jack/JackAudioDevice.h"
 #include "platform/backend/midi/MidiInput.h"
 #include "platform/backend/sdl/SdlBackends.h"
 #include "platform/base/Log.h"
@@ -40,6 +41,14 @@ int main(int argc, char** argv) {
     } else {
         engine::WindowConfig window;
         window.size = options.screen;
+        if (options.audioOutput == "jack") {
+            engine::JackAudioOptions jack;
+            if (!options.audioPorts.empty() && !engine::ParseJackAudioPorts(options.audioPorts, jack)) {
+                std::fprintf(stderr, "pulvano: --audio-ports needs none, PORT or PORT,PORT (client:port)\n");
+                return 2;
+            }
+            window.audioOutput = engine::JackAudioOutput(jack);
+        }
         backend = engine::CreateWindowBackend(window);
     }
     if (!backend) return 1;

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace engine {
@@ -31,7 +33,8 @@ class AudioDevice {
 public:
     virtual ~AudioDevice() = default;
     // The rate and buffer the device actually runs at, which may differ from the request. The buffer is
-    // the usual length of a call to the renderer, not a limit: any call may ask for more or fewer frames.
+    // the usual length of a call to the renderer, not a limit: any call may ask for more or fewer frames. A
+    // device whose buffer follows its server's changes reports the current one; any thread.
     virtual int SampleRate() const = 0;
     virtual int BufferFrames() const = 0;
     virtual std::string Description() const = 0;
@@ -41,6 +44,18 @@ public:
     // The clock that the device's calls are timed on: the steady clock (the clock of input event times)
     // for every real device; a device that simulates time in a test returns its own. Audio thread.
     virtual std::chrono::steady_clock::time_point Now() const { return std::chrono::steady_clock::now(); }
+    // Where the device keeps a frame clock of its own (a sound server's), the moment on the steady clock
+    // at which the block being rendered begins by that clock: the engine then times the block by it
+    // instead of by Now() as the call begins. Empty for a device without one. Audio thread.
+    virtual std::optional<std::chrono::steady_clock::time_point> BlockTime() const { return std::nullopt; }
+    // By that same frame clock, how many frames after the start of the block being rendered the moment
+    // `timeNs` (steady clock, nanoseconds since its epoch) falls (negative: before it), so that an event
+    // timed on the server's clock is placed exactly; empty: the engine's smoothed device clock places it.
+    // Audio thread, inside a render call.
+    virtual std::optional<double> FramesAfterBlockStart(int64_t timeNs) const {
+        (void)timeNs;
+        return std::nullopt;
+    }
     // Whether the engine should ask for real-time scheduling of the thread that calls the renderer: true
     // for a device with a thread of its own; false where the calls come from a thread that is not the
     // device's (a test driving it by hand).

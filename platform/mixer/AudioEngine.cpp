@@ -73,6 +73,7 @@ AudioEngine::AudioEngine(const AudioConfig& requested) : config(requested) {
     placement.stamped = timing == AudioTiming::Stamped;
     placement.delayFrames = bufferFrames;
     placement.blockFrames = bufferFrames;
+    placement.frameClock = device.get();
     // Every tracked command ends as exactly one event, and the main thread never lets more of them be
     // outstanding than the event queue holds, so the audio thread can always report a voice's end.
     commands = std::make_unique<SpscQueue<AudioCommand>>(CommandCapacity);
@@ -120,10 +121,15 @@ void AudioEngine::RenderAudio(float* stereo, int frames) {
         audioThread = CurrentThreadHandle();
         audioThreadKnown.store(true, std::memory_order_release);
     }
-    if (output)
-        mixer->Render(stereo, frames, Nanoseconds(output->Now()));
-    else
+    if (output) {
+        // A stamped play sounds one device buffer after its event: the buffer of now, for a device
+        // whose buffer changes while it runs.
+        mixer->SetDelayFrames(output->BufferFrames());
+        const auto begins = output->BlockTime();
+        mixer->Render(stereo, frames, Nanoseconds(begins ? *begins : output->Now()));
+    } else {
         mixer->Render(stereo, frames);
+    }
     if (collecting.load(std::memory_order_relaxed)) {
         const size_t count = static_cast<size_t>(frames) * 2;
         if (!captureRing->PushAll(stereo, count)) captureLost.fetch_add(frames, std::memory_order_relaxed);

@@ -223,7 +223,12 @@ int32_t Mixer::StartDelay(const AudioCommand& command) {
         return static_cast<int32_t>(std::clamp<int64_t>(offset, 0, std::numeric_limits<int32_t>::max()));
     }
     if (!timing.stamped || !command.timed || !clockRunning || !clock.Valid()) return 0;
-    const double target = clock.FrameAt(command.eventTimeNs) + timing.delayFrames;
+    double target = 0;
+    if (const auto exact =
+            timing.frameClock ? timing.frameClock->FramesAfterBlockStart(command.eventTimeNs) : std::nullopt)
+        target = static_cast<double>(blockStart) + *exact + timing.delayFrames;
+    else
+        target = clock.FrameAt(command.eventTimeNs) + timing.delayFrames;
     // The first whole frame at or after the place (less a rounding error's worth): never before it.
     const auto place = static_cast<int64_t>(std::ceil(target - 1e-3));
     const int64_t offset = place - blockStart;

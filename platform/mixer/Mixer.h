@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/mixer/AudioCommands.h"
+#include "platform/mixer/AudioDevice.h"
 #include "platform/mixer/DeviceClock.h"
 #include "platform/mixer/MixKernels.h"
 #include "platform/mixer/PeakLimiter.h"
@@ -33,6 +34,9 @@ public:
         bool stamped = false;
         int delayFrames = 128;  // the fixed delay: one device block
         int blockFrames = 128;  // the device's usual block, for the clock's filter
+        // A device that keeps a frame clock of its own (a sound server's) places the event times on it
+        // exactly, instead of the smoothed device clock; it must outlive the mixer's Render calls.
+        const AudioDevice* frameClock = nullptr;
     };
 
     // Main thread, before any Render.
@@ -59,6 +63,11 @@ public:
     uint64_t OneShotsStolen() const { return oneShotsStolen.load(std::memory_order_relaxed); }
     // Voices that had to stop without a fade because every fade voice was busy.
     uint64_t VoicesCut() const { return voicesCut.load(std::memory_order_relaxed); }
+
+    // Audio thread, before Render: the fixed delay of stamped plays, for a device whose buffer changed.
+    void SetDelayFrames(int frames) {
+        if (frames > 0) timing.delayFrames = frames;
+    }
 
     // Audio thread, after Render: the steady-clock time at which the next block is due by the device
     // clock (0 before the first timed block). A block that ends later than this was late.

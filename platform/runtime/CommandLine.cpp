@@ -135,6 +135,38 @@ const std::array kOptions = {
         .read = ReadPath<&EngineOptions::dumpScene>,
     },
     CommandLineOption{
+        .name = "--audio",
+        .argument = "sdl|jack",
+        .help = "the sound output with a window: SDL's device (default) or a JACK server",
+        .readme = "the sound output with a window: `sdl` (default), SDL's default output device; `jack`, a "
+                  "running JACK server: a client `Pulvano` with two output ports `out_1` and `out_2`, mixed "
+                  "one period at a time (the buffer is the server's period, and follows it when it changes), "
+                  "reconnected with its ports when the server restarts. Without a server at start the error "
+                  "is logged and the app runs silent",
+        .error = "--audio needs sdl or jack",
+        .read =
+            [](CommandLine& l, const std::string& v) {
+                if (v != "sdl" && v != "jack") return false;
+                l.options.audioOutput = v;
+                return true;
+            },
+    },
+    CommandLineOption{
+        .name = "--audio-ports",
+        .argument = "PORTS",
+        .help = "where JACK's two outputs go: none, PORT or PORT,PORT (default: the system's playback)",
+        .readme = "with `--audio jack`: where the two outputs are connected each time the client starts: "
+                  "`none`, `PORT` (both outputs to it) or `PORT,PORT` (JACK names, `client:port`); default "
+                  "the server's first two playback ports",
+        .error = "--audio-ports needs none, PORT or PORT,PORT",
+        .read =
+            [](CommandLine& l, const std::string& v) {
+                if (v.empty()) return false;
+                l.options.audioPorts = v;
+                return true;
+            },
+    },
+    CommandLineOption{
         .name = "--audio-buffer",
         .argument = "N",
         .help = "audio device buffer in frames (default 128)",
@@ -356,6 +388,7 @@ Result<CommandLine> ParseCommandLine(const std::vector<std::string>& args) {
         if (!option->read(line, value)) return Error{std::string(option->error)};
     }
     const EngineOptions& o = line.options;
+    if (!o.audioPorts.empty() && o.audioOutput != "jack") return Error{"--audio-ports needs --audio jack"};
     if (!o.renderMidi.empty() && o.renderOut.empty())
         return Error{"--render needs --out OUT.wav or OUT.flac"};
     if (o.renderMidi.empty() && !o.renderOut.empty()) return Error{"--out is the file of --render"};

@@ -26,6 +26,10 @@ struct EngineOptions {
     std::filesystem::path dumpScene;
     std::filesystem::path inputScript;
     int audioBuffer = 128;
+    // The sound output with a window (--audio): "sdl" (the default) or "jack", and where JACK's outputs
+    // go (--audio-ports: "none", "PORT" or "PORT,PORT"; empty: the system's playback ports).
+    std::string audioOutput = "sdl";
+    std::string audioPorts;
     // Where the sound of a hit starts on the audio device; headless runs always start it with the next
     // block, in step with the frames.
     AudioTiming audioTiming = AudioTiming::Stamped;

@@ -3,13 +3,9 @@
 // started, and the app's MIDI reader finding it, reading it and posting into the engine's event queue.
 // The struck pads are seen in the scene dump and heard in the capture; the client unplugged in the middle
 // of a roll leaves no pad struck.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <jack/jack.h>
 #include <rtmidi/RtMidi.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -27,89 +23,24 @@
 #include "platform/runtime/SceneDump.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/TestAudio.h"
-
-extern char** environ;
+#include "tests/support/jack/JackServer.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-void Quiet(const char*) {}
-
-// A JACK server on the dummy backend under a name of this process's own, so that parallel runs and a
-// user's own server never meet it. Its clients find it through JACK_DEFAULT_SERVER.
-class JackServer {
-public:
-    // Empty `why` when it runs.
-    explicit JackServer(const std::filesystem::path& log) {
-        jack_set_error_function(Quiet);
-        jack_set_info_function(Quiet);
-        name = "pulvano-test-" + std::to_string(getpid());
-        setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
-        setenv("JACK_NO_START_SERVER", "1", 1);
-        const std::string logPath = log.string();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        std::vector<std::string> args = {"jackd", "--no-realtime", "-n", name, "-d", "dummy",
-                                         "-r",    "48000",         "-p", "256"};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const int spawned = posix_spawnp(&pid, "jackd", &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0) {
-            pid = 0;
-            why = "jackd cannot be started (" + std::string(strerror(spawned)) + "; Debian's jackd2 has it)";
-            return;
-        }
-        // Ready once a client can connect; a loaded machine is given plenty of time.
-        for (auto deadline = Clock::now() + 20s; Clock::now() < deadline; std::this_thread::sleep_for(50ms)) {
-            jack_status_t status;
-            if (jack_client_t* probe = jack_client_open("pulvano-test-probe", JackNoStartServer, &status)) {
-                jack_client_close(probe);
-                return;
-            }
-            int wstatus = 0;
-            if (waitpid(pid, &wstatus, WNOHANG) == pid) {
-                pid = 0;
-                why = "jackd exited at once (see " + logPath + ")";
-                return;
-            }
-        }
-        why = "jackd did not accept clients within 20 s (see " + logPath + ")";
-    }
-    ~JackServer() {
-        if (pid <= 0) return;
-        kill(pid, SIGTERM);
-        int wstatus = 0;
-        for (int i = 0; i < 100 && waitpid(pid, &wstatus, WNOHANG) != pid; ++i)
-            std::this_thread::sleep_for(50ms);
-        if (waitpid(pid, &wstatus, WNOHANG) == 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &wstatus, 0);
-        }
-    }
-    std::string why;
-
-private:
-    std::string name;
-    pid_t pid = 0;
-};
-
 class MidiPathTest : public apptest::AppTest {
 protected:
     void SetUp() override {
         AppTest::SetUp();
-        jack = std::make_unique<JackServer>(Scratch() / "jackd.log");
-        if (jack->why.empty()) {
+        jack = std::make_unique<jacktest::JackServer>(Scratch() / "jackd.log");
+        if (jack->Why().empty()) {
             api = RtMidi::UNIX_JACK;
         } else if (std::filesystem::exists("/dev/snd/seq")) {
             api = RtMidi::LINUX_ALSA;
         } else {
-            GTEST_SKIP() << "no MIDI system to send through: JACK's dummy backend: " << jack->why
+            GTEST_SKIP() << "no MIDI system to send through: JACK's dummy backend: " << jack->Why()
                          << "; ALSA: the kernel has no sequencer (/dev/snd/seq)";
         }
         Store({apptest::RecommendationAcknowledged()});
@@ -175,7 +106,7 @@ protected:
         return "";
     }
 
-    std::unique_ptr<JackServer> jack;
+    std::unique_ptr<jacktest::JackServer> jack;
     RtMidi::Api api = RtMidi::UNSPECIFIED;
     std::unique_ptr<engine::MidiInput> midi;
     std::unique_ptr<RtMidiOut> sender;

@@ -1,13 +1,16 @@
-// MIDI instruments in: every MIDI input port the system offers (the ALSA sequencer's and JACK's, through
-// RtMidi) is opened, and ports that appear later (a drum kit plugged in after start) are found by a
-// look every `rescan` and opened too; ports that vanish (unplugged) are closed. What each port sends is
-// read by a MidiPortReader on the port's own MIDI thread and posted into the backend's event queue.
+// MIDI instruments in. On a JACK server: one client with one input port that every MIDI output port is
+// connected to (JackMidiInput), each message placed at the frame of the JACK cycle where it arrived; it
+// follows the server through restarts. On the ALSA sequencer (through RtMidi): every input port the
+// sequencer offers is opened, found again by a look every `rescan` (a kit plugged in later) and closed
+// when it vanishes, each message placed by the sequencer's own time stamps. What arrives is read by a
+// MidiPortReader and posted into the backend's event queue, carrying the moment it was played.
 //
 // Where neither the ALSA sequencer nor a JACK server is there, it finds no ports, says so once, and
 // keeps looking for a JACK server that starts later. Nothing here ever waits on the main thread.
 //
-// Threads: made and destroyed on the main thread; one watcher thread of its own; RtMidi's threads call
-// the readers. Destroying it closes every port and joins the watcher.
+// Threads: made and destroyed on the main thread; the JACK client's keeper thread, and, where the kernel
+// has a sequencer, a watcher thread of its own with RtMidi's threads calling the readers. Destroying it
+// closes every port and joins the watcher.
 #pragma once
 
 #include <chrono>
@@ -25,8 +28,11 @@
 
 namespace engine {
 
+class JackMidiInput;
+
 struct MidiInputOptions {
-    // How often the system's ports are looked at for instruments plugged in or out.
+    // How often the system's ports are looked at for instruments plugged in or out (JACK also says so
+    // when it happens).
     std::chrono::milliseconds rescan{1000};
     // The name this app's MIDI clients carry on the system.
     std::string clientName = "Pulvano";
@@ -34,19 +40,20 @@ struct MidiInputOptions {
 
 class MidiInput final : public InputSource {
 public:
-    // Starts watching at once; the first look happens on the watcher thread, not here.
+    // Starts watching at once; the first look happens on the watcher threads, not here.
     MidiInput(MidiPortReader::Post post, MidiInputOptions options = {});
     ~MidiInput() override;
     MidiInput(const MidiInput&) = delete;
     MidiInput& operator=(const MidiInput&) = delete;
 
-    // The ports open now, by their system names ("kit:out"). Any thread.
+    // The instruments connected now, by their system names ("kit:out"). Any thread.
     std::vector<std::string> OpenPorts() const;
     // Events posted from every port so far. Any thread.
     std::uint64_t Posted() const;
+    // Whether the JACK client is up on a server now. Any thread.
+    bool OnJack() const;
 
 private:
-    struct Api;
     struct Port;
 
     void Watch();
@@ -54,8 +61,11 @@ private:
 
     MidiPortReader::Post post;
     MidiInputOptions options;
-    std::vector<std::unique_ptr<Api>> apis;  // watcher thread only
-    std::vector<std::string> failedPorts;    // watcher thread only: ports whose opening was logged
+    MidiPortReader jackReader;  // the JACK keeper thread's
+    std::unique_ptr<JackMidiInput> jack;
+
+    std::vector<std::string> failedPorts;  // watcher thread only: ports whose opening was logged
+    bool sequencerAbsent = false;          // watcher thread only
 
     mutable std::mutex mutex;  // guards ports, stopping and the figures
     std::condition_variable wake;

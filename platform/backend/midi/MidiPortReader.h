@@ -17,6 +17,22 @@
 
 namespace engine {
 
+// The moments at which an ALSA sequencer port's messages were played, from the sequencer's time stamps as
+// RtMidi hands them over (the seconds since the port's previous message) and the moments they were
+// received: the stamps keep the spacing, and the earliest reception seen (the one that waited least)
+// ties them to the steady clock. A reception that came long after its stamp's place (the stamps and the
+// clock drifted apart, or the port was reopened) ties them afresh.
+class SequencerTimeline {
+public:
+    std::chrono::steady_clock::time_point Place(double secondsSincePrevious,
+                                                std::chrono::steady_clock::time_point received);
+
+private:
+    bool started = false;
+    std::chrono::nanoseconds stamp{0};  // the sum of the stamps so far
+    std::chrono::steady_clock::time_point origin{};
+};
+
 class MidiPortReader {
 public:
     using Post = std::function<void(const InputEvent&)>;

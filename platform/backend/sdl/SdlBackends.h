@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/base/Geometry.h"
+#include "platform/mixer/AudioDevice.h"
 #include "platform/runtime/Backend.h"
 
 namespace engine {
@@ -20,6 +21,8 @@ struct WindowConfig {
     Size size{1280,
               720};  // in the system's window units; the drawable size may be larger on high-DPI screens
     bool resizable = true;
+    // The sound output the window's engine opens; empty: SDL's default output device.
+    AudioDeviceOpener audioOutput;
 };
 
 // Null (with an error logged) when the screen size is not positive or memory runs out.

@@ -104,8 +104,10 @@ std::unique_ptr<WindowBackend> WindowBackend::Create(const WindowConfig& config)
         return nullptr;
     }
     LogInfo("Renderer: " + RendererName(renderer.get()) + " (" + reason + ")");
-    return std::unique_ptr<WindowBackend>(
+    auto made = std::unique_ptr<WindowBackend>(
         new WindowBackend(std::move(session), std::move(window), std::move(renderer)));
+    made->audioOutput = config.audioOutput;
+    return made;
 }
 
 WindowBackend::WindowBackend(std::unique_ptr<SdlVideoSession> session, WindowPtr window, RendererPtr renderer)
@@ -159,6 +161,7 @@ bool WindowBackend::OpenUrl(std::string_view url) {
 }
 
 AudioDeviceOpener WindowBackend::AudioOutput() const {
+    if (audioOutput) return audioOutput;
     return OpenSdlAudioDevice;
 }
 

@@ -41,6 +41,7 @@ private:
     SdlRenderer renderer;
     SdlEventAdapter events;
     RetainedDrawList lastFrame;
+    AudioDeviceOpener audioOutput;  // empty: SDL's own
 };
 
 }  // namespace engine

@@ -1,0 +1,236 @@
+#include "platform/backend/jack/JackConnection.h"
+
+#include <semaphore.h>
+#include <time.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "platform/base/Log.h"
+
+namespace engine {
+namespace {
+
+// The library prints to stderr whenever no server is running; an app that looks for one every quarter
+// second must not fill the terminal with that.
+void QuietJack(const char*) {}
+
+void SilenceJack() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        jack_set_error_function(QuietJack);
+        jack_set_info_function(QuietJack);
+    });
+}
+
+// Shutdowns heard by any client of this process. Every client here talks to the same server (the one
+// JACK_DEFAULT_SERVER names), and once one has heard that it died the library's view of the server is
+// gone: the others must not look at it either, before their own word comes.
+std::atomic<unsigned> shutdownsHeard{0};
+
+timespec MonotonicAfter(std::chrono::nanoseconds wait) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long long total = now.tv_nsec + wait.count();
+    now.tv_sec += static_cast<time_t>(total / 1000000000LL);
+    now.tv_nsec = static_cast<long>(total % 1000000000LL);
+    return now;
+}
+
+}  // namespace
+
+struct JackConnection::State {
+    JackConnectionOptions options;
+    JackConnectionHooks hooks;
+    sem_t wake{};
+    std::atomic<bool> stopping{false};
+    std::atomic<bool> dead{false};  // set by the library's shutdown callback
+    std::atomic<bool> connected{false};
+    std::atomic<unsigned long long> beats{0};  // process cycles of the owner
+    bool started = false;                      // owner's thread
+    bool tryAtOnce = false;                    // set before the keeper starts
+    jack_client_t* client = nullptr;           // keeper thread (or Start, before the keeper runs)
+    unsigned shutdownsAtOpen = 0;              // with the client
+    bool justOpened = false;                   // keeper: the beat clock starts afresh
+
+    std::mutex doneMutex;
+    std::condition_variable doneSignal;
+    bool done = false;
+
+    State(JackConnectionOptions o, JackConnectionHooks h) : options(std::move(o)), hooks(std::move(h)) {
+        sem_init(&wake, 0, 0);
+    }
+    ~State() { sem_destroy(&wake); }
+
+    static void OnShutdown(jack_status_t, const char*, void* user) {
+        auto* self = static_cast<State*>(user);
+        self->dead.store(true, std::memory_order_release);
+        shutdownsHeard.fetch_add(1, std::memory_order_acq_rel);
+        sem_post(&self->wake);
+    }
+
+    bool TryOpen() {
+        jack_status_t status{};
+        jack_client_t* made = jack_client_open(options.clientName.c_str(), JackNoStartServer, &status);
+        if (!made) return false;
+        dead.store(false, std::memory_order_release);
+        shutdownsAtOpen = shutdownsHeard.load(std::memory_order_acquire);
+        jack_on_info_shutdown(made, &State::OnShutdown, this);
+        if (!hooks.prepare(made)) {
+            jack_client_close(made);
+            return false;
+        }
+        if (jack_activate(made) != 0) {
+            LogError("JACK: the client " + options.clientName + " cannot be activated");
+            jack_client_close(made);
+            return false;
+        }
+        client = made;
+        connected.store(true, std::memory_order_release);
+        justOpened = true;
+        hooks.activated(made);
+        return true;
+    }
+
+    void Wait(std::chrono::nanoseconds wait) {
+        if (wait.count() <= 0) return;
+        const timespec until = MonotonicAfter(wait);
+        while (sem_clockwait(&wake, CLOCK_MONOTONIC, &until) != 0 && errno == EINTR) {
+        }
+        // Every post that came meanwhile is answered by this one wake.
+        while (sem_trywait(&wake) == 0) {
+        }
+    }
+
+    void Run() {
+        using Clock = std::chrono::steady_clock;
+        auto nextTry = tryAtOnce ? Clock::now() : Clock::now() + options.retry;
+        unsigned long long lastBeats = beats.load();
+        bool saidAbsent = false;
+        auto lastBeat = Clock::now();
+        while (!stopping.load(std::memory_order_acquire)) {
+            if (!client) {
+                if (Clock::now() >= nextTry) {
+                    nextTry = Clock::now() + options.retry;
+                    if (TryOpen()) {
+                        saidAbsent = false;
+                        continue;
+                    }
+                    if (!saidAbsent && hooks.absent) hooks.absent();
+                    saidAbsent = true;
+                }
+                Wait(nextTry - Clock::now());
+                continue;
+            }
+            if (const auto now = beats.load(std::memory_order_relaxed); now != lastBeats || justOpened) {
+                justOpened = false;
+                lastBeats = now;
+                lastBeat = Clock::now();
+            }
+            const bool stalled = Clock::now() - lastBeat > std::chrono::seconds(2);
+            if (stalled || dead.load(std::memory_order_acquire) ||
+                shutdownsHeard.load(std::memory_order_acquire) != shutdownsAtOpen) {
+                dead.store(true, std::memory_order_release);
+                connected.store(false, std::memory_order_release);
+                LogInfo("JACK: the server went away; " + options.clientName + " reconnects when it is back");
+                hooks.lost();
+                // Abandoned, never closed: closing a client whose server has died can hang in the library.
+                client = nullptr;
+                nextTry = Clock::now();
+                continue;
+            }
+            hooks.service(client);
+            Wait(std::min<std::chrono::nanoseconds>(options.idle, std::chrono::milliseconds(500)));
+        }
+        if (client && !dead.load(std::memory_order_acquire)) {
+            jack_deactivate(client);
+            jack_client_close(client);
+        }
+        client = nullptr;
+        connected.store(false, std::memory_order_release);
+        std::lock_guard lock(doneMutex);
+        done = true;
+        doneSignal.notify_all();
+    }
+};
+
+JackConnection::JackConnection(JackConnectionOptions options, JackConnectionHooks hooks)
+    : state(std::make_shared<State>(std::move(options), std::move(hooks))) {
+    SilenceJack();
+}
+
+JackConnection::~JackConnection() {
+    if (!state->started) return;
+    state->stopping.store(true, std::memory_order_release);
+    sem_post(&state->wake);
+    std::unique_lock lock(state->doneMutex);
+    if (!state->doneSignal.wait_for(lock, std::chrono::seconds(5), [&] { return state->done; }))
+        LogError("JACK: the client " + state->options.clientName +
+                 " did not close within 5 s (its server died just then?); it is left behind");
+}
+
+bool JackConnection::Start(bool tryHere) {
+    const bool first = tryHere && state->TryOpen();
+    if (!tryHere) state->tryAtOnce = true;
+    state->started = true;
+    // The keeper owns a share of the state: should it hang in the library at the end, it is left
+    // behind with everything it reads still alive.
+    std::thread([s = state] { s->Run(); }).detach();
+    return first;
+}
+
+void JackConnection::Beat() {
+    state->beats.fetch_add(1, std::memory_order_relaxed);
+}
+
+void JackConnection::Wake() {
+    sem_post(&state->wake);
+}
+
+bool JackConnection::Connected() const {
+    return state->connected.load(std::memory_order_acquire);
+}
+
+namespace {
+
+// How far the steady clock is ahead of JACK's, in nanoseconds, from readings of both taken together: a
+// reading interrupted between its halves (a thread preempted) is taken again.
+long long SteadyAheadOfJackNs() {
+    long long best = 0;
+    long long bestSpread = -1;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const auto before = std::chrono::steady_clock::now();
+        const jack_time_t jackNow = jack_get_time();
+        const auto after = std::chrono::steady_clock::now();
+        const long long spread = std::chrono::duration_cast<std::chrono::nanoseconds>(after - before).count();
+        if (bestSpread < 0 || spread < bestSpread) {
+            const long long middle = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                         (before + (after - before) / 2).time_since_epoch())
+                                         .count();
+            best = middle - static_cast<long long>(jackNow) * 1000;
+            bestSpread = spread;
+        }
+        if (spread < 20000) break;
+    }
+    return best;
+}
+
+}  // namespace
+
+std::chrono::steady_clock::time_point SteadyFromJack(jack_time_t jackUs) {
+    return std::chrono::steady_clock::time_point(
+        std::chrono::nanoseconds(static_cast<long long>(jackUs) * 1000 + SteadyAheadOfJackNs()));
+}
+
+jack_time_t JackFromSteady(std::chrono::steady_clock::time_point steady) {
+    const long long ns =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(steady.time_since_epoch()).count() -
+        SteadyAheadOfJackNs();
+    // To the nearest microsecond: the way back from a moment SteadyFromJack made is then exact.
+    return static_cast<jack_time_t>((ns + 500) / 1000);
+}
+
+}  // namespace engine

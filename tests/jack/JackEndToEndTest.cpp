@@ -1,0 +1,352 @@
+// The app on a JACK server of the test's own (dummy backend, 48 kHz): its output through the JACK device,
+// its MIDI through the one MIDI client, a note sender and an onset recorder of the test's own on the same
+// server. Every note sounds at the same delay from the frame it was sent at, whatever the spacing (every
+// 12,000 frames, and random spacings) and the period; the server stopped and started under the running
+// app, the instruments are reported gone and the notes sent after it is back are heard.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "platform/backend/jack/JackAudioDevice.h"
+#include "platform/backend/midi/MidiInput.h"
+#include "platform/backend/sdl/SdlBackends.h"
+#include "platform/base/Paths.h"
+#include "platform/mixer/AudioEngine.h"
+#include "platform/mixer/WavWriter.h"
+#include "platform/runtime/Engine.h"
+#include "platform/runtime/EngineComponents.h"
+#include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/InstrumentTarget.h"
+#include "tests/jack/JackClients.h"
+#include "tests/support/jack/JackServer.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+const std::string AppName = "PulvanoUnderTest";
+
+// Plays the click on every MIDI note struck.
+class MidiClick : public engine::Component, public engine::InstrumentTarget {
+public:
+    static std::shared_ptr<const engine::AudioClip>& Clip() {
+        static std::shared_ptr<const engine::AudioClip> clip;
+        return clip;
+    }
+    void OnMidiNote(int, int velocity) override {
+        if (velocity > 0 && Clip()) engine::Engine::Current()->Audio()->PlayOneShot(Clip());
+    }
+    static void Register() { engine::ComponentRegistry::Global().Register<MidiClick>("MidiClick"); }
+};
+
+// The headless backend with a JACK device as its sound output.
+class JackOutputBackend final : public engine::Backend {
+public:
+    explicit JackOutputBackend(engine::Size screen) : inner(engine::CreateHeadlessBackend(screen)) {}
+    engine::Size ScreenSize() const override { return inner->ScreenSize(); }
+    void Present(const engine::DrawList& list) override { inner->Present(list); }
+    bool CaptureFrame(const std::filesystem::path& png) override { return inner->CaptureFrame(png); }
+    bool WaitEvent(Clock::time_point deadline, engine::InputEvent& event) override {
+        return inner->WaitEvent(deadline, event);
+    }
+    void PostEvent(const engine::InputEvent& event) override { inner->PostEvent(event); }
+    bool OpenUrl(std::string_view url) override { return inner->OpenUrl(url); }
+    engine::Vec2 MeasureText(std::string_view text, std::string_view font, float size, float wrap) override {
+        return inner->MeasureText(text, font, size, wrap);
+    }
+    engine::AudioDeviceOpener AudioOutput() const override {
+        engine::JackAudioOptions options;
+        options.clientName = AppName;
+        options.systemPlayback = false;  // the test connects the recorder itself
+        return engine::JackAudioOutput(options);
+    }
+
+private:
+    std::unique_ptr<engine::Backend> inner;
+};
+
+double Percentile(std::vector<double> values, double p) {
+    std::sort(values.begin(), values.end());
+    return values[static_cast<size_t>(p * static_cast<double>(values.size() - 1))];
+}
+
+unsigned Seed() {
+    if (const char* fixed = std::getenv("PULVANO_TEST_SEED"))
+        return static_cast<unsigned>(std::strtoul(fixed, nullptr, 10));
+    return std::random_device{}();
+}
+
+class JackEndToEnd : public ::testing::Test {
+protected:
+    void StartAll(int period) {
+        const char* tmp = std::getenv("PULVANO_TEST_TMP");
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "." + info->name();
+        std::replace(name.begin(), name.end(), '/', '_');
+        scratch = std::filesystem::path(tmp ? tmp : std::filesystem::temp_directory_path().string()) /
+                  "jack" / name;
+        std::filesystem::remove_all(scratch);
+        std::filesystem::create_directories(scratch);
+        server = std::make_unique<jacktest::JackServer>(scratch / "jackd.log", period);
+        ASSERT_TRUE(server->Why().empty()) << server->Why();
+
+        engine::RegisterEngineComponents();
+        MidiClick::Register();
+        previousRoot = engine::AssetRoot();
+        engine::SetAssetRoot(scratch);
+        std::string error;
+        auto writer = engine::WavWriter::Create(scratch / "click.wav", 48000,
+                                                engine::WavWriter::Format::Float32, error);
+        ASSERT_TRUE(writer) << error;
+        std::vector<float> click(2 * 32, 0.5f);
+        ASSERT_TRUE(writer->Write(click.data(), 32));
+        ASSERT_TRUE(writer->Close());
+        std::ofstream(scratch / "s.json")
+            << R"({"reference": [100, 100],)"
+            << R"( "objects": [{"name": "Kit", "components": [{"type": "MidiClick"}]}]})";
+
+        engine::EngineOptions options;
+        options.headless = false;
+        options.settingsPath = scratch / "settings.db";
+        options.screen = {64, 64};
+        options.scene = "s.json";
+        app = std::make_unique<engine::Engine>(options, std::make_unique<JackOutputBackend>(options.screen));
+        auto started = app->Start();
+        ASSERT_TRUE(started) << started.ErrorText();
+        ASSERT_TRUE(app->Audio()->HasOutput()) << "the JACK device did not open";
+        MidiClick::Clip() = app->Audio()->LoadClip("click.wav");
+        ASSERT_TRUE(MidiClick::Clip());
+        app->Step();
+
+        engine::MidiInputOptions midiOptions;
+        midiOptions.clientName = AppName;
+        engine::Backend& device = app->GetBackend();
+        midi = std::make_unique<engine::MidiInput>(
+            [&device](const engine::InputEvent& event) { device.PostEvent(event); }, midiOptions);
+        ConnectClients();
+    }
+
+    // The test's own clients, connected to the app's output and seen by the app's MIDI input.
+    void ConnectClients() {
+        sender = std::make_unique<jacktest::NoteSender>();
+        recorder = std::make_unique<jacktest::OnsetRecorder>();
+        ASSERT_TRUE(sender->Ok() && recorder->Ok()) << "the test's JACK clients cannot start";
+        // The app's output port appears once its device has (re)connected.
+        const std::string out = AppName + ":out_1";
+        bool linked = false;
+        for (auto deadline = Clock::now() + 20s; !linked && Clock::now() < deadline; Pump(20ms))
+            linked = jack_connect(recorder->Client(), out.c_str(), recorder->PortName().c_str()) == 0;
+        ASSERT_TRUE(linked) << "the app's output " << out << " did not appear within 20 s";
+        ASSERT_TRUE(PumpUntil([&] { return Instrument(); }))
+            << "the app did not connect the test's instrument";
+        // A connection made is taken into the graph a cycle or so later: aftertouch without pressure
+        // (which strikes nothing) goes until one arrives.
+        const auto posted = midi->Posted();
+        sender->Prime(true);
+        const bool carried = PumpUntil([&] { return midi->Posted() > posted; });
+        sender->Prime(false);
+        ASSERT_TRUE(carried) << "no message reached the app within 20 s of connecting";
+        Pump(100ms);
+    }
+
+    void TearDown() override {
+        midi.reset();
+        app.reset();
+        MidiClick::Clip().reset();
+        sender.reset();
+        recorder.reset();
+        server.reset();
+        if (!previousRoot.empty()) engine::SetAssetRoot(previousRoot);
+    }
+
+    // The test's clients died with the server, which the test has seen exit; the library does not tell
+    // every client so, and a call on a dead one can hang: they are abandoned whole, as the app abandons
+    // its own.
+    void DropDeadClients() {
+        static_cast<void>(sender.release());
+        static_cast<void>(recorder.release());
+    }
+
+    bool Instrument() {
+        for (const auto& port : midi->OpenPorts())
+            if (port == sender->PortName()) return true;
+        return false;
+    }
+
+    // The app's main loop: events dispatched as they come, the audio engine's upkeep between.
+    void Pump(Clock::duration length) {
+        for (auto end = Clock::now() + length; Clock::now() < end;) {
+            app->DispatchUntil(std::min(end, Clock::now() + 20ms));
+            app->Audio()->Update();
+        }
+    }
+    bool PumpUntil(const std::function<bool()>& done, Clock::duration limit = 20s) {
+        for (auto deadline = Clock::now() + limit; Clock::now() < deadline; Pump(10ms))
+            if (done()) return true;
+        return done();
+    }
+
+    // Plays the notes and returns each onset's delay from its note, in frames. The test's server cannot
+    // run in real time, and on a loaded machine it misses cycles now and then (an xrun): a note near one
+    // proves nothing about placement and is left out (the others still must all be heard at one delay),
+    // and a play that leaves out more than half its notes, or in which the app's main thread was kept
+    // from a note for longer than a period, is played again, up to five times in all.
+    // Empty when every play was spoilt so.
+    std::vector<double> PlayAndMeasure(const std::vector<std::uint32_t>& offsets) {
+        const int n = static_cast<int>(offsets.size());
+        const auto period = static_cast<std::uint32_t>(server->Period());
+        for (int attempt = 1; attempt <= 5; ++attempt) {
+            const int xrunsBefore = recorder->Xruns();
+            const auto lateBefore = app->Audio()->Stats().lateStarts;
+            recorder->Clear();
+            Pump(50ms);
+            sender->Play(offsets);
+            const auto lengthMs = static_cast<int>(offsets.back() / 48) + 1000;
+            PumpUntil([&] { return sender->Sent() == n && recorder->Onsets() >= n; },
+                      std::chrono::milliseconds(lengthMs) + 20s);
+            Pump(300ms);  // any onset beyond the notes would show, and any xrun be reported
+            EXPECT_EQ(sender->Sent(), n);
+            const int onsets = recorder->Onsets();
+            EXPECT_LE(onsets, n) << "an onset that no note made";
+            auto nearXrun = [&](std::uint32_t frame) {
+                for (int x = xrunsBefore; x < recorder->Xruns(); ++x) {
+                    const auto apart = static_cast<std::int32_t>(recorder->XrunFrame(x) - frame);
+                    if (apart > -static_cast<std::int32_t>(4 * period) &&
+                        apart < static_cast<std::int32_t>(4 * period + 9600))
+                        return true;
+                }
+                return false;
+            };
+            // The delay that most notes sound at; then each note's onset is the one nearest to it (notes
+            // may be closer together than the delay, so onsets and notes do not simply alternate).
+            std::map<std::int32_t, int> seen;
+            for (int i = 0; i < std::min(n, sender->Sent()); ++i)
+                for (int k = 0; k < onsets && sender->SentFrame(i) != 0; ++k)
+                    if (const auto d = static_cast<std::int32_t>(recorder->Onset(k) - sender->SentFrame(i));
+                        d >= 0 && d < 24000)
+                        ++seen[d];
+            std::int32_t usual = 0;
+            int most = 0;
+            for (const auto& [d, count] : seen)
+                if (count > most) std::tie(usual, most) = std::pair{d, count};
+            std::vector<double> delays;
+            int spoilt = 0;
+            for (int i = 0; i < std::min(n, sender->Sent()); ++i) {
+                const std::uint32_t sent = sender->SentFrame(i);
+                // Its cycle was missed at the sender, or a cycle near it anywhere in the graph.
+                if (sent == 0 || nearXrun(sent)) {
+                    ++spoilt;
+                    continue;
+                }
+                std::int32_t nearest = -1;
+                for (int k = 0; k < onsets; ++k) {
+                    const auto d = static_cast<std::int32_t>(recorder->Onset(k) - sent);
+                    if (d >= 0 && (nearest < 0 || std::abs(d - usual) < std::abs(nearest - usual)))
+                        nearest = d;
+                }
+                EXPECT_GE(nearest, 0) << "note " << i << " (frame " << sent << ") was not heard";
+                if (nearest >= 0) delays.push_back(nearest);
+            }
+            // A note that reached the mixer after its place had passed (the main thread was kept from it
+            // for more than a period) starts late, as it must; that too is the machine's load.
+            if (const auto late = app->Audio()->Stats().lateStarts - lateBefore; late > 0) {
+                std::printf("%d notes reached the mixer too late in play %d: played again\n",
+                            static_cast<int>(late), attempt);
+                continue;
+            }
+            if (spoilt * 2 <= n) {
+                if (spoilt > 0)
+                    std::printf("%d of %d notes left out: the server missed cycles near them\n", spoilt, n);
+                return delays;
+            }
+            std::printf("the server missed cycles near %d of %d notes in play %d: played again\n", spoilt, n,
+                        attempt);
+        }
+        return {};
+    }
+
+    std::filesystem::path scratch;
+    std::filesystem::path previousRoot;
+    std::unique_ptr<jacktest::JackServer> server;
+    std::unique_ptr<engine::Engine> app;
+    std::unique_ptr<engine::MidiInput> midi;
+    std::unique_ptr<jacktest::NoteSender> sender;
+    std::unique_ptr<jacktest::OnsetRecorder> recorder;
+};
+
+class JackPlacement : public JackEndToEnd, public ::testing::WithParamInterface<int> {};
+
+TEST_P(JackPlacement, EveryNoteSoundsAtOneDelayFromTheFrameItWasSentAt) {
+    const int period = GetParam();
+    StartAll(period);
+    ASSERT_FALSE(HasFatalFailure());
+    const unsigned seed = Seed();
+    std::mt19937 random(seed);
+    std::vector<std::uint32_t> even, uneven;
+    for (int i = 0; i < 6; ++i) even.push_back(12000u * static_cast<std::uint32_t>(i));
+    std::uint32_t at = 0;
+    for (int i = 0; i < 20; ++i) {
+        uneven.push_back(at);
+        at += std::uniform_int_distribution<std::uint32_t>(300, 4000)(random);
+    }
+    for (const auto& [name, offsets] :
+         {std::pair{"every 12000 frames", even}, std::pair{"random spacing", uneven}}) {
+        SCOPED_TRACE(std::string(name) + ", period " + std::to_string(period) + ", seed " +
+                     std::to_string(seed) + " (PULVANO_TEST_SEED)");
+        const auto delays = PlayAndMeasure(offsets);
+        if (delays.empty())
+            GTEST_SKIP() << "the server missed cycles, or the app was kept from its notes, in every play: "
+                            "this machine is too "
+                            "loaded to run a JACK server without real-time scheduling";
+        const double p1 = Percentile(delays, 0.01), p50 = Percentile(delays, 0.5),
+                     p99 = Percentile(delays, 0.99);
+        std::printf("period %d, %s: delay p1 %.0f p50 %.0f p99 %.0f frames\n", period, name, p1, p50, p99);
+        EXPECT_LE(p99 - p1, 2.0);
+        EXPECT_GT(p1, 0.0);
+    }
+    const auto stats = app->Audio()->Stats();
+    std::printf("late starts %llu, clock restarts %llu\n", static_cast<unsigned long long>(stats.lateStarts),
+                static_cast<unsigned long long>(stats.clockRestarts));
+}
+
+INSTANTIATE_TEST_SUITE_P(Periods, JackPlacement, ::testing::Values(64, 128, 512));
+
+TEST_F(JackEndToEnd, AfterTheServerRestartsTheInstrumentIsGoneThenFoundAndHeardAgain) {
+    StartAll(256);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_FALSE(PlayAndMeasure({0, 4800, 9600, 14400}).empty()) << "not heard before the restart";
+
+    server->Stop();
+    EXPECT_TRUE(PumpUntil([&] { return midi->OpenPorts().empty() && !midi->OnJack(); }))
+        << "the instrument is still reported after its server died";
+    DropDeadClients();
+
+    for (int restart = 0; restart < 2; ++restart) {
+        ASSERT_TRUE(server->Start()) << server->Why();
+        const auto back = Clock::now();
+        ConnectClients();
+        ASSERT_FALSE(HasFatalFailure());
+        std::printf("restart %d: the app was back and connected %.0f ms after the server\n", restart,
+                    std::chrono::duration<double, std::milli>(Clock::now() - back).count());
+        EXPECT_FALSE(PlayAndMeasure({0, 4800, 9600, 14400}).empty()) << "not heard after restart " << restart;
+        if (restart == 0) {
+            server->Stop();
+            EXPECT_TRUE(PumpUntil([&] { return midi->OpenPorts().empty(); }));
+            DropDeadClients();
+        }
+    }
+}
+
+}  // namespace
