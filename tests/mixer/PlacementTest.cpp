@@ -124,7 +124,7 @@ TEST_P(PlacementTest, AHitStartsWhereItsEventTimePlusOneBlockFalls) {
                                 static_cast<int64_t>(std::llround(static_cast<double>(k) * PeriodNs)) + jump +
                                 static_cast<int64_t>(std::llround(c.eventBlocks * PeriodNs));
         rig.Play(pool, c.timed ? std::optional<int64_t>(eventNs) : std::nullopt);
-        for (int b = 0; b < 4; ++b) rig.Render(k);
+        for (int b = 0; b < 24; ++b) rig.Render(k);
         EXPECT_NEAR(static_cast<double>(rig.FirstSound()),
                     static_cast<double>((k + 1) * Block + c.expectedOffset), 1.0);
         EXPECT_EQ(rig.Get().LateStarts(), c.expectLate ? 1u : 0u);
@@ -172,14 +172,14 @@ INSTANTIATE_TEST_SUITE_P(
                       .jumpFrom = 0,
                       .jumpNs = 50 * Ms,
                       .expectedOffset = 64},
-        // The event came during the stall, half a block before the first callback after it. That
-        // callback is off the old line, so its block is placed from its own time: the event's place is
-        // still half a block after the callback, never earlier.
+        // The event came during the stall, half a block before the first callback after it. Whether
+        // the stream moved is not known from that one callback, so its block keeps the old line, which
+        // puts the event's place 50 ms later than the new line would: late, never early.
         PlacementCase{.name = "during a stall",
                       .eventBlocks = 0.5 + 50 * Ms / PeriodNs,
                       .jumpFrom = 1,
                       .jumpNs = 50 * Ms,
-                      .expectedOffset = 64}),
+                      .expectedOffset = 64 + 50 * Rate / 1000}),
     [](const auto& info) {
         std::string name = info.param.name;
         for (char& ch : name)
