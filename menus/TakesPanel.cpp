@@ -94,11 +94,11 @@ void TakesPanel::Play(int row) {
     if (TakePlayer::Playing() && TakePlayer::Current().file == take->file) {
         TakePlayer::Stop();
     } else {
-        TakePlayer::Play(*take, [this](Globals::DrumSet kit, const std::string& pad) -> int32_t {
+        TakePlayer::Play(*take, [this](Globals::DrumSet kit, const std::string& pad, float gain) {
             const DrumKit* drums = kit == Globals::DrumSet::JAZZ    ? static_cast<const DrumKit*>(jazzset)
                                    : kit == Globals::DrumSet::METAL ? static_cast<const DrumKit*>(metalset)
                                                                     : static_cast<const DrumKit*>(rockset);
-            return drums ? drums->SampleIdOf(pad) : 0;
+            if (drums) (void)drums->Sound(pad, gain);
         });
         if (!keepingFrames && TakePlayer::Playing()) {
             keepingFrames = true;
