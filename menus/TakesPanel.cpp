@@ -13,6 +13,7 @@
 #include "platform/runtime/App.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneObject.h"
+#include "platform/time/Awaitables.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/TextLabel.h"
 #include "takes/TakePlayer.h"
@@ -99,6 +100,10 @@ void TakesPanel::Play(int row) {
                                                                     : static_cast<const DrumKit*>(rockset);
             return drums ? drums->SampleIdOf(pad) : 0;
         });
+        if (!keepingFrames && TakePlayer::Playing()) {
+            keepingFrames = true;
+            if (!engine::App::StartRoutine(KeepFrames(), this)) keepingFrames = false;
+        }
     }
     Show();
 }
@@ -206,6 +211,11 @@ void TakesPanel::Export(int row) {
         (void)engine::App::OpenFolder(TakeStore::ExportFolder());
     }
     Show();
+}
+
+engine::Routine TakesPanel::KeepFrames() {
+    while (TakePlayer::Playing()) co_await engine::NextFrame();
+    keepingFrames = false;
 }
 
 void TakesPanel::OnFrame() {

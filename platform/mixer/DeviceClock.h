@@ -47,6 +47,8 @@ public:
     bool OffLine() const { return offLine; }
     // Times the clock started afresh after a jump.
     uint64_t Restarts() const { return restarts; }
+    // How far off the line a callback may be before it counts as a jump, in frames.
+    double JumpLimitFrames() const { return jumpLimitNs / nsPerFrame; }
 
 private:
     void Restart(int64_t timeNs, int64_t frame);
