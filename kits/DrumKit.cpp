@@ -115,6 +115,15 @@ const PadSound* DrumKit::SoundOf(std::string_view pad) const {
     return nullptr;
 }
 
+bool DrumKit::Sound(std::string_view pad, int velocity) {
+    for (std::size_t i = 0; i < table.size(); ++i)
+        if (pad == table[i].object) {
+            Pad(i).Sound(velocity);
+            return true;
+        }
+    return false;
+}
+
 DrumPad DrumKit::Pad(std::size_t index) {
     const PadFields& pad = pads[index];
     const SpritePair& sprites = spritePairs[pad.spritePair];

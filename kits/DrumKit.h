@@ -80,6 +80,8 @@ public:
     std::int32_t SampleIdOf(std::string_view pad) const;
     // The velocity layers of a pad by its object's name; null for none.
     const PadSound* SoundOf(std::string_view pad) const;
+    // Plays the sound of the pad whose object is `pad` at `velocity` (DrumPad::Sound); false for no such pad.
+    bool Sound(std::string_view pad, int velocity);
 
 protected:
     // `pads` is the kit's table and `controls` its keys and notes (see KitControls); both outlive every

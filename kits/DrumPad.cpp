@@ -53,6 +53,13 @@ void DrumPad::Strike(int velocity) const {
         PlayClip(velocity);
 }
 
+void DrumPad::Sound(int velocity) const {
+    if (Globals::LagOpt)
+        PlaySample(velocity);
+    else
+        PlayClip(velocity);
+}
+
 void DrumPad::Rest() const {
     Show(normal);
 }

@@ -53,6 +53,9 @@ public:
     void Strike(int velocity) const;
     // Shows the pad at rest.
     void Rest() const;
+    // Plays the pad's sound as a strike at `velocity` does (through the pool with lag optimisation on, else
+    // the one-shot source), showing nothing: a take played back.
+    void Sound(int velocity) const;
     // Fades out the pad's ringing streams and one-shot voices, every layer's, over `fadeSeconds`: a cymbal
     // grabbed by the hand.
     void Choke(float fadeSeconds) const;

@@ -3,9 +3,7 @@
 #include <algorithm>
 
 #include "core/TakeRecorder.h"
-#include "kits/DrumPad.h"
 #include "kits/VelocityCurve.h"
-#include "platform/runtime/LowLatencyPool.h"
 #include "platform/runtime/Transport.h"
 
 TakePlayer::State& TakePlayer::state() {
@@ -22,6 +20,7 @@ void TakePlayer::Play(Take take, SampleOf sampleOf) {
     const int rate = std::max(1, engine::Transport::SampleRate());
     s.origin = engine::Transport::FramesMixed() + static_cast<int64_t>(kLeadSeconds * rate);
     s.playing = true;
+    TakeRecorder::StartPlayback();
     Step();
 }
 
@@ -51,17 +50,9 @@ void TakePlayer::Step() {
         const int64_t at = s.origin + static_cast<int64_t>(static_cast<double>(hit.frame) * scale + 0.5);
         if (at > horizon) break;
         s.next++;
-        const PadSamples pad = s.sampleOf ? s.sampleOf(hit.kit, hit.pad) : PadSamples{};
-        if (pad.sample == 0) continue;
-        int32_t sample = pad.sample;
-        if (pad.sound && pad.sound->Layered()) {
-            auto [choice, added] = s.layers.try_emplace({hit.kit, hit.pad}, pad.sound->Takes());
-            sample = pad.sound->Sample(choice->second.Choose(hit.velocity));
-        }
+        if (!s.sampleOf) continue;
         engine::Transport::SetPlayFrame(at);
-        (void)engine::LowLatencyPool::Play(sample, DrumPad::kLeftVolume * VelocityGain(hit.velocity),
-                                           DrumPad::kRightVolume, DrumPad::kPriority, DrumPad::kLoop,
-                                           DrumPad::kRate, pad.sample, VelocityLowpassHz(hit.velocity));
+        s.sampleOf(hit.kit, hit.pad, hit.velocity);
         engine::Transport::SetPlayFrame(std::nullopt);
     }
     const int64_t end = s.origin + static_cast<int64_t>(static_cast<double>(s.take.length) * scale);

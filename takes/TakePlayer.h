@@ -5,22 +5,14 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <string>
-#include <utility>
 
 #include "core/Take.h"
-#include "kits/PadLayers.h"
 
 class TakePlayer {
 public:
-    // The pool's sample of a kit's pad (0: none) and its velocity layers (null: none). Playback chooses
-    // among the layers as the pad did from the take's start, so it sounds the recordings played.
-    struct PadSamples {
-        int32_t sample = 0;
-        const PadSound* sound = nullptr;
-    };
-    using SampleOf = std::function<PadSamples(Globals::DrumSet kit, const std::string& pad)>;
+    // Plays a hit's pad at its velocity, as the app plays it (the kit's pad's sound).
+    using SampleOf = std::function<void(Globals::DrumSet kit, const std::string& pad, int velocity)>;
 
     // How far ahead of its place a hit is handed to the mixer: a few frames' worth, so a slow frame never
     // makes one late.
@@ -40,8 +32,6 @@ private:
         bool playing = false;
         Take take;
         SampleOf sampleOf;
-        std::map<std::pair<Globals::DrumSet, std::string>, PadLayers>
-            layers;  // per pad, from the take's start
         int64_t origin = 0;
         size_t next = 0;
     };

@@ -39,8 +39,8 @@ std::span<const PadEntry> PadsOf(Globals::DrumSet kit) {
 
 using Sink = std::function<bool(std::span<const float>)>;
 
-engine::Result<void> RenderInto(const std::vector<TakeHit>& hits, int64_t length, int rate, bool reverb,
-                                const Sink& sink) {
+engine::Result<void> RenderInto(const std::vector<TakeHit>& hits, int64_t length, int rate,
+                                TakeRenderer::Sound sound, const Sink& sink) {
     engine::AudioConfig config;
     config.headless = true;
     config.sampleRate = rate;
@@ -48,12 +48,14 @@ engine::Result<void> RenderInto(const std::vector<TakeHit>& hits, int64_t length
     config.keepMixed = true;
     auto audio = engine::AudioEngine::Create(config);
     if (!audio) return engine::Error{"the audio engine cannot be started"};
-    audio->SetReverbEnabled(reverb);
+    audio->SetReverbEnabled(sound.reverb);
     engine::SamplePool* pool = audio->MakePool(TakeRenderer::kPoolStreams);
     // Each pad's own sample and its velocity layers, loaded at its first hit, with a choice of layers that
-    // sees the same strikes as the pad's live, so that it sounds the same recordings.
+    // sees the same strikes as the pad's live from the take's start, so that it sounds the same recordings.
+    // Both paths play the pool's decoded samples: the one-shot source takes them as clips.
     struct PadVoices {
         int32_t own = 0;
+        const void* group = nullptr;  // the pad's own one-shot voices make way for each other, as live
         PadSound sound;
     };
     std::map<std::pair<Globals::DrumSet, std::string>, PadVoices> samples;
@@ -70,6 +72,7 @@ engine::Result<void> RenderInto(const std::vector<TakeHit>& hits, int64_t length
         for (std::size_t p = 0; p < table.size(); ++p) {
             if (hit.pad != table[p].object) continue;
             voices.own = pool->Load(table[p].sample, false);
+            voices.group = &table[p];
             const auto& layers = manifests[hit.kit].pads;
             if (p >= layers.size() || layers[p].empty()) break;
             std::vector<std::size_t> takes;
@@ -107,9 +110,13 @@ engine::Result<void> RenderInto(const std::vector<TakeHit>& hits, int64_t length
         const int32_t sample = voices.sound.Layered()
                                    ? voices.sound.Sample(voices.sound.layers.Choose(hit.velocity))
                                    : voices.own;
-        (void)pool->Play(sample, DrumPad::kLeftVolume * VelocityGain(hit.velocity), DrumPad::kRightVolume,
-                         DrumPad::kPriority, DrumPad::kLoop, DrumPad::kRate, voices.own,
-                         VelocityLowpassHz(hit.velocity));
+        const float gain = VelocityGain(hit.velocity);
+        const float lowpass = VelocityLowpassHz(hit.velocity);
+        if (!sound.lowLatency)
+            audio->PlayOneShot(pool->Sample(sample), gain, voices.group, lowpass);
+        else
+            (void)pool->Play(sample, DrumPad::kLeftVolume * gain, DrumPad::kRightVolume, DrumPad::kPriority,
+                             DrumPad::kLoop, DrumPad::kRate, voices.own, lowpass);
     }
     const int64_t end = std::max(length, hits.empty() ? 0 : hits.back().frame + 1);
     if (!renderTo(end)) return engine::Error{"the sound cannot be written"};
@@ -142,9 +149,9 @@ std::vector<TakeHit> TakeRenderer::HitsOfMidi(const engine::MidiSong& song, Glob
 }
 
 engine::Result<std::vector<float>> TakeRenderer::Render(const std::vector<TakeHit>& hits, int64_t length,
-                                                        int rate, bool reverb) {
+                                                        int rate, Sound sound) {
     std::vector<float> out;
-    auto rendered = RenderInto(hits, length, rate, reverb, [&](std::span<const float> piece) {
+    auto rendered = RenderInto(hits, length, rate, sound, [&](std::span<const float> piece) {
         out.insert(out.end(), piece.begin(), piece.end());
         return true;
     });
@@ -153,10 +160,10 @@ engine::Result<std::vector<float>> TakeRenderer::Render(const std::vector<TakeHi
 }
 
 engine::Result<void> TakeRenderer::RenderToFile(const std::vector<TakeHit>& hits, int64_t length, int rate,
-                                                bool reverb, const std::filesystem::path& out) {
+                                                Sound sound, const std::filesystem::path& out) {
     auto writer = engine::SoundFileWriter::Create(out, rate);
     if (!writer) return engine::Error{writer.ErrorText()};
-    auto rendered = RenderInto(hits, length, rate, reverb,
+    auto rendered = RenderInto(hits, length, rate, sound,
                                [&](std::span<const float> piece) { return writer.Value()->Write(piece); });
     if (!rendered) return engine::Error{"cannot write \"" + out.string() + "\": " + rendered.ErrorText()};
     return writer.Value()->Finish();
