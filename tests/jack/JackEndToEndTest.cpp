@@ -28,7 +28,7 @@
 #include "platform/runtime/EngineComponents.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/InstrumentTarget.h"
-#include "tests/jack/JackClients.h"
+#include "tests/support/jack/JackClients.h"
 #include "tests/support/jack/JackServer.h"
 
 namespace {
