@@ -175,8 +175,10 @@ protected:
     // every client so, and a call on a dead one can hang: they are abandoned whole, as the app abandons
     // its own.
     void DropDeadClients() {
-        static_cast<void>(sender.release());
-        static_cast<void>(recorder.release());
+        // Held, never freed, for the rest of the run.
+        static auto* abandoned = new std::vector<jacktest::TestClient*>;
+        abandoned->push_back(sender.release());
+        abandoned->push_back(recorder.release());
     }
 
     bool Instrument() {
