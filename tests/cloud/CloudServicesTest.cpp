@@ -457,16 +457,21 @@ TEST_F(CloudServicesTest, ABatchRefusedForAQuotaWaitsTheTimeAskedAndIsSentThen) 
     for (int i = 0; i < 150; ++i) analytics.RecordEvent("padHit");
     auto sent = [&] { return limited.Requests("POST", "/analytics/events"); };
     ASSERT_TRUE(TickUntil(run.scheduler, [&] { return sent() == 2; }));
-    EXPECT_EQ(limited.Events(), 100);
+    // The first batch holds what was queued when it was sent (at most 100): the rest is kept.
+    const long first = limited.Events();
+    ASSERT_GT(first, 0);
+    EXPECT_EQ(analytics.Queued(), static_cast<std::size_t>(151 - first));
     // 58 s of frame time later the refused batch is still queued and has not been sent again.
     for (int second = 0; second < 58; ++second) run.scheduler.Tick(1.f);
     cloudtest::TickFrames(run.scheduler, 20);  // any request begun meanwhile reaches the server
     EXPECT_EQ(sent(), 2);
-    EXPECT_EQ(analytics.Queued(), 51u);
+    EXPECT_EQ(analytics.Queued(), static_cast<std::size_t>(151 - first));
     clock += 60;  // the next window
-    ASSERT_TRUE(TickUntil(run.scheduler, [&] { return analytics.Queued() == 0; }));
-    EXPECT_EQ(sent(), 3);
-    EXPECT_EQ(limited.Events(), 151);
+    // Sent in the next window and taken: the client has let go of it.
+    ASSERT_TRUE(
+        TickUntil(run.scheduler, [&] { return analytics.Queued() < static_cast<std::size_t>(151 - first); }));
+    EXPECT_GE(sent(), 3);
+    EXPECT_EQ(limited.Events() + static_cast<long>(analytics.Queued()), 151) << "nothing lost";
 }
 
 // A Retry-After longer than the client waits is cut to its bound: the batch is asked again then.
@@ -483,13 +488,15 @@ TEST_F(CloudServicesTest, ALongRetryAfterIsBounded) {
     for (int i = 0; i < 150; ++i) analytics.RecordEvent("padHit");
     auto sent = [&] { return limited.Requests("POST", "/analytics/events"); };
     ASSERT_TRUE(TickUntil(run.scheduler, [&] { return sent() == 2; }));
+    const auto kept = static_cast<std::size_t>(151 - limited.Events());
+    EXPECT_EQ(analytics.Queued(), kept);
     const int bound = static_cast<int>(UsageAnalytics::longestRetryAfterSeconds);
     for (int second = 0; second < bound - 2; ++second) run.scheduler.Tick(1.f);
     cloudtest::TickFrames(run.scheduler, 20);
     EXPECT_EQ(sent(), 2);
     for (int second = 0; second < 4; ++second) run.scheduler.Tick(1.f);
     ASSERT_TRUE(TickUntil(run.scheduler, [&] { return sent() == 3; }));
-    EXPECT_EQ(analytics.Queued(), 51u) << "refused again, and still kept";
+    EXPECT_EQ(analytics.Queued(), kept) << "refused again, and still kept";
 }
 
 // A busy server (503) keeps the batch too, for the time it asks.

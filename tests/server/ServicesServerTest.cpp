@@ -302,6 +302,28 @@ TEST_P(ServicesServerTest, RetentionDeletesByAgeAndThenTheOldestPastTheSize) {
     EXPECT_EQ(Events(), 0);
 }
 
+// The server runs retention itself when it starts: a server started again on the same store with a
+// shorter age keeps nothing older than it.
+TEST_P(ServicesServerTest, RetentionRunsWhenTheServerStarts) {
+    const std::string token = SignIn();
+    ASSERT_EQ(
+        PostAs(token, "/analytics/events", R"({"events": [{"name": "a", "time": "t", "session": "s"}]})")
+            ->status,
+        200);
+    client.reset();
+    running.reset();
+    ServerConfig later = config;
+    later.retention.maxAgeSeconds = 24 * 3600;
+    later.now = [] { return NowSeconds() + 2 * 24 * 3600; };  // two days on
+    running = std::make_unique<servertest::RunningServer>(later);
+    ASSERT_TRUE(running->Ok()) << running->Why();
+    for (int i = 0; i < 1000 && Events() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(Events(), 0);
+    EXPECT_EQ(Identities(), 1) << "retention keeps the identities";
+    EXPECT_NE(servertest::ReadText(data / "error.log").find("retention: deleted 1 events"),
+              std::string::npos);
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, ServicesServerTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
                          NameOf);
 
