@@ -17,8 +17,11 @@
 #include "menus/ButtonToggle.h"
 #include "menus/MainMenu.h"
 #include "menus/MenuButton.h"
+#include "menus/MetronomeControl.h"
 #include "menus/PowerIcon.h"
+#include "menus/RecordControl.h"
 #include "menus/Settings.h"
+#include "menus/TakesPanel.h"
 #include "services/Analytics.h"
 #include "services/AppConfigs.h"
 #include "services/RemoteConfig.h"
@@ -36,6 +39,9 @@ void RegisterAppComponents() {
     VantixStd::Register();
     VantixNavigation::Register();
     MainMenu::Register();
+    MetronomeControl::Register();
+    RecordControl::Register();
+    TakesPanel::Register();
     MenuButton::Register();
     Settings::Register();
     ButtonToggle::Register();

@@ -7,6 +7,9 @@
 #include "platform/runtime/UserSettings.h"
 
 void Metronome::Load() {
+    // Once a run: the command line's tempo, set after the first load, stays.
+    if (loaded) return;
+    loaded = true;
     tempo = std::clamp<int>(engine::UserSettings::GetInt(kTempoKey, 120), kMinTempo, kMaxTempo);
     beats = std::clamp<int>(engine::UserSettings::GetInt(kBeatsKey, 4), kMinBeats, kMaxBeats);
     level = std::clamp<int>(engine::UserSettings::GetInt(kLevelKey, 7), 1, kLevels);

@@ -20,8 +20,8 @@ public:
     static constexpr const char* kBeatsKey = "MetronomeBeats";
     static constexpr const char* kLevelKey = "MetronomeLevel";
 
-    // Reads the remembered tempo, beats and level (defaults 120, 4 and 7); a value out of range is
-    // brought into it.
+    // Reads the remembered tempo, beats and level (defaults 120, 4 and 7), once a run; a value out of
+    // range is brought into it.
     static void Load();
     // Stores the three values and commits.
     static void Save();
@@ -49,6 +49,7 @@ public:
 private:
     static void Apply(bool restart, uint32_t tag = 0);
 
+    static inline bool loaded = false;
     static inline bool running = false;
     static inline int tempo = 120;
     static inline int beats = 4;

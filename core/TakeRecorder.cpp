@@ -128,6 +128,7 @@ Take TakeRecorder::Stop(int64_t end) {
     const int64_t lastHit = take.hits.empty() ? 0 : take.hits.back().frame + 1;
     take.length = std::max(s.origin >= 0 ? end - s.origin : 0, lastHit);
     take.finished = true;
+    if (s.journal) take.file = s.journalPath;
     if (s.journal) {
         const std::string line = take.EndLine();
         std::fwrite(line.data(), 1, line.size(), s.journal.get());

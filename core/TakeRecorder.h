@@ -56,7 +56,7 @@ public:
     // Takes the mixer's reports into the take and writes the new hits to the journal, flushed.
     static void Collect();
     // Ends the take at output frame `end`: collects what is left, closes the journal with the take's
-    // length and returns the take.
+    // length and returns the take (its file the journal, when one was written).
     static Take Stop(int64_t end);
     static const Take& Current() { return state().take; }
 

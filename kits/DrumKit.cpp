@@ -101,6 +101,12 @@ std::vector<std::string> DrumKit::SpritePairNames(std::span<const PadEntry> pads
     return names;
 }
 
+std::int32_t DrumKit::SampleIdOf(std::string_view pad) const {
+    for (std::size_t i = 0; i < table.size(); ++i)
+        if (pad == table[i].object) return pads[i].sampleId;
+    return 0;
+}
+
 DrumPad DrumKit::Pad(std::size_t index) const {
     const PadFields& pad = pads[index];
     const SpritePair& sprites = spritePairs[pad.spritePair];

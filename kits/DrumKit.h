@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/Globals.h"
@@ -67,6 +68,8 @@ public:
     // The kit's table of pads and the value of Globals.drumset that shows it.
     std::span<const PadEntry> Table() const { return table; }
     Globals::DrumSet Set() const { return set; }
+    // The pool's sample id of the pad whose object is `pad` (0 for none, or before the samples load).
+    std::int32_t SampleIdOf(std::string_view pad) const;
 
 protected:
     // `pads` is the kit's table and `controls` its keys and notes (see KitControls); both outlive every

@@ -3,9 +3,10 @@
 //     first frame with all 39 samples loaded (it is told to quit after that frame; the exit that follows
 //     is counted too, so this is an upper bound). The median of several runs on a first-run store.
 //   startup_rss_mb: the largest peak resident memory of those runs, from the kernel's account of the child.
-//   hit_to_output_frames_p99: output frames from a touch on a pad being dispatched to the first sample of
-//     that pad's sound in the output, through the pool, over many hits on the real main scene. Headless,
-//     the next block rendered after the dispatch is the first one that can carry it.
+//   headless_dispatch_to_next_block_frames_p99: output frames from a touch on a pad being dispatched to
+//     the first sample of that pad's sound in the output, through the pool, over many hits on the real
+//     main scene, headless. The next block rendered after the dispatch carries it, so this checks that
+//     the path adds nothing (0 by construction) and is no latency.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -164,8 +165,8 @@ void BM_HitToOutput(benchmark::State& state) {
         app.Step();
         app.Step();
     }
-    state.counters["hit_to_output_frames_p99"] = Percentile(delays, 0.99);
-    state.counters["hit_to_output_frames_max"] = Percentile(delays, 1.0);
+    state.counters["headless_dispatch_to_next_block_frames_p99"] = Percentile(delays, 0.99);
+    state.counters["headless_dispatch_to_next_block_frames_max"] = Percentile(delays, 1.0);
 }
 BENCHMARK(BM_HitToOutput)->Iterations(300)->Unit(benchmark::kMillisecond);
 

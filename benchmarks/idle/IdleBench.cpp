@@ -1,6 +1,8 @@
-// The windowed app at rest, as a user leaves it: the real binary under a virtual X server for ten seconds
-// with no input (CPU time of the whole process over wall time, and its resident memory), and the delay
-// from a touch to its handler while the frame loop sleeps in its input wait.
+// The windowed app as a user leaves it and as it starts: the real binary under a virtual X server for ten
+// seconds with no input, with the start-up dialog acknowledged and with it open (CPU time of the whole
+// process over wall time, and its resident memory); ten seconds of the kit menu sliding in and out;
+// start-up to the first frame, headless and in a window, with the raster cache cold and warm, beside an
+// empty SDL program; and the delay from a touch to its handler while the frame loop sleeps.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -24,6 +27,7 @@
 #include "platform/runtime/Engine.h"
 #include "platform/runtime/EngineComponents.h"
 #include "platform/scene/ComponentRegistry.h"
+#include "platform/settings/SettingsStore.h"
 #include "tests/support/jack/JackClients.h"
 #include "tests/support/jack/JackServer.h"
 
@@ -105,34 +109,80 @@ double ResidentMegabytes(pid_t pid) {
     return 0;
 }
 
+// A settings store in which the start-up recommendation has been acknowledged, so no dialog shows.
+std::filesystem::path AcknowledgedSettings(const std::string& name) {
+    const auto path = Scratch() / name;
+    std::filesystem::remove(path);
+    auto store = engine::SettingsStore::Open(path);
+    if (!store || !store->SetInt("ShowearphonesMSG", 0) || !store->Save()) return {};
+    return path;
+}
+
+// Spawns the real binary with `args`, in the window on the virtual display unless `headless`, with its
+// raster cache in `cacheHome`.
+pid_t Spawn(const std::vector<std::string>& args, const std::filesystem::path& cacheHome) {
+    pid_t app = fork();
+    if (app == 0) {
+        setenv("DISPLAY", Display().Name().c_str(), 1);
+        setenv("XDG_CACHE_HOME", cacheHome.c_str(), 1);
+        // The bench's own log is of no interest.
+        freopen("/dev/null", "w", stdout);
+        freopen("/dev/null", "w", stderr);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(PULVANO_BINARY));
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return app;
+}
+
+struct RestFigures {
+    double cpuPercent = 0;
+    double rssMb = 0;
+    bool ok = false;
+};
+
 // The real binary in a window, left alone: after it has started and drawn its first frames, ten seconds
-// of no input.
+// of no input; `input` (optional) is an input script that it plays meanwhile.
+RestFigures RunWindow(const std::filesystem::path& settings, const std::filesystem::path& input = {}) {
+    std::vector<std::string> args = {"--settings", settings.string()};
+    if (!input.empty()) args.insert(args.end(), {"--input", input.string()});
+    const auto cache = Scratch() / "window cache";
+    const pid_t app = Spawn(args, cache);
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    const double cpuBefore = CpuSeconds(app);
+    const auto wallBefore = Clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    RestFigures figures;
+    const double cpu = CpuSeconds(app) - cpuBefore;
+    const double wall = std::chrono::duration<double>(Clock::now() - wallBefore).count();
+    figures.cpuPercent = 100.0 * cpu / wall;
+    figures.rssMb = ResidentMegabytes(app);
+    kill(app, SIGTERM);
+    int status = 0;
+    waitpid(app, &status, 0);
+    figures.ok = WIFEXITED(status);
+    return figures;
+}
+
 void BM_IdleWindow(benchmark::State& state) {
     if (Display().Name().empty()) {
         state.SkipWithError("no virtual X server (Xvfb)");
         return;
     }
-    const auto settings = Scratch() / "settings.db";
     for (auto _ : state) {
-        pid_t app = fork();
-        if (app == 0) {
-            setenv("DISPLAY", Display().Name().c_str(), 1);
-            execl(PULVANO_BINARY, PULVANO_BINARY, "--settings", settings.c_str(),
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        std::this_thread::sleep_for(std::chrono::seconds(4));
-        const double cpuBefore = CpuSeconds(app);
-        const auto wallBefore = Clock::now();
-        std::this_thread::sleep_for(std::chrono::seconds(10));
-        const double cpu = CpuSeconds(app) - cpuBefore;
-        const double wall = std::chrono::duration<double>(Clock::now() - wallBefore).count();
-        state.counters["idle_cpu_percent"] = 100.0 * cpu / wall;
-        state.counters["idle_rss_mb"] = ResidentMegabytes(app);
-        kill(app, SIGTERM);
-        int status = 0;
-        waitpid(app, &status, 0);
-        if (!WIFEXITED(status)) state.SkipWithError("the app did not run until asked to quit");
+        const auto acknowledged = AcknowledgedSettings("idle.db");
+        const auto fresh = Scratch() / "idle-dialog.db";
+        std::filesystem::remove(fresh);
+        const RestFigures rest = RunWindow(acknowledged);
+        const RestFigures dialog = RunWindow(fresh);
+        if (!rest.ok || !dialog.ok) state.SkipWithError("the app did not run until asked to quit");
+        state.counters["idle_cpu_percent"] = rest.cpuPercent;
+        state.counters["idle_rss_mb_window"] = rest.rssMb;
+        state.counters["idle_cpu_percent_dialog"] = dialog.cpuPercent;
+        state.counters["idle_rss_mb_window_dialog"] = dialog.rssMb;
     }
 }
 BENCHMARK(BM_IdleWindow)->Iterations(1)->Unit(benchmark::kSecond);
@@ -192,6 +242,119 @@ void BM_IdleWindowJack(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_IdleWindowJack)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The kit menu's panel sliding in and out in a window, over and over: opened, closed half a second
+// later, opened again, for the ten seconds measured (CPU time of the whole process over wall time).
+void BM_SlideWindow(benchmark::State& state) {
+    if (Display().Name().empty()) {
+        state.SkipWithError("no virtual X server (Xvfb)");
+        return;
+    }
+    for (auto _ : state) {
+        const auto input = Scratch() / "slide.txt";
+        {
+            std::ofstream script(input);
+            // The menu button at the top left opens the panel; its close button at the top right of the
+            // panel closes it.
+            for (int k = 0; k < 60; ++k) {
+                const int frame = 60 + 30 * k;
+                const char* where = k % 2 == 0 ? "0.045 0.08" : "0.785 0.226";
+                script << frame << " mouse-down " << where << "\n"
+                       << frame + 1 << " mouse-up " << where << "\n";
+            }
+        }
+        const RestFigures slide = RunWindow(AcknowledgedSettings("slide.db"), input);
+        if (!slide.ok) state.SkipWithError("the app did not run until asked to quit");
+        state.counters["slide_cpu_percent"] = slide.cpuPercent;
+        state.counters["slide_rss_mb_window"] = slide.rssMb;
+    }
+}
+BENCHMARK(BM_SlideWindow)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Milliseconds from spawning `args` to its exit, the median and 99th percentile of `runs` runs.
+// `cacheHome` is called before each run for the raster cache folder to use.
+template <typename CacheFolder>
+bool TimeRuns(const char* binary, const std::vector<std::string>& args, int runs, CacheFolder cacheHome,
+              double& p50, double& p99) {
+    std::vector<double> ms;
+    for (int i = 0; i < runs; ++i) {
+        const auto cache = cacheHome(i);
+        const auto t0 = Clock::now();
+        pid_t child = fork();
+        if (child == 0) {
+            setenv("DISPLAY", Display().Name().c_str(), 1);
+            setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+            freopen("/dev/null", "w", stdout);
+            freopen("/dev/null", "w", stderr);
+            std::vector<char*> argv;
+            argv.push_back(const_cast<char*>(binary));
+            for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    }
+    p50 = Percentile(ms, 0.5);
+    p99 = Percentile(ms, 0.99);
+    return true;
+}
+
+// Start-up to the first frame: the real binary told to quit after its first frame (headless, and in a
+// window on the virtual display), from spawn to exit, with its raster cache empty (cold: a new cache
+// folder each run) and filled by an earlier run (warm); beside an empty SDL program that opens the same
+// kind of screen, clears it, presents it once and exits, in the same run.
+void BM_Startup(benchmark::State& state) {
+    if (Display().Name().empty()) {
+        state.SkipWithError("no virtual X server (Xvfb)");
+        return;
+    }
+    for (auto _ : state) {
+        const auto settings = AcknowledgedSettings("startup.db");
+        const auto warmCache = Scratch() / "warm cache";
+        const auto cold = [](int i) { return Scratch() / ("cold cache " + std::to_string(i)); };
+        const auto warm = [&](int) { return warmCache; };
+        const std::vector<std::string> headless = {"--headless", "--fixed-fps",    "60", "--quit-after", "1",
+                                                   "--settings", settings.string()};
+        const std::vector<std::string> window = {"--quit-after", "1", "--settings", settings.string()};
+        struct Case {
+            const char* name;
+            const char* binary;
+            std::vector<std::string> args;
+            std::function<std::filesystem::path(int)> cache;
+            int runs;
+        };
+        double p50 = 0, p99 = 0;
+        // Fills the warm cache for both screens.
+        if (!TimeRuns(PULVANO_BINARY, headless, 1, warm, p50, p99) ||
+            !TimeRuns(PULVANO_BINARY, window, 1, warm, p50, p99)) {
+            state.SkipWithError("the app did not start");
+            return;
+        }
+        const Case cases[] = {
+            {"startup_to_first_frame_ms_cold_headless", PULVANO_BINARY, headless, cold, 100},
+            {"startup_to_first_frame_ms_warm_headless", PULVANO_BINARY, headless, warm, 100},
+            {"startup_to_first_frame_ms_cold_window", PULVANO_BINARY, window, cold, 60},
+            {"startup_to_first_frame_ms_warm_window", PULVANO_BINARY, window, warm, 60},
+            {"sdl_minimal_first_frame_ms", SDL_MINIMAL_BINARY, {"--headless"}, warm, 100},
+            {"sdl_minimal_first_frame_ms_window", SDL_MINIMAL_BINARY, {}, warm, 60},
+        };
+        for (const Case& c : cases) {
+            if (!TimeRuns(c.binary, c.args, c.runs, c.cache, p50, p99)) {
+                state.SkipWithError((std::string(c.name) + ": a run failed").c_str());
+                return;
+            }
+            state.counters[c.name] = p50;
+            state.counters[std::string(c.name) + "_p99"] = p99;
+            state.counters[std::string(c.name) + "_runs"] = c.runs;
+        }
+        for (int i = 0; i < 100; ++i) std::filesystem::remove_all(cold(i));
+    }
+}
+BENCHMARK(BM_Startup)->Iterations(1)->Unit(benchmark::kSecond);
 
 // The time the poster stamped on the event in flight, and the delays seen by the handler.
 std::atomic<long long> postedAtNs{0};

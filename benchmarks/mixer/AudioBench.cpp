@@ -1,6 +1,9 @@
 // The audio engine measured side by side with SDL_mixer on the same device settings (SDL's dummy
-// driver, 48 kHz float stereo, 128-frame buffer, the same clip): hit latency, mixing cost per voice and
-// frame, voices that fit in a 64-frame period, and allocations on the audio thread.
+// driver, 48 kHz float stereo, 128-frame buffer, the same clip): the delay from a play to the first
+// sample in the buffer the dummy driver's callback fills (dummy_driver_*: it ends at the callback, so it
+// is no latency anyone hears; hit timing on a device with an exact period is in TimingBench), mixing
+// cost per voice and frame on one shared clip, voices that fit in a 64-frame period, and allocations on
+// the audio thread.
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <benchmark/benchmark.h>
@@ -174,13 +177,13 @@ void Latency(benchmark::State& state) {
         }
         const auto poolFrames = engineTimer.Of(0), oneShotFrames = engineTimer.Of(1),
                    mixerFrames = mixerTimer.Of(2);
-        state.counters["pool_latency_p99_frames"] = Percentile(poolFrames, 0.99);
-        state.counters["pool_latency_p50_frames"] = Percentile(poolFrames, 0.50);
-        state.counters["oneshot_latency_p99_frames"] = Percentile(oneShotFrames, 0.99);
-        state.counters["oneshot_latency_p50_frames"] = Percentile(oneShotFrames, 0.50);
-        state.counters["sdlmixer_latency_p99_frames"] = Percentile(mixerFrames, 0.99);
-        state.counters["sdlmixer_latency_p50_frames"] = Percentile(mixerFrames, 0.50);
-        state.counters["latency_hits_per_path"] =
+        state.counters["dummy_driver_pool_play_to_callback_frames_p99"] = Percentile(poolFrames, 0.99);
+        state.counters["dummy_driver_pool_play_to_callback_frames_p50"] = Percentile(poolFrames, 0.50);
+        state.counters["dummy_driver_oneshot_play_to_callback_frames_p99"] = Percentile(oneShotFrames, 0.99);
+        state.counters["dummy_driver_oneshot_play_to_callback_frames_p50"] = Percentile(oneShotFrames, 0.50);
+        state.counters["dummy_driver_sdlmixer_play_to_callback_frames_p99"] = Percentile(mixerFrames, 0.99);
+        state.counters["dummy_driver_sdlmixer_play_to_callback_frames_p50"] = Percentile(mixerFrames, 0.50);
+        state.counters["dummy_driver_play_to_callback_hits_per_path"] =
             static_cast<double>(std::min({poolFrames.size(), oneShotFrames.size(), mixerFrames.size()}));
     }
 }
@@ -208,9 +211,8 @@ double EngineMixNs(int voices) {
 void EngineMixCost(benchmark::State& state) {
     for (auto _ : state) {
         const double v16 = EngineMixNs(16), v64 = EngineMixNs(64);
-        state.counters["mix_ns_per_voice_frame_16"] = v16;
-        state.counters["mix_ns_per_voice_frame_64"] = v64;
-        state.counters["mix_ns_per_voice_frame"] = v64;
+        state.counters["mix_ns_per_voice_frame_shared_clip_16"] = v16;
+        state.counters["mix_ns_per_voice_frame_shared_clip_64"] = v64;
     }
 }
 
@@ -240,9 +242,8 @@ void SdlMixerMixCost(benchmark::State& state) {
             return;
         }
         const double v16 = SdlMixerMixNs(mixer, 16), v64 = SdlMixerMixNs(mixer, 64);
-        state.counters["sdlmixer_mix_ns_per_voice_frame_16"] = v16;
-        state.counters["sdlmixer_mix_ns_per_voice_frame_64"] = v64;
-        state.counters["sdlmixer_mix_ns_per_voice_frame"] = v64;
+        state.counters["sdlmixer_mix_ns_per_voice_frame_shared_clip_16"] = v16;
+        state.counters["sdlmixer_mix_ns_per_voice_frame_shared_clip_64"] = v64;
     }
 }
 

@@ -54,8 +54,9 @@ void ExactPeriodDevice::Run() {
     for (int64_t block = 0; !stop.load(std::memory_order_relaxed); ++block) {
         const auto deadline =
             firstDeadlineNs + static_cast<int64_t>(std::llround(static_cast<double>(block) * periodNs));
-        SleepUntilNs(deadline);
-        const int64_t woke = NowNs() - deadline;
+        const bool late = lateEvery > 0 && block % lateEvery == lateEvery - 1;
+        SleepUntilNs(late ? deadline + lateBy : deadline);
+        const int64_t woke = NowNs() - deadline - (late ? lateBy : 0);
         if (woke > latestWake.load(std::memory_order_relaxed))
             latestWake.store(woke, std::memory_order_relaxed);
         renderer.RenderAudio(buffer.data(), frames);

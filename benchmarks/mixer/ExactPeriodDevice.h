@@ -37,6 +37,13 @@ public:
 
     // Any thread; takes effect from the next block.
     void SetTap(BlockTap* tap) { this->tap.store(tap, std::memory_order_release); }
+    // Makes every `everyBlocks`-th callback wake `lateNs` after its deadline, as a thread that the system
+    // let run late does; the frames' timeline stays as it was (the device's own buffer covers the delay).
+    // 0 turns it off. Before Start.
+    void SetLateWakes(int everyBlocks, int64_t lateNs) {
+        lateEvery = everyBlocks;
+        lateBy = lateNs;
+    }
     // After the first block: when frame `frame` is due, on the steady clock.
     std::chrono::steady_clock::time_point FrameTime(double frame) const;
     // What the device's thread was granted (once it has started).
@@ -59,6 +66,8 @@ private:
     std::atomic<bool> started{false};
     std::atomic<uint64_t> overruns{0};
     std::atomic<int64_t> latestWake{0};
+    int lateEvery = 0;
+    int64_t lateBy = 0;
     int64_t firstDeadlineNs = 0;  // written before `started` is set
     ThreadPriority priority;      // written before `started` is set
     std::thread thread;

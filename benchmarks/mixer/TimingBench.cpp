@@ -1,14 +1,17 @@
 // Hit timing on a device with an exact period: for 64-, 128- and 256-frame blocks, the delay from a
 // hit's event to its first sample, for the engine with stamped and with next-block timing (pool and
-// one-shot) and for SDL_mixer, whose callback the same device drives in the same run. Jitter is the
-// spread of that delay (99th minus 1st percentile). Also: late callbacks in a long roll of 64 voices at
-// 64 frames on a real-time thread.
+// one-shot) and for SDL_mixer, whose callback the same device drives in the same run; 1,000 hits a path
+// and block size. Jitter is the spread of that delay (99th minus 1st percentile). Then the stamped paths
+// again with late callbacks injected (every 8th callback wakes 2 ms late): hits that sounded in a frame
+// before their place. Also: late callbacks in a long roll of 64 voices at 64 frames on a real-time
+// thread.
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -29,7 +32,10 @@ namespace {
 // Hits per path and block size, in rounds that take turns between the engine and SDL_mixer, so that
 // changes in the machine's load fall on all of them alike.
 constexpr int Rounds = 4;
-constexpr int HitsPerRound = 50;
+constexpr int HitsPerRound = 250;
+// The injected late wake-ups.
+constexpr int LateEvery = 8;
+constexpr int64_t LateByNs = 2'000'000;
 // Each round's device runs this long before its first hit, as the app's runs from start-up on.
 constexpr auto WarmUp = std::chrono::milliseconds(200);
 
@@ -48,7 +54,10 @@ bool WaitFor(F done, std::chrono::milliseconds limit = std::chrono::milliseconds
 // thread and uses only atomics and storage reserved beforehand.
 class HitDelays final : public BlockTap {
 public:
-    explicit HitDelays(int hits) : delays(static_cast<size_t>(hits)) {}
+    // `placeFrames`: the delay a stamped hit is meant to have (its place is the frame the event's moment
+    // plus this falls in); 0 when there is no place to keep.
+    explicit HitDelays(int hits, int placeFrames = 0)
+        : delays(static_cast<size_t>(hits)), place(placeFrames) {}
 
     void SetDevice(const ExactPeriodDevice* d) { device = d; }
 
@@ -60,8 +69,15 @@ public:
             if (first < 0) return;
             const size_t at = count.load(std::memory_order_relaxed);
             if (at < delays.size()) {
-                delays[at] =
-                    static_cast<double>(firstFrame + first) - eventFrame.load(std::memory_order_relaxed);
+                const double event = eventFrame.load(std::memory_order_relaxed);
+                delays[at] = static_cast<double>(firstFrame + first) - event;
+                const double placeFrame = std::floor(event + place);
+                if (place > 0 && static_cast<double>(firstFrame + first) < placeFrame) {
+                    early.fetch_add(1, std::memory_order_relaxed);
+                    const double by = placeFrame - static_cast<double>(firstFrame + first);
+                    if (by > earliest.load(std::memory_order_relaxed))
+                        earliest.store(by, std::memory_order_relaxed);
+                }
                 count.store(at + 1, std::memory_order_release);
             }
             pending.store(false, std::memory_order_release);
@@ -90,6 +106,10 @@ public:
         return WaitFor([&] { return !pending.load(std::memory_order_acquire); });
     }
 
+    uint64_t Early() const { return early.load(); }
+    // Frames the earliest of those came before its place.
+    double Earliest() const { return earliest.load(); }
+
     std::vector<double> Delays() const {
         return std::vector<double>(delays.begin(), delays.begin() + static_cast<long>(count.load()));
     }
@@ -97,6 +117,9 @@ public:
 private:
     const ExactPeriodDevice* device = nullptr;
     std::vector<double> delays;
+    int place = 0;
+    std::atomic<uint64_t> early{0};
+    std::atomic<double> earliest{0};
     std::atomic<size_t> count{0};
     std::atomic<bool> pending{false};
     std::atomic<bool> silentSeen{false};
@@ -104,9 +127,10 @@ private:
 };
 
 // An opener that makes the exact device and tells where it is.
-AudioDeviceOpener ExactOpener(ExactPeriodDevice*& made) {
-    return [&made](const AudioDeviceRequest& request, AudioRenderer& renderer, std::string&) {
+AudioDeviceOpener ExactOpener(ExactPeriodDevice*& made, bool lateWakes = false) {
+    return [&made, lateWakes](const AudioDeviceRequest& request, AudioRenderer& renderer, std::string&) {
         auto device = std::make_unique<ExactPeriodDevice>(request, renderer);
+        if (lateWakes) device->SetLateWakes(LateEvery, LateByNs);
         made = device.get();
         return std::unique_ptr<AudioDevice>(std::move(device));
     };
@@ -115,12 +139,12 @@ AudioDeviceOpener ExactOpener(ExactPeriodDevice*& made) {
 // One round of the engine on the exact device: hits alternate between the pool and the one-shot source,
 // each stamped with its event time as the engine's dispatch stamps input.
 bool EngineRound(int blockFrames, AudioTiming timing, std::mt19937& random, HitDelays& pool,
-                 HitDelays& oneShot) {
+                 HitDelays& oneShot, bool lateWakes = false) {
     ExactPeriodDevice* device = nullptr;
     AudioConfig config;
     config.bufferFrames = blockFrames;
     config.timing = timing;
-    config.openDevice = ExactOpener(device);
+    config.openDevice = ExactOpener(device, lateWakes);
     auto audio = AudioEngine::Create(config);
     if (!device || !WaitFor([&] { return device->Running(); })) return false;
     auto clip = audio->LoadClip(ClickClip());
@@ -204,9 +228,12 @@ void HitTiming(benchmark::State& state) {
     for (auto _ : state) {
         std::mt19937 random(7);
         double worstStampedJitter = 0;
+        uint64_t earlyHits = 0, lateWakeEarlyHits = 0, lateWakeHits = 0;
+        double earliestExact = 0, earliestLate = 0;
         for (const int block : {64, 128, 256}) {
             const int hits = Rounds * HitsPerRound;
-            HitDelays stampedPool(hits), stampedOneShot(hits), nextPool(hits), nextOneShot(hits), sdl(hits);
+            HitDelays stampedPool(hits, block), stampedOneShot(hits, block), nextPool(hits),
+                nextOneShot(hits), sdl(hits), latePool(hits, block), lateOneShot(hits, block);
             for (int round = 0; round < Rounds; ++round) {
                 if (!EngineRound(block, AudioTiming::Stamped, random, stampedPool, stampedOneShot) ||
                     !EngineRound(block, AudioTiming::NextBlock, random, nextPool, nextOneShot)) {
@@ -217,19 +244,33 @@ void HitTiming(benchmark::State& state) {
                     state.SkipWithError("SDL_mixer on the exact device stopped answering");
                     return;
                 }
+                if (!EngineRound(block, AudioTiming::Stamped, random, latePool, lateOneShot, true)) {
+                    state.SkipWithError(
+                        "the engine on the exact device with late wake-ups stopped answering");
+                    return;
+                }
             }
+            earlyHits += stampedPool.Early() + stampedOneShot.Early();
+            lateWakeEarlyHits += latePool.Early() + lateOneShot.Early();
+            lateWakeHits += latePool.Delays().size() + lateOneShot.Delays().size();
+            earliestExact = std::max({earliestExact, stampedPool.Earliest(), stampedOneShot.Earliest()});
+            earliestLate = std::max({earliestLate, latePool.Earliest(), lateOneShot.Earliest()});
             const std::string b = std::string("_").append(std::to_string(block));
             const auto record = [&](const std::string& name, const HitDelays& delays) {
                 const auto d = delays.Delays();
                 state.counters[name + "_jitter_frames" + b] = Jitter(d);
                 state.counters[name + "_latency_p99_frames" + b] = Percentile(d, 0.99);
+                state.counters[name + "_latency_p50_frames" + b] = Percentile(d, 0.5);
                 state.counters[name + "_latency_p1_frames" + b] = Percentile(d, 0.01);
+                state.counters[name + "_hits" + b] = static_cast<double>(d.size());
             };
             record("stamped_pool", stampedPool);
             record("stamped_oneshot", stampedOneShot);
             record("nextblock_pool", nextPool);
             record("nextblock_oneshot", nextOneShot);
             record("sdlmixer", sdl);
+            record("stamped_late_wakes_pool", latePool);
+            record("stamped_late_wakes_oneshot", lateOneShot);
             worstStampedJitter =
                 std::max({worstStampedJitter, Jitter(stampedPool.Delays()), Jitter(stampedOneShot.Delays())});
             if (block == 128) {
@@ -245,6 +286,13 @@ void HitTiming(benchmark::State& state) {
             }
         }
         state.counters["stamped_jitter_frames"] = worstStampedJitter;
+        // Hits (stamped, pool and one-shot, every block size) that sounded in a frame before their place:
+        // on the exact device, and with late wake-ups injected.
+        state.counters["stamped_early_hits_exact_device"] = static_cast<double>(earlyHits);
+        state.counters["stamped_early_hits"] = static_cast<double>(lateWakeEarlyHits);
+        state.counters["stamped_late_wake_hits"] = static_cast<double>(lateWakeHits);
+        state.counters["stamped_early_by_frames_max_exact_device"] = earliestExact;
+        state.counters["stamped_early_by_frames_max"] = earliestLate;
     }
 }
 

@@ -14,6 +14,7 @@ enum class Key {
     Unknown, Escape, Enter, Space, Left, Right, Up, Down, Back,
     A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
     Digit0, Digit1, Digit2, Digit3, Digit4, Digit5, Digit6, Digit7, Digit8, Digit9,
+    Backspace,  // typing a name: never a pad key
 };
 // clang-format on
 

@@ -43,10 +43,11 @@ bool ParseKeyName(std::string_view name, Key& key) {
     // A game controller's D-pad and A and B buttons arrive as the same keys as the arrows, Enter and
     // Escape; the script names them too, so that controller input can be written as it happens.
     static const std::pair<const char*, Key> names[] = {
-        {"Escape", Key::Escape}, {"Back", Key::Escape},     {"Enter", Key::Enter}, {"Space", Key::Space},
-        {"Left", Key::Left},     {"Right", Key::Right},     {"Up", Key::Up},       {"Down", Key::Down},
-        {"DpadLeft", Key::Left}, {"DpadRight", Key::Right}, {"DpadUp", Key::Up},   {"DpadDown", Key::Down},
-        {"ButtonA", Key::Enter}, {"ButtonB", Key::Escape}};
+        {"Escape", Key::Escape},   {"Back", Key::Escape},    {"Enter", Key::Enter},
+        {"Space", Key::Space},     {"Left", Key::Left},      {"Right", Key::Right},
+        {"Up", Key::Up},           {"Down", Key::Down},      {"DpadLeft", Key::Left},
+        {"DpadRight", Key::Right}, {"DpadUp", Key::Up},      {"DpadDown", Key::Down},
+        {"ButtonA", Key::Enter},   {"ButtonB", Key::Escape}, {"Backspace", Key::Backspace}};
     for (auto& [n, k] : names) {
         if (name == n) {
             key = k;
@@ -90,6 +91,8 @@ std::string_view KeyName(Key key) {
             return "Up";
         case Key::Down:
             return "Down";
+        case Key::Backspace:
+            return "Backspace";
         default:
             return "";
     }

@@ -2,6 +2,7 @@
 // size, the frame time and the input facts. Each forwards to the running engine; main thread only.
 #pragma once
 
+#include <filesystem>
 #include <string_view>
 
 #include "platform/input/InputEvent.h"
@@ -14,6 +15,8 @@ namespace engine::App {
 void Quit();
 // Hands the link to the platform's open-link facility; false when there is none.
 bool OpenUrl(std::string_view url);
+// Shows one of the app's own folders in the system's file manager through the same facility.
+bool OpenFolder(const std::filesystem::path& folder);
 int ScreenWidth();
 int ScreenHeight();
 // Seconds of the frame being stepped (fixed in headless runs).

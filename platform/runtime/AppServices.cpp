@@ -16,6 +16,11 @@ bool OpenUrl(std::string_view url) {
     return e && e->GetBackend().OpenUrl(url);
 }
 
+bool OpenFolder(const std::filesystem::path& folder) {
+    Engine* e = Engine::Current();
+    return e && e->GetBackend().OpenFolder(folder);
+}
+
 int ScreenWidth() {
     Engine* e = Engine::Current();
     return e ? e->ScreenSize().w : 0;

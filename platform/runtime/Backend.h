@@ -36,6 +36,9 @@ public:
 
     // Hands the link to the system's open-link facility; false when there is none or it refused.
     [[nodiscard]] virtual bool OpenUrl(std::string_view url) = 0;
+    // Shows a folder of the app's own (its exported files) in the system's file manager through the same
+    // facility, as a file:// link; false when there is none or it refused.
+    [[nodiscard]] virtual bool OpenFolder(const std::filesystem::path& folder) = 0;
 
     // How this backend opens its sound output; empty where it has none (headless mixes in step with
     // the frames instead).

@@ -135,8 +135,8 @@ void Engine::Step() {
     view.BuildDrawList(drawList);
     drawList.clearColor = scene->Loader().Settings().background;
     // A window is drawn only when the frame would look different from the last one drawn; headless
-    // runs draw every frame, as captures and dumps expect.
-    const std::uint64_t fingerprint = DrawListFingerprint(drawList);
+    // runs draw every frame, as captures and dumps expect, and need no fingerprint.
+    const std::uint64_t fingerprint = options.headless ? 0 : DrawListFingerprint(drawList);
     if (options.headless || frame == 0 || redrawRequested || fingerprint != drawnFingerprint) {
         backend->Present(drawList);
         drawnFingerprint = fingerprint;

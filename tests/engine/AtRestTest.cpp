@@ -42,6 +42,7 @@ public:
     }
     void PostEvent(const engine::InputEvent& event) override { queued.push_back(event); }
     bool OpenUrl(std::string_view) override { return false; }
+    bool OpenFolder(const std::filesystem::path&) override { return false; }
     engine::Vec2 MeasureText(std::string_view, std::string_view, float, float) override { return {0, 0}; }
 
     int presents = 0;

@@ -1,6 +1,6 @@
-// A frame with a dialog open: what lies under the dimmer is drawn once and copied in the frames after,
-// with exactly the pixels of drawing it all again, until something under it changes; without a dimmer,
-// or with too little under it, every command is drawn as before.
+// A frame with a dialog open: what lies under the dimmer, with the dimmer, is drawn once and copied in
+// the frames after, with exactly the pixels of drawing it all again, until something under it (or the
+// dimmer) changes; without a dimmer, or with too little under it, every command is drawn as before.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -77,9 +77,17 @@ TEST_F(UnderDimmer, IsDrawnOnceAndReusedWithThePixelsOfDrawingItAll) {
     ExpectSame(Scene(true, 0), "second frame");
     ExpectSame(Scene(true, 0), "third frame");
     EXPECT_EQ(kept->UnderDimmerReused(), 2u);
-    // The dimmer fading and the dialog changing cost nothing under it.
+    // The dialog changing costs nothing under it.
+    DrawList moved = Scene(true, 0);
+    moved.commands.back().rect.x += 9;
+    moved.commands[moved.commands.size() - 2].color = {0.3f, 0.1f, 0.1f, 1};
+    ExpectSame(moved, "the dialog changed");
+    EXPECT_EQ(kept->UnderDimmerReused(), 3u);
+    // The dimmer is kept with what it covers: while it fades, it is drawn anew.
     ExpectSame(Scene(true, 0, 0.3f), "the dimmer half faded");
     EXPECT_EQ(kept->UnderDimmerReused(), 3u);
+    ExpectSame(Scene(true, 0, 0.3f), "and holding");
+    EXPECT_EQ(kept->UnderDimmerReused(), 4u);
     EXPECT_EQ(plain->UnderDimmerReused(), 0u);
 }
 

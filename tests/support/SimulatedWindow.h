@@ -79,6 +79,7 @@ public:
         posted.push_back(event);
     }
     bool OpenUrl(std::string_view) override { return false; }
+    bool OpenFolder(const std::filesystem::path&) override { return false; }
     Vec2 MeasureText(std::string_view text, std::string_view font, float fontSize, float wrapWidth) override {
         return drawing->MeasureText(text, font, fontSize, wrapWidth);
     }

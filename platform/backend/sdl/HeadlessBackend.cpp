@@ -143,6 +143,11 @@ bool HeadlessBackend::OpenUrl(std::string_view url) {
     return true;
 }
 
+bool HeadlessBackend::OpenFolder(const std::filesystem::path& folder) {
+    LogInfo("open folder: " + FileLink(folder));
+    return true;
+}
+
 void HeadlessBackend::WaitForPreparedSprites() {
     WaitForRenderer();
     // The render thread is idle and the main thread is the only one that remakes the renderer, so the

@@ -35,6 +35,7 @@ public:
     void PostEvent(const InputEvent& event) override;
     // Logs "open link: <url>" and opens nothing.
     [[nodiscard]] bool OpenUrl(std::string_view url) override;
+    [[nodiscard]] bool OpenFolder(const std::filesystem::path& folder) override;
     Vec2 MeasureText(std::string_view text, std::string_view font, float fontSize, float wrapWidth) override;
 
     // Returns once the frame handed to Present has been drawn. Main thread.

@@ -34,6 +34,24 @@ bool MayOpenLink(std::string_view url) {
     return false;
 }
 
+std::string FileLink(const std::filesystem::path& folder) {
+    std::error_code ec;
+    const std::string path = std::filesystem::absolute(folder, ec).lexically_normal().string();
+    // Every byte but the unreserved ones and '/' is percent-encoded, so no name can read as more than a path.
+    static const char* hex = "0123456789ABCDEF";
+    std::string link = "file://";
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            link += static_cast<char>(c);
+        } else {
+            link += '%';
+            link += hex[c >> 4];
+            link += hex[c & 15];
+        }
+    }
+    return link;
+}
+
 std::string PrintableLink(std::string_view url) {
     std::string printable(url);
     for (char& c : printable)

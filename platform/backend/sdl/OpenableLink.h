@@ -3,6 +3,7 @@
 // custom handler could start programs.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -17,5 +18,7 @@ bool MayOpenLink(std::string_view url);
 
 // The link as it may be written to the log: control characters become '?', so a link cannot forge lines.
 std::string PrintableLink(std::string_view url);
+// The file:// link of a local folder, its path made absolute and percent-encoded.
+std::string FileLink(const std::filesystem::path& folder);
 
 }  // namespace engine

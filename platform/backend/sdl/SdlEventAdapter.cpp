@@ -118,6 +118,8 @@ Key TranslateKey(SDL_Keycode key) {
             return Key::Up;
         case SDLK_DOWN:
             return Key::Down;
+        case SDLK_BACKSPACE:
+            return Key::Backspace;
         default:
             // The pad keys, by the character they carry in the keyboard's layout.
             if (key >= SDLK_a && key <= SDLK_z)

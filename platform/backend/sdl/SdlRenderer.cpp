@@ -90,18 +90,24 @@ void SdlRenderer::Draw(const DrawList& list) {
     const Size output = OutputSize();
     const std::size_t dimmer = FindDimmer(list, output);
     if (dimmer < list.commands.size()) {
-        const std::uint64_t fingerprint = DrawCommandsFingerprint(list, 0, dimmer);
+        // The dimmer itself is kept with what it covers: once it has faded in, it stands still too.
+        const std::size_t kept = dimmer + 1;
+        const std::uint64_t fingerprint = DrawCommandsFingerprint(list, 0, kept);
         const bool same = under && underSize == output && underFingerprint == fingerprint;
         if (!same) {
             if (!under || underSize != output) {
-                under.reset(SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, output.w,
-                                              output.h));
+                // In the renderer's own first format, so that copying it back is a plain copy of rows.
+                SDL_RendererInfo info;
+                const Uint32 format = SDL_GetRendererInfo(r, &info) == 0 && info.num_texture_formats > 0
+                                          ? info.texture_formats[0]
+                                          : SDL_PIXELFORMAT_ARGB8888;
+                under.reset(SDL_CreateTexture(r, format, SDL_TEXTUREACCESS_TARGET, output.w, output.h));
                 underSize = output;
             }
             if (under && SDL_SetRenderTarget(r, under.get()) == 0) {
                 underAhead.clear();
                 recordingAhead = true;
-                DrawRange(list, 0, dimmer, true);
+                DrawRange(list, 0, kept, true);
                 recordingAhead = false;
                 SDL_SetRenderTarget(r, nullptr);
                 underFingerprint = fingerprint;
@@ -122,7 +128,7 @@ void SdlRenderer::Draw(const DrawList& list) {
             SDL_RenderSetClipRect(r, nullptr);
             SDL_SetTextureBlendMode(under.get(), SDL_BLENDMODE_NONE);
             SDL_RenderCopy(r, under.get(), nullptr, nullptr);
-            DrawRange(list, dimmer, list.commands.size(), false);
+            DrawRange(list, kept, list.commands.size(), false);
             texts.EndFrame();
             return;
         }

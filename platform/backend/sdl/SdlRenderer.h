@@ -6,9 +6,9 @@
 // The SVG rasters a frame needs are made all at once on the sprite cache's workers before it is drawn.
 //
 // Under a modal dialog's dimmer (a translucent fill over the whole screen) the picture usually stands
-// still while the dialog is open: what lies under the last such fill is drawn once into a texture and
-// copied from there in the frames after, for as long as those commands stay the same, so a frame with a
-// dialog costs about what the dialog costs.
+// still while the dialog is open: what lies under the last such fill, with the fill itself, is drawn once
+// into a texture and copied from there in the frames after, for as long as those commands stay the
+// same, so a frame with a dialog costs about what the dialog costs.
 #pragma once
 
 #include <cstddef>

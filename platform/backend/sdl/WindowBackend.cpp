@@ -151,6 +151,15 @@ void WindowBackend::PostEvent(const InputEvent& event) {
     events.Post(StampedForPosting(event));
 }
 
+bool WindowBackend::OpenFolder(const std::filesystem::path& folder) {
+    const std::string link = FileLink(folder);
+    if (SDL_OpenURL(link.c_str()) != 0) {
+        LogError("folder " + PrintableLink(link) + " cannot be opened: " + SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
 bool WindowBackend::OpenUrl(std::string_view url) {
     if (!MayOpenLink(url)) return false;
     if (SDL_OpenURL(std::string(url).c_str()) != 0) {

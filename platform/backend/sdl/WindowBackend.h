@@ -28,6 +28,7 @@ public:
     bool WaitEvent(std::chrono::steady_clock::time_point deadline, InputEvent& event) override;
     void PostEvent(const InputEvent& event) override;
     [[nodiscard]] bool OpenUrl(std::string_view url) override;
+    [[nodiscard]] bool OpenFolder(const std::filesystem::path& folder) override;
     Vec2 MeasureText(std::string_view text, std::string_view font, float fontSize, float wrapWidth) override;
     AudioDeviceOpener AudioOutput() const override;
 

@@ -1,0 +1,39 @@
+// Plays a take back through the app's sample pool, each hit placed at its exact output frame from the
+// moment playback started (sample for sample as it was recorded), while the kit stays playable. Hits are
+// handed to the mixer a little ahead of their place, from the frame step. Process-wide, main thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "core/Take.h"
+
+class TakePlayer {
+public:
+    // The pool's sample of a kit's pad (0: none).
+    using SampleOf = std::function<int32_t(Globals::DrumSet kit, const std::string& pad)>;
+
+    // How far ahead of its place a hit is handed to the mixer: a few frames' worth, so a slow frame never
+    // makes one late.
+    static constexpr double kLeadSeconds = 0.1;
+
+    static void Play(Take take, SampleOf sampleOf);
+    static void Stop();
+    static bool Playing() { return state().playing; }
+    // The take playing (or last played) and the seconds played of it.
+    static const Take& Current() { return state().take; }
+    static double Seconds();
+    // Once a frame: hands the coming hits to the mixer; ends playback after the take's length.
+    static void Step();
+
+private:
+    struct State {
+        bool playing = false;
+        Take take;
+        SampleOf sampleOf;
+        int64_t origin = 0;
+        size_t next = 0;
+    };
+    static State& state();
+};
