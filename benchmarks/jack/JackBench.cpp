@@ -57,6 +57,7 @@ public:
     }
     void PostEvent(const engine::InputEvent& event) override { inner->PostEvent(event); }
     bool OpenUrl(std::string_view url) override { return inner->OpenUrl(url); }
+    bool OpenFolder(const std::filesystem::path& folder) override { return inner->OpenFolder(folder); }
     engine::Vec2 MeasureText(std::string_view text, std::string_view font, float size, float wrap) override {
         return inner->MeasureText(text, font, size, wrap);
     }
