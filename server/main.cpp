@@ -39,8 +39,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pulvano-services: %s\n", port.ErrorText().c_str());
         return 1;
     }
-    std::printf("pulvano-services listening on http://%s:%d (data in %s)\n", options->host.c_str(),
-                port.Value(), options->config.data.c_str());
+    // An IPv6 address is written in brackets, as an address of it is.
+    const std::string shown =
+        options->host.find(':') != std::string::npos ? "[" + options->host + "]" : options->host;
+    std::printf("pulvano-services listening on http://%s:%d (data in %s)\n", shown.c_str(), port.Value(),
+                options->config.data.c_str());
     std::fflush(stdout);
 
     ServicesServer& running = *server.Value();

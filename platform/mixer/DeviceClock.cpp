@@ -86,10 +86,11 @@ void DeviceClock::Observe(int64_t timeNs, int64_t frame) {
         candidate = true;
         candidateTime = timeNs;
         candidateFrame = frame;
-        // This block is placed from whichever is later, the line or the callback itself: the stream may
-        // have moved with it, and nothing may start before its place.
+        // Whether the stream moved with this callback is not known yet. A late one keeps the line: if
+        // the stream did move later, sounds come late by as much, never early. An early one (the clock
+        // jumped back) places this block from its own time, for the same reason.
         const double onPlaceLine = placeTime + static_cast<double>(frame - placeFrame) * nsPerFrame;
-        if (static_cast<double>(timeNs) > onPlaceLine) {
+        if (static_cast<double>(timeNs) < onPlaceLine) {
             offLine = true;
             placeFrame = frame;
             placeTime = static_cast<double>(timeNs);

@@ -9,9 +9,11 @@
 // lower envelope of the last Window callbacks). It lies at or just after the true timeline, so a sound
 // placed by it never starts before its place, and a late callback, however late, does not move it.
 //
-// A callback off the line by more than the jump limit is set aside, and that one block is placed from
-// the callback's own time (the later of the two, so nothing starts early); when two callbacks in a row
-// agree on a new line (the device stalled, or its clock jumped), the clock starts afresh from them.
+// A callback off the line by more than the jump limit is set aside. Its block is placed by whichever of
+// the line and the callback's own time puts a moment at the later frame (the line for a late callback,
+// the callback for an early one), so nothing starts early whether or not the stream moved; when two
+// callbacks in a row agree on a new line (the device stalled, or its clock jumped), the clock starts
+// afresh from them.
 //
 // Audio thread only (plain values, fixed storage, no allocation); tests drive it directly.
 #pragma once
@@ -40,10 +42,13 @@ public:
     int64_t TimeAt(int64_t frame) const;
     // The loop's estimate of the device's rate.
     double NanosecondsPerFrame() const { return nsPerFrame; }
-    // Whether the last callback was set aside as off the line (its block is placed from its own time).
+    // Whether the last callback was set aside as early off the line (its block is placed from its own
+    // time).
     bool OffLine() const { return offLine; }
     // Times the clock started afresh after a jump.
     uint64_t Restarts() const { return restarts; }
+    // How far off the line a callback may be before it counts as a jump, in frames.
+    double JumpLimitFrames() const { return jumpLimitNs / nsPerFrame; }
 
 private:
     void Restart(int64_t timeNs, int64_t frame);

@@ -223,12 +223,17 @@ int32_t Mixer::StartDelay(const AudioCommand& command) {
         return static_cast<int32_t>(std::clamp<int64_t>(offset, 0, std::numeric_limits<int32_t>::max()));
     }
     if (!timing.stamped || !command.timed || !clockRunning || !clock.Valid()) return 0;
+    // The clock's line lies at or just after the device's own timeline, by the least wake-up lag of the
+    // recent callbacks, which no callback shows; a frame (about 21 µs) more covers that, so the sound
+    // starts in the frame its place falls in or the one after, never before. A device that tells its
+    // frames' times exactly needs no margin.
+    constexpr double LagMarginFrames = 1.0;
     double target = 0;
     if (const auto exact =
             timing.frameClock ? timing.frameClock->FramesAfterBlockStart(command.eventTimeNs) : std::nullopt)
         target = static_cast<double>(blockStart) + *exact + timing.delayFrames;
     else
-        target = clock.FrameAt(command.eventTimeNs) + timing.delayFrames;
+        target = clock.FrameAt(command.eventTimeNs) + timing.delayFrames + LagMarginFrames;
     // The first whole frame at or after the place (less a rounding error's worth): never before it.
     const auto place = static_cast<int64_t>(std::ceil(target - 1e-3));
     const int64_t offset = place - blockStart;
@@ -237,11 +242,13 @@ int32_t Mixer::StartDelay(const AudioCommand& command) {
         lateStarts.fetch_add(1, std::memory_order_relaxed);
         return 0;
     }
-    // An event arrives before the callback that takes it, so its place lies at most one fixed delay
-    // after the frame the callback's own time falls on (further out when the callback woke late, and
-    // that place is kept however far). A place beyond that, and a block more, means the event's time
-    // does not belong to this clock, and it plays at once.
-    const double latest = clock.FrameAt(callbackNs) + timing.delayFrames + blockLength;
+    // An event arrives before the callback takes its commands, so its place lies at most one fixed
+    // delay after the frame the callback's time falls on (further out when the callback woke late, and
+    // that place is kept however far), and as much again as the audio thread may have been held up
+    // between that time and taking the commands (up to the clock's jump limit). Further out, the
+    // event's time does not belong to this clock, and it plays at once.
+    const double latest = clock.FrameAt(callbackNs) + timing.delayFrames + LagMarginFrames + blockLength +
+                          clock.JumpLimitFrames();
     if (static_cast<double>(place) > latest || offset > INT32_MAX) return 0;
     return static_cast<int32_t>(offset);
 }

@@ -344,7 +344,11 @@ bool Engine::Shutdown() {
             failed("cannot write the frame capture " + options.captureFrame.string());
     }
     if (!options.dumpScene.empty()) {
-        if (!WriteSceneDump(*scene, backend->ScreenSize(), options.dumpScene, focus.Focused()))
+        const DumpTextMeasurer measure = [this](std::string_view text, std::string_view font, float px,
+                                                float wrap) {
+            return backend->MeasureText(text, font, px, wrap);
+        };
+        if (!WriteSceneDump(*scene, backend->ScreenSize(), options.dumpScene, focus.Focused(), measure))
             failed("cannot write the scene dump " + options.dumpScene.string());
     }
     if (scene) scene->RunAppExit();

@@ -486,8 +486,11 @@ TEST_F(CloudServicesTest, ALongRetryAfterIsBounded) {
     auto& analytics = run.cloud->Analytics();
     analytics.StartDataCollection();
     for (int i = 0; i < 150; ++i) analytics.RecordEvent("padHit");
+    LogCapture log;
     auto sent = [&] { return limited.Requests("POST", "/analytics/events"); };
     ASSERT_TRUE(TickUntil(run.scheduler, [&] { return sent() == 2; }));
+    // The server counts the request when it arrives; the client's wait begins when the refusal reaches it.
+    ASSERT_TRUE(TickUntil(run.scheduler, [&] { return log.Contains("waiting 600 s as asked"); }));
     const auto kept = static_cast<std::size_t>(151 - limited.Events());
     EXPECT_EQ(analytics.Queued(), kept);
     const int bound = static_cast<int>(UsageAnalytics::longestRetryAfterSeconds);
@@ -513,8 +516,10 @@ TEST_F(CloudServicesTest, ABatchAnsweredBusyIsKeptForTheTimeAsked) {
     AppRun run(busy.BaseAddress(), state);
     auto& analytics = run.cloud->Analytics();
     analytics.StartDataCollection();
+    LogCapture log;
     analytics.RecordEvent("padHit");
     ASSERT_TRUE(TickUntil(run.scheduler, [&] { return busy.Requests() == 1; }));
+    ASSERT_TRUE(TickUntil(run.scheduler, [&] { return log.Contains("waiting 120 s as asked"); }));
     for (int second = 0; second < 100; ++second) run.scheduler.Tick(1.f);
     cloudtest::TickFrames(run.scheduler, 20);
     EXPECT_EQ(busy.Requests(), 1) << "120 s asked, longer than the first back-off";

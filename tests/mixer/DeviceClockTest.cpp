@@ -113,21 +113,26 @@ TEST(DeviceClock, NeverAheadOfTheDeviceAndWithinAFrameBehindDespiteLateCallbacks
     }
 }
 
-TEST(DeviceClock, AStalledStreamIsFollowedAndTheBlockAfterTheStallIsPlacedFromItsOwnTime) {
+TEST(DeviceClock, AStalledStreamIsFollowedAndTheBlocksOffTheLineNeverStartSoundsEarly) {
     DeviceClock clock(Rate, 128);
     const double period = 128 * 1e9 / Rate;
     for (int n = 0; n < 400; ++n) clock.Observe(BaseNs + std::llround(n * period), n * 128);
-    // The stream stalls for 30 ms: the next callback is far off the line.
+    // 30 ms late: the stream stalled, or the thread woke very late with the stream going on. The line
+    // stays: if the stream moved, sounds come late by the stall, never before their place.
     const int64_t stalled = BaseNs + std::llround(400 * period) + 30 * Ms;
     clock.Observe(stalled, 400 * 128);
-    EXPECT_TRUE(clock.OffLine());
-    EXPECT_NEAR(clock.FrameAt(stalled), 400 * 128, 1e-6) << "placed from the late callback itself";
-    // The next callback agrees with it: the clock starts afresh on the new line.
+    EXPECT_FALSE(clock.OffLine());
+    EXPECT_NEAR(clock.FrameAt(stalled), 400 * 128 + 30 * Ms * Rate / 1e9, 0.5) << "the old line";
+    // The next callback agrees with it: the stream did move, and the clock starts afresh on the new line.
     const int64_t after = stalled + std::llround(period);
     clock.Observe(after, 401 * 128);
-    EXPECT_FALSE(clock.OffLine());
     EXPECT_EQ(clock.Restarts(), 1u);
     EXPECT_NEAR(clock.FrameAt(after), 401 * 128, 0.5);
+    // 20 ms early (the clock jumped back): that block is placed from the callback's own time.
+    const int64_t early = after + std::llround(period) - 20 * Ms;
+    clock.Observe(early, 402 * 128);
+    EXPECT_TRUE(clock.OffLine());
+    EXPECT_NEAR(clock.FrameAt(early), 402 * 128, 1e-6);
 }
 
 // A click whose first sample is the only one, so the frame it starts at is plain to see.

@@ -40,6 +40,9 @@ struct PlacementCase {
     // Where the click starts, in frames from the start of block k + 1 (the first block that hears of it).
     int expectedOffset = 0;
     bool expectLate = false;
+    // Placed by the device clock, which starts a sound a frame after its place (its margin for the
+    // wake-up lag that no callback shows); false for plays that start with the block.
+    bool placed = true;
 };
 
 void PrintTo(const PlacementCase& c, std::ostream* os) {
@@ -124,9 +127,9 @@ TEST_P(PlacementTest, AHitStartsWhereItsEventTimePlusOneBlockFalls) {
                                 static_cast<int64_t>(std::llround(static_cast<double>(k) * PeriodNs)) + jump +
                                 static_cast<int64_t>(std::llround(c.eventBlocks * PeriodNs));
         rig.Play(pool, c.timed ? std::optional<int64_t>(eventNs) : std::nullopt);
-        for (int b = 0; b < 4; ++b) rig.Render(k);
+        for (int b = 0; b < 24; ++b) rig.Render(k);
         EXPECT_NEAR(static_cast<double>(rig.FirstSound()),
-                    static_cast<double>((k + 1) * Block + c.expectedOffset), 1.0);
+                    static_cast<double>((k + 1) * Block + c.expectedOffset + (c.placed ? 1 : 0)), 1.0);
         EXPECT_EQ(rig.Get().LateStarts(), c.expectLate ? 1u : 0u);
     }
 }
@@ -139,8 +142,11 @@ INSTANTIATE_TEST_SUITE_P(
         PlacementCase{.name = "half way", .eventBlocks = 0.5, .expectedOffset = 64},
         PlacementCase{.name = "just before the next block", .eventBlocks = 0.995, .expectedOffset = 127},
         // The event waited a whole block on its way to the mixer: its place has gone.
-        PlacementCase{
-            .name = "too late for its place", .eventBlocks = -0.5, .expectedOffset = 0, .expectLate = true},
+        PlacementCase{.name = "too late for its place",
+                      .eventBlocks = -0.5,
+                      .expectedOffset = 0,
+                      .expectLate = true,
+                      .placed = false},
         // Block k+1's callback woke 1 ms late and the event came before it: its place is in block k+2.
         PlacementCase{.name = "after a late wake-up, in the block after",
                       .eventBlocks = 1.0 + 0.3 * Ms / PeriodNs,
@@ -151,9 +157,21 @@ INSTANTIATE_TEST_SUITE_P(
                       .eventBlocks = 0.5,
                       .late = {{0, 3 * Ms}},
                       .expectedOffset = 64},
-        PlacementCase{.name = "no event time", .timed = false, .eventBlocks = 0.5, .expectedOffset = 0},
-        PlacementCase{.name = "next-block timing", .stamped = false, .eventBlocks = 0.5, .expectedOffset = 0},
-        PlacementCase{.name = "a time that is not on this clock", .eventBlocks = 3.0, .expectedOffset = 0},
+        PlacementCase{.name = "no event time",
+                      .timed = false,
+                      .eventBlocks = 0.5,
+                      .expectedOffset = 0,
+                      .placed = false},
+        PlacementCase{.name = "next-block timing",
+                      .stamped = false,
+                      .eventBlocks = 0.5,
+                      .expectedOffset = 0,
+                      .placed = false},
+        // Ten blocks after the callback that takes it: beyond any hold-up of the audio thread.
+        PlacementCase{.name = "a time that is not on this clock",
+                      .eventBlocks = 10.0,
+                      .expectedOffset = 0,
+                      .placed = false},
         // The stream moved 50 ms; two callbacks on the new line and the clock follows it.
         PlacementCase{.name = "after the clock jumped",
                       .eventBlocks = 0.5,
@@ -172,14 +190,14 @@ INSTANTIATE_TEST_SUITE_P(
                       .jumpFrom = 0,
                       .jumpNs = 50 * Ms,
                       .expectedOffset = 64},
-        // The event came during the stall, half a block before the first callback after it. That
-        // callback is off the old line, so its block is placed from its own time: the event's place is
-        // still half a block after the callback, never earlier.
+        // The event came during the stall, half a block before the first callback after it. Whether
+        // the stream moved is not known from that one callback, so its block keeps the old line, which
+        // puts the event's place 50 ms later than the new line would: late, never early.
         PlacementCase{.name = "during a stall",
                       .eventBlocks = 0.5 + 50 * Ms / PeriodNs,
                       .jumpFrom = 1,
                       .jumpNs = 50 * Ms,
-                      .expectedOffset = 64}),
+                      .expectedOffset = 64 + 50 * Rate / 1000}),
     [](const auto& info) {
         std::string name = info.param.name;
         for (char& ch : name)
