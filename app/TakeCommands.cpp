@@ -47,7 +47,8 @@ int RenderMidiFile(const engine::EngineOptions& given) {
     const Globals::DrumSet kit = options.renderKit.empty() ? Globals::drumset : KitNamed(options.renderKit);
     const int rate = app.Audio()->SampleRate();
     const std::vector<TakeHit> hits = TakeRenderer::HitsOfMidi(song.Value(), kit, rate);
-    auto written = TakeRenderer::RenderToFile(hits, 0, rate, Globals::ReverbOn, options.renderOut);
+    auto written =
+        TakeRenderer::RenderToFile(hits, 0, rate, {Globals::ReverbOn, Globals::LagOpt}, options.renderOut);
     if (!written) {
         engine::LogError(written.ErrorText());
         return 1;

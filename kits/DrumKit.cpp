@@ -107,6 +107,15 @@ std::int32_t DrumKit::SampleIdOf(std::string_view pad) const {
     return 0;
 }
 
+bool DrumKit::Sound(std::string_view pad, float gain) const {
+    for (std::size_t i = 0; i < table.size(); ++i)
+        if (pad == table[i].object) {
+            Pad(i).Sound(gain);
+            return true;
+        }
+    return false;
+}
+
 DrumPad DrumKit::Pad(std::size_t index) const {
     const PadFields& pad = pads[index];
     const SpritePair& sprites = spritePairs[pad.spritePair];

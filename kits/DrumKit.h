@@ -70,6 +70,8 @@ public:
     Globals::DrumSet Set() const { return set; }
     // The pool's sample id of the pad whose object is `pad` (0 for none, or before the samples load).
     std::int32_t SampleIdOf(std::string_view pad) const;
+    // Plays the sound of the pad whose object is `pad` (DrumPad::Sound); false for no such pad.
+    bool Sound(std::string_view pad, float gain) const;
 
 protected:
     // `pads` is the kit's table and `controls` its keys and notes (see KitControls); both outlive every

@@ -53,6 +53,13 @@ void DrumPad::Strike(float gain) const {
         PlayClip(gain);
 }
 
+void DrumPad::Sound(float gain) const {
+    if (Globals::LagOpt)
+        PlaySample(gain);
+    else
+        PlayClip(gain);
+}
+
 void DrumPad::Rest() const {
     Show(normal);
 }

@@ -43,6 +43,9 @@ public:
     void Strike(float gain) const;
     // Shows the pad at rest.
     void Rest() const;
+    // Plays the pad's sound as a strike does (through the pool with lag optimisation on, else the one-shot
+    // source), showing nothing: a take played back.
+    void Sound(float gain) const;
     // Fades out the pad's ringing streams and one-shot voices over `fadeSeconds`: a cymbal grabbed by
     // the hand.
     void Choke(float fadeSeconds) const;

@@ -13,6 +13,7 @@
 #include "platform/runtime/App.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneObject.h"
+#include "platform/time/Awaitables.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/TextLabel.h"
 #include "takes/TakePlayer.h"
@@ -93,12 +94,16 @@ void TakesPanel::Play(int row) {
     if (TakePlayer::Playing() && TakePlayer::Current().file == take->file) {
         TakePlayer::Stop();
     } else {
-        TakePlayer::Play(*take, [this](Globals::DrumSet kit, const std::string& pad) -> int32_t {
+        TakePlayer::Play(*take, [this](Globals::DrumSet kit, const std::string& pad, float gain) {
             const DrumKit* drums = kit == Globals::DrumSet::JAZZ    ? static_cast<const DrumKit*>(jazzset)
                                    : kit == Globals::DrumSet::METAL ? static_cast<const DrumKit*>(metalset)
                                                                     : static_cast<const DrumKit*>(rockset);
-            return drums ? drums->SampleIdOf(pad) : 0;
+            if (drums) (void)drums->Sound(pad, gain);
         });
+        if (!keepingFrames && TakePlayer::Playing()) {
+            keepingFrames = true;
+            if (!engine::App::StartRoutine(KeepFrames(), this)) keepingFrames = false;
+        }
     }
     Show();
 }
@@ -206,6 +211,11 @@ void TakesPanel::Export(int row) {
         (void)engine::App::OpenFolder(TakeStore::ExportFolder());
     }
     Show();
+}
+
+engine::Routine TakesPanel::KeepFrames() {
+    while (TakePlayer::Playing()) co_await engine::NextFrame();
+    keepingFrames = false;
 }
 
 void TakesPanel::OnFrame() {

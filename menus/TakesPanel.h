@@ -13,6 +13,7 @@
 #include "core/Take.h"
 #include "platform/scene/AssetRefs.h"
 #include "platform/scene/Component.h"
+#include "platform/time/Routine.h"
 
 class GeneralAudio;
 class Rockset;
@@ -67,6 +68,10 @@ private:
     Take* TakeAt(int row);
     void FinishRename();
     void TypeKeys();
+    // A window's loop at rest sleeps up to half a second between frames; while a take plays, frames keep
+    // coming so that every hit reaches the mixer ahead of its place.
+    engine::Routine KeepFrames();
+    bool keepingFrames = false;
 
     std::vector<Take> takes;
     int page = 0;

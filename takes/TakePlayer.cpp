@@ -3,9 +3,7 @@
 #include <algorithm>
 
 #include "core/TakeRecorder.h"
-#include "kits/DrumPad.h"
 #include "kits/VelocityCurve.h"
-#include "platform/runtime/LowLatencyPool.h"
 #include "platform/runtime/Transport.h"
 
 TakePlayer::State& TakePlayer::state() {
@@ -51,12 +49,9 @@ void TakePlayer::Step() {
         const int64_t at = s.origin + static_cast<int64_t>(static_cast<double>(hit.frame) * scale + 0.5);
         if (at > horizon) break;
         s.next++;
-        const int32_t sample = s.sampleOf ? s.sampleOf(hit.kit, hit.pad) : 0;
-        if (sample == 0) continue;
+        if (!s.sampleOf) continue;
         engine::Transport::SetPlayFrame(at);
-        (void)engine::LowLatencyPool::Play(sample, DrumPad::kLeftVolume * VelocityGain(hit.velocity),
-                                           DrumPad::kRightVolume, DrumPad::kPriority, DrumPad::kLoop,
-                                           DrumPad::kRate);
+        s.sampleOf(hit.kit, hit.pad, VelocityGain(hit.velocity));
         engine::Transport::SetPlayFrame(std::nullopt);
     }
     const int64_t end = s.origin + static_cast<int64_t>(static_cast<double>(s.take.length) * scale);

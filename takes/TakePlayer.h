@@ -11,8 +11,8 @@
 
 class TakePlayer {
 public:
-    // The pool's sample of a kit's pad (0: none).
-    using SampleOf = std::function<int32_t(Globals::DrumSet kit, const std::string& pad)>;
+    // Plays a hit's pad at a gain, as the app plays it (the kit's pad's sound).
+    using SampleOf = std::function<void(Globals::DrumSet kit, const std::string& pad, float gain)>;
 
     // How far ahead of its place a hit is handed to the mixer: a few frames' worth, so a slow frame never
     // makes one late.

@@ -38,8 +38,8 @@ std::span<const PadEntry> PadsOf(Globals::DrumSet kit) {
 
 using Sink = std::function<bool(std::span<const float>)>;
 
-engine::Result<void> RenderInto(const std::vector<TakeHit>& hits, int64_t length, int rate, bool reverb,
-                                const Sink& sink) {
+engine::Result<void> RenderInto(const std::vector<TakeHit>& hits, int64_t length, int rate,
+                                TakeRenderer::Sound sound, const Sink& sink) {
     engine::AudioConfig config;
     config.headless = true;
     config.sampleRate = rate;
@@ -47,17 +47,27 @@ engine::Result<void> RenderInto(const std::vector<TakeHit>& hits, int64_t length
     config.keepMixed = true;
     auto audio = engine::AudioEngine::Create(config);
     if (!audio) return engine::Error{"the audio engine cannot be started"};
-    audio->SetReverbEnabled(reverb);
+    audio->SetReverbEnabled(sound.reverb);
     engine::SamplePool* pool = audio->MakePool(TakeRenderer::kPoolStreams);
-    std::map<std::pair<Globals::DrumSet, std::string>, int32_t> samples;
-    auto sampleOf = [&](const TakeHit& hit) -> int32_t {
+    struct PadSound {
+        int32_t sample = 0;
+        std::shared_ptr<const engine::AudioClip> clip;
+        const void* group = nullptr;  // the pad's own one-shot voices make way for each other, as live
+    };
+    std::map<std::pair<Globals::DrumSet, std::string>, PadSound> sounds;
+    auto soundOf = [&](const TakeHit& hit) -> const PadSound& {
         const auto key = std::make_pair(hit.kit, hit.pad);
-        if (auto found = samples.find(key); found != samples.end()) return found->second;
-        int32_t id = 0;
+        if (auto found = sounds.find(key); found != sounds.end()) return found->second;
+        PadSound made;
         for (const PadEntry& pad : PadsOf(hit.kit))
-            if (hit.pad == pad.object) id = pool->Load(pad.sample, false);
-        samples.emplace(key, id);
-        return id;
+            if (hit.pad == pad.object) {
+                if (sound.lowLatency)
+                    made.sample = pool->Load(pad.sample, false);
+                else
+                    made.clip = audio->LoadClip(pad.sample);
+                made.group = &pad;
+            }
+        return sounds.emplace(key, made).first->second;
     };
     int64_t rendered = 0;
     auto flush = [&]() -> bool {
@@ -75,12 +85,16 @@ engine::Result<void> RenderInto(const std::vector<TakeHit>& hits, int64_t length
         return true;
     };
     for (const TakeHit& hit : hits) {
-        const int32_t sample = sampleOf(hit);
-        if (sample == 0) continue;
+        const PadSound& pad = soundOf(hit);
+        if (pad.sample == 0 && !pad.clip) continue;
         // Rendering up to the hit's frame makes its sound start with the next block: at that very frame.
         if (!renderTo(hit.frame)) return engine::Error{"the sound cannot be written"};
-        (void)pool->Play(sample, DrumPad::kLeftVolume * VelocityGain(hit.velocity), DrumPad::kRightVolume,
-                         DrumPad::kPriority, DrumPad::kLoop, DrumPad::kRate);
+        const float gain = VelocityGain(hit.velocity);
+        if (pad.clip)
+            audio->PlayOneShot(pad.clip, gain, pad.group);
+        else
+            (void)pool->Play(pad.sample, DrumPad::kLeftVolume * gain, DrumPad::kRightVolume,
+                             DrumPad::kPriority, DrumPad::kLoop, DrumPad::kRate);
     }
     const int64_t end = std::max(length, hits.empty() ? 0 : hits.back().frame + 1);
     if (!renderTo(end)) return engine::Error{"the sound cannot be written"};
@@ -113,9 +127,9 @@ std::vector<TakeHit> TakeRenderer::HitsOfMidi(const engine::MidiSong& song, Glob
 }
 
 engine::Result<std::vector<float>> TakeRenderer::Render(const std::vector<TakeHit>& hits, int64_t length,
-                                                        int rate, bool reverb) {
+                                                        int rate, Sound sound) {
     std::vector<float> out;
-    auto rendered = RenderInto(hits, length, rate, reverb, [&](std::span<const float> piece) {
+    auto rendered = RenderInto(hits, length, rate, sound, [&](std::span<const float> piece) {
         out.insert(out.end(), piece.begin(), piece.end());
         return true;
     });
@@ -124,10 +138,10 @@ engine::Result<std::vector<float>> TakeRenderer::Render(const std::vector<TakeHi
 }
 
 engine::Result<void> TakeRenderer::RenderToFile(const std::vector<TakeHit>& hits, int64_t length, int rate,
-                                                bool reverb, const std::filesystem::path& out) {
+                                                Sound sound, const std::filesystem::path& out) {
     auto writer = engine::SoundFileWriter::Create(out, rate);
     if (!writer) return engine::Error{writer.ErrorText()};
-    auto rendered = RenderInto(hits, length, rate, reverb,
+    auto rendered = RenderInto(hits, length, rate, sound,
                                [&](std::span<const float> piece) { return writer.Value()->Write(piece); });
     if (!rendered) return engine::Error{"cannot write \"" + out.string() + "\": " + rendered.ErrorText()};
     return writer.Value()->Finish();

@@ -23,13 +23,20 @@ public:
     // when the file has notes there (other channels hold other instruments); otherwise every channel.
     static std::vector<TakeHit> HitsOfMidi(const engine::MidiSong& song, Globals::DrumSet kit, int rate);
 
+    // How the app sounds its pads: the reverb setting of the engine's mixer bus, and lag optimisation (on:
+    // every hit through the low-latency pool, dry; off: through the kit's one-shot source and the bus), as
+    // keys and MIDI strikes play live.
+    struct Sound {
+        bool reverb = false;
+        bool lowLatency = true;
+    };
+
     // Renders the hits (frames at `rate`, in time order) and writes a WAV or FLAC file. The sound goes on
-    // after `length` frames until every voice has rung out. `reverb` is the reverb setting of the
-    // engine's mixer bus (the pool's streams pass it dry, as they do live).
+    // after `length` frames until every voice has rung out.
     [[nodiscard]] static engine::Result<void> RenderToFile(const std::vector<TakeHit>& hits, int64_t length,
-                                                           int rate, bool reverb,
+                                                           int rate, Sound sound,
                                                            const std::filesystem::path& out);
     // The same into memory: interleaved stereo.
     [[nodiscard]] static engine::Result<std::vector<float>> Render(const std::vector<TakeHit>& hits,
-                                                                   int64_t length, int rate, bool reverb);
+                                                                   int64_t length, int rate, Sound sound);
 };

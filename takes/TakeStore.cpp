@@ -138,7 +138,9 @@ engine::Result<std::filesystem::path> TakeStore::Export(const Take& take, bool r
     wav += ".wav";
     if (auto written = engine::WriteMidiFile(midi, TakeToMidi(take)); !written)
         return engine::Error{written.ErrorText()};
-    if (auto rendered = TakeRenderer::RenderToFile(take.hits, take.length, take.rate, reverb, wav); !rendered)
+    if (auto rendered =
+            TakeRenderer::RenderToFile(take.hits, take.length, take.rate, {reverb, Globals::LagOpt}, wav);
+        !rendered)
         return engine::Error{rendered.ErrorText()};
     return midi;
 }

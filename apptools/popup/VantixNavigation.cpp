@@ -16,10 +16,11 @@ VantixStd* VantixNavigation::NewestOpenDialog() const {
     const engine::SceneObject& service = Object();
     for (int i = service.ChildCount() - 1; i >= 0; --i) {
         auto* dialog = service.Child(i)->GetComponent<VantixStd>();
-        if (!dialog || dialog->IsClosing()) continue;
+        if (!dialog) continue;
         // A dialog takes its first-frame step in the frame after it was shown. Until then it takes no
-        // keys, and neither do the dialogs it covers.
-        return dialog->IsStarted() ? dialog : nullptr;
+        // keys, and neither do the dialogs it covers; nor while it fades out: the one beneath is not
+        // seen yet.
+        return dialog->IsStarted() && !dialog->IsClosing() ? dialog : nullptr;
     }
     return nullptr;
 }

@@ -10,8 +10,9 @@ class VantixStd;
 // Sits on the popup service's object, whose children are the dialogs.
 class VantixNavigation : public engine::Component {
 public:
-    // The newest dialog that is not closing, if it is open to input: on screen since an earlier frame,
-    // so a key that opened it does not also press it (nor the dialog below it). Null otherwise.
+    // The newest dialog, if it is open to input: on screen since an earlier frame, so a key that opened
+    // it does not also press it (nor the dialog below it), and not fading out, so a key pressed then
+    // does not reach the dialog beneath, which the user cannot see yet. Null otherwise.
     VantixStd* NewestOpenDialog() const;
 
     void OnFrame() override;

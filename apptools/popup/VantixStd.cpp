@@ -138,11 +138,10 @@ void VantixStd::RightEvent(std::int32_t, const std::string&) {
 }
 
 void VantixStd::Centerpressed(std::int32_t, const std::string&) {
-    // Only a button that is shown can be pressed: a selection that stands on no shown button (0, or past
-    // the last one) presses nothing.
+    // Centre presses the button of the selected number, shown or not: a dialog that shows no button (or
+    // a selection past the shown ones) is pressed, and so closed, like any other. A number that names no
+    // button (0, or beyond 3) presses nothing.
     if (selectedBtnIndex < 1 || selectedBtnIndex > 3) return;
-    engine::SceneObject* button = ButtonObject(selectedBtnIndex);
-    if (!button || !button->ActiveSelf()) return;
     Press(selectedBtnIndex);
 }
 

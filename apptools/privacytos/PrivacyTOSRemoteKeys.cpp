@@ -15,23 +15,29 @@ constexpr float kNotchesPerKey = 2;
 
 }  // namespace
 
-bool PrivacyTOSRemoteKeys::TakesKeys() const {
-    // A popup over the panel, closing ones included, has the keys until it is gone.
-    return privacyTOS->_IsActive() && privacyTOS->canvasPrivacyTOSL->ActiveSelf() &&
-           engine::App::ScreenWidth() > engine::App::ScreenHeight() && !Vantix::IsActive();
+PrivacyTOSVIewer* PrivacyTOSRemoteKeys::OpenViewer() const {
+    for (engine::SceneObject* canvas :
+         {privacyTOS->canvasPrivacyTOSViewerP, privacyTOS->canvasPrivacyTOSViewerL})
+        if (canvas->ActiveSelf()) return canvas->GetComponent<PrivacyTOSVIewer>();
+    return nullptr;
 }
 
-bool PrivacyTOSRemoteKeys::Shown() const {
-    return privacyTOS->_IsActive() || privacyTOS->canvasPrivacyTOSViewerL->ActiveSelf() ||
-           privacyTOS->canvasPrivacyTOSViewerP->ActiveSelf();
+bool PrivacyTOSRemoteKeys::LandscapePanelShown() const {
+    return privacyTOS->_IsActive() && privacyTOS->canvasPrivacyTOSL->ActiveSelf() &&
+           engine::App::ScreenWidth() > engine::App::ScreenHeight();
+}
+
+bool PrivacyTOSRemoteKeys::TakesKeys() const {
+    // A popup over the panel, closing ones included, has the keys until it is gone.
+    if (Vantix::IsActive()) return false;
+    return OpenViewer() != nullptr || LandscapePanelShown();
 }
 
 void PrivacyTOSRemoteKeys::OnFrame() {
     if (tookKeys && TakesKeys()) {
         using engine::Key;
         using engine::Input::KeyWentDown;
-        if (privacyTOS->_IsPrivacyTOSViewerActive()) {
-            auto* viewer = privacyTOS->canvasPrivacyTOSViewerL->GetComponent<PrivacyTOSVIewer>();
+        if (PrivacyTOSVIewer* viewer = OpenViewer()) {
             if (KeyWentDown(Key::Down)) viewer->scrollRect->WheelBy({0, -kNotchesPerKey});
             if (KeyWentDown(Key::Up)) viewer->scrollRect->WheelBy({0, kNotchesPerKey});
             if (KeyWentDown(Key::Enter)) viewer->CenterPressed(0, "");
@@ -42,9 +48,10 @@ void PrivacyTOSRemoteKeys::OnFrame() {
         }
     }
     tookKeys = TakesKeys();
-    // While the panel or a document is shown, the panels under it (the settings) do not move their
-    // focus with the same keys.
-    if (Shown())
+    // While the landscape panel or a document is shown, the panels under it (the settings) do not move
+    // their focus with the same keys. The portrait panel takes no layer: its buttons are a focus group
+    // of their own, above the settings, so the focus navigation moves between them and presses them.
+    if (OpenViewer() || (privacyTOS->_IsActive() && privacyTOS->canvasPrivacyTOSL->ActiveSelf()))
         engine::App::OpenModalLayer(this);
     else
         engine::App::CloseModalLayer(this);

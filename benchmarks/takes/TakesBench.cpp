@@ -36,7 +36,7 @@ void BM_RenderGroove(benchmark::State& state) {
     double factor = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        auto sound = TakeRenderer::Render(hits, int64_t{seconds} * rate, rate, false);
+        auto sound = TakeRenderer::Render(hits, int64_t{seconds} * rate, rate, {false, true});
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (!sound) {
             state.SkipWithError(sound.ErrorText().c_str());

@@ -92,7 +92,8 @@ Routine RemoteConfigService::Fetch(Json body) {
         request.Release();
     }
     if (response.origin != ConfigOrigin::Remote) {
-        LogInfo("Remote configuration not fetched (" + why + ")");
+        // With no address the services are off by choice, which the start says once; nothing to add.
+        if (!cloud.BaseAddress().empty()) LogInfo("Remote configuration not fetched (" + why + ")");
         std::optional<std::string> cached;
         if (!cloud.StateFolder().empty()) {
             std::string refused;

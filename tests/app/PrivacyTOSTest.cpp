@@ -469,17 +469,49 @@ TEST_F(PrivacyTOSTest, RemoteKeysDriveTheShownLandscapePanel) {
     EXPECT_TRUE(PrivacyTOS::IsActive());
 }
 
-TEST_F(PrivacyTOSTest, RemoteKeysLeaveThePortraitPanelAlone) {
-    Start({450, 800});
-    PrivacyTOS::ShowPrivacyTOSPanel(false, "Privacy", "");
-    Step();
-    for (engine::Key key : {engine::Key::Down, engine::Key::Enter, engine::Key::Up, engine::Key::Enter}) {
-        Key(key);
+// On a portrait or square screen the panel's buttons take part in the focus navigation as the menus'
+// do: the arrows move between them, Enter presses the focused one; an open document scrolls with the
+// arrows and closes with Enter. The landscape layout's rows are left alone.
+TEST_F(PrivacyTOSTest, KeysDriveThePortraitPanelThroughTheFocus) {
+    RecordCallbacks();  // the callback lists are class-wide: they stay across the runs
+    for (engine::Size screen : {engine::Size{450, 800}, engine::Size{600, 600}}) {
+        SCOPED_TRACE(std::to_string(screen.w) + "x" + std::to_string(screen.h));
+        calls.clear();
+        Start(screen);
+        OpenSettings();
+        PrivacyTOS::ShowPrivacyTOSPanel(false, "Privacy", "");
         Step();
+        auto press = [this](engine::Key key) {
+            Key(key);
+            Step();
+        };
+        auto focused = [this] {
+            engine::SceneObject* f = App().Focus().Focused();
+            return f ? f->Path() : std::string("(none)");
+        };
+        press(engine::Key::Down);  // the first key shows the focus on the panel's first button
+        EXPECT_EQ(focused(), kPortrait + "/panelMain/privacyRow");
+        press(engine::Key::Down);
+        EXPECT_EQ(focused(), kPortrait + "/panelMain/tosRow");
+        press(engine::Key::Enter);
+        ASSERT_TRUE(PrivacyTOS::IsPrivacyTOSViewerActive()) << "Enter on the terms row opens them";
+        EXPECT_TRUE(Object(kViewerP)->ActiveSelf());
+        press(engine::Key::Down);
+        EXPECT_TRUE(PrivacyTOS::IsPrivacyTOSViewerActive()) << "the arrows scroll the document";
+        EXPECT_EQ(App().Focus().Focused(), nullptr) << "no focus moves under the document";
+        press(engine::Key::Enter);
+        EXPECT_FALSE(PrivacyTOS::IsPrivacyTOSViewerActive()) << "Enter closes the document";
+        EXPECT_TRUE(PrivacyTOS::IsActive());
+        for (engine::Key key : {engine::Key::Down, engine::Key::Down, engine::Key::Down}) press(key);
+        EXPECT_EQ(focused(), kPortrait + "/panelMain/closeButton/button");
+        press(engine::Key::Enter);
+        EXPECT_FALSE(PrivacyTOS::IsActive()) << "Enter on Close closes the panel";
+        EXPECT_EQ(calls, (std::vector<std::string>{"closed (shown)"}));
+        EXPECT_EQ(Object(kLandscape)->GetComponent<PrivacyTOSPanelL>()->SelectedRow(), 1);
+        press(engine::Key::Down);
+        EXPECT_EQ(focused().rfind("Settings/", 0), 0u) << focused() << ": the settings take the keys back";
+        app.reset();
     }
-    EXPECT_TRUE(PrivacyTOS::IsActive());
-    EXPECT_FALSE(PrivacyTOS::IsPrivacyTOSViewerActive());
-    EXPECT_EQ(Object(kLandscape)->GetComponent<PrivacyTOSPanelL>()->SelectedRow(), 1);
 }
 
 }  // namespace

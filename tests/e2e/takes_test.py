@@ -10,7 +10,7 @@ delivered before frame F sounds at output frame F × 800 exactly: the delay of a
 
 usage: takes_test.py PULVANO_BINARY SOURCE_DIR SCRATCH_DIR   (run with a python3 that has mido)
 """
-import json, os, shutil, subprocess, sys, unittest
+import json, os, shutil, sqlite3, subprocess, sys, unittest
 
 import mido
 
@@ -109,20 +109,28 @@ class Takes(unittest.TestCase):
         # MIDI notes only: they play while the start-up recommendation is shown, and nothing else sounds.
         hits = [(8, 38, 100), (20, 36, 127), (20, 42, 90), (33, 45, 70), (47, 49, 127), (60, 38, 30),
                 (64, 40, 127), (77, 51, 100)]
-        fresh = os.path.join(self.dir, "fresh.db")
-        live = os.path.join(self.dir, "live.wav")
-        record = os.path.join(self.dir, "live.mid")
-        self.run_app("live", [f"{f} midi-note {n} {v}" for f, n, v in hits], 150, db=fresh,
-                     extra=["--record", record, "--capture-audio", live])
-        rendered = os.path.join(self.dir, "rendered.wav")
-        r = self.render(record, rendered)
-        self.assertEqual(r.returncode, 0, r.stderr)
-        left, right = read_capture(rendered)
-        live_left, live_right = read_capture(live)
-        overlap = min(len(left), len(live_left))
-        self.assertGreater(overlap, 80 * FRAME)
-        self.assertEqual(left[:overlap], live_left[:overlap], "the rendering is the live sound, sample for sample")
-        self.assertEqual(right[:overlap], live_right[:overlap])
+        # Both ways the app sounds a strike: lag optimisation on (the pool, its default) and off (the kit's
+        # one-shot source); the rendering follows the stored setting as the live run does.
+        for lag in (1, 0):
+            store = os.path.join(self.dir, f"lag {lag}.db")
+            with sqlite3.connect(store) as c:
+                c.execute("CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, kind TEXT NOT NULL, value NOT NULL)")
+                c.execute("INSERT INTO prefs VALUES ('LagOpt', 'int', ?)", (lag,))
+            live = os.path.join(self.dir, f"live {lag}.wav")
+            record = os.path.join(self.dir, f"live {lag}.mid")
+            self.run_app(f"live {lag}", [f"{f} midi-note {n} {v}" for f, n, v in hits], 150, db=store,
+                         extra=["--record", record, "--capture-audio", live])
+            rendered = os.path.join(self.dir, f"rendered {lag}.wav")
+            r = subprocess.run([BINARY, "--render", record, "--out", rendered, "--settings", store],
+                               capture_output=True, text=True, timeout=300, env=self.env)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            left, right = read_capture(rendered)
+            live_left, live_right = read_capture(live)
+            overlap = min(len(left), len(live_left))
+            self.assertGreater(overlap, 80 * FRAME)
+            self.assertEqual(left[:overlap], live_left[:overlap], f"lag {lag}: the rendering is the live sound")
+            self.assertEqual(right[:overlap], live_right[:overlap])
+        record = os.path.join(self.dir, "live 1.mid")
 
         # Each note's onset: the first sample where the rendering of the notes up to it differs from the
         # rendering of the notes before it.

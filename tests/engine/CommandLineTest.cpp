@@ -82,6 +82,13 @@ TEST(CommandLineTest, NoOptionsLeaveTheDefaults) {
     EXPECT_EQ(line.options.scene, "Scenes/Main.json");
     EXPECT_TRUE(Parsed({"-h"}).help);
     EXPECT_TRUE(Parsed({"--help"}).help);
+    const CommandLine takes = Parsed({"--render", "a b.mid", "--out", "OUT.FLAC", "--kit", "metal",
+                                      "--metronome", "240", "--record", "r.mid"});
+    EXPECT_EQ(takes.options.renderMidi, "a b.mid");
+    EXPECT_EQ(takes.options.renderOut, "OUT.FLAC");
+    EXPECT_EQ(takes.options.renderKit, "metal");
+    EXPECT_EQ(takes.options.metronomeBpm, 240);
+    EXPECT_EQ(takes.options.recordMidi, "r.mid");
     EXPECT_EQ(Parsed({"--midi", "on"}).options.midi, true);
     EXPECT_EQ(Parsed({"--audio-timing", "stamped"}).options.audioTiming, engine::AudioTiming::Stamped);
 }
@@ -116,6 +123,15 @@ TEST(CommandLineTest, BadValuesAreRefusedWithTheOptionsMessage) {
         {{"--services", "http://"}, "--services needs a base address starting with http:// or https://"},
         {{"--services", "http://a b"}, "--services needs a base address starting with http:// or https://"},
         {{"--headless", "--bogus"}, "unknown option --bogus (see --help)"},
+        {{"--record", ""}, "--record needs a path"},
+        {{"--render", "in.mid"}, "--render needs --out OUT.wav or OUT.flac"},
+        {{"--out", "out.wav"}, "--out is the file of --render"},
+        {{"--render", "in.mid", "--out", "out.mp3"}, "--out needs a file ending in .wav or .flac"},
+        {{"--render", "in.mid", "--out", "out.wav", "--kit", "disco"}, "--kit needs rock, jazz or metal"},
+        {{"--kit", "jazz"}, "--kit is the kit of --render"},
+        {{"--metronome", "39"}, "--metronome needs a tempo from 40 to 240 beats a minute"},
+        {{"--metronome", "241"}, "--metronome needs a tempo from 40 to 240 beats a minute"},
+        {{"--metronome", "fast"}, "--metronome needs a tempo from 40 to 240 beats a minute"},
         {{"headless"}, "unknown option headless (see --help)"},
     };
     for (const Case& c : cases) {

@@ -25,30 +25,35 @@ struct SelectionCase {
     std::vector<Move> moves;
     int selected;  // after the moves
     int pressed;   // the button whose callback ran, 0 for none
+    bool closes;   // the dialog was pressed (a hidden button has no callback to run)
 };
 
 // clang-format off
 const SelectionCase kSelectionCases[] = {
-    {"OneButtonStaysAtOne", 1, 1, {Move::Left, Move::Right, Move::Right}, 1, 0},
-    {"OneButtonCentrePressesIt", 1, 1, {Move::Right, Move::Centre}, 1, 1},
-    {"TwoButtonsRightThenStays", 2, 1, {Move::Right, Move::Right}, 2, 0},
-    {"TwoButtonsBackToOneAndStays", 2, 1, {Move::Right, Move::Left, Move::Left}, 1, 0},
-    {"ThreeButtonsStayAtThree", 3, 3, {Move::Right}, 3, 0},
-    {"ThreeButtonsCentrePressesTheSelected", 3, 1, {Move::Right, Move::Centre}, 2, 2},
-    {"DefaultZeroCentrePressesNothing", 2, 0, {Move::Centre}, 0, 0},
-    {"DefaultZeroRightSelectsOne", 2, 0, {Move::Right}, 1, 0},
-    {"DefaultZeroLeftSelectsOne", 2, 0, {Move::Left}, 1, 0},
-    {"DefaultPastTheButtonsPressesNothing", 2, 3, {Move::Centre}, 3, 0},
-    {"DefaultPastTheButtonsRightComesBack", 2, 3, {Move::Right, Move::Centre}, 2, 2},
+    {"OneButtonStaysAtOne", 1, 1, {Move::Left, Move::Right, Move::Right}, 1, 0, false},
+    {"OneButtonCentrePressesIt", 1, 1, {Move::Right, Move::Centre}, 1, 1, true},
+    {"TwoButtonsRightThenStays", 2, 1, {Move::Right, Move::Right}, 2, 0, false},
+    {"TwoButtonsBackToOneAndStays", 2, 1, {Move::Right, Move::Left, Move::Left}, 1, 0, false},
+    {"ThreeButtonsStayAtThree", 3, 3, {Move::Right}, 3, 0, false},
+    {"ThreeButtonsCentrePressesTheSelected", 3, 1, {Move::Right, Move::Centre}, 2, 2, true},
+    {"DefaultZeroCentrePressesNothing", 2, 0, {Move::Centre}, 0, 0, false},
+    {"DefaultZeroRightSelectsOne", 2, 0, {Move::Right}, 1, 0, false},
+    {"DefaultZeroLeftSelectsOne", 2, 0, {Move::Left}, 1, 0, false},
+    // Centre on a number without a shown button presses that hidden button, which closes the dialog.
+    {"DefaultPastTheButtonsPressesTheHiddenOne", 2, 3, {Move::Centre}, 3, 0, true},
+    {"DefaultFarPastTheButtonsPressesNothing", 2, 4, {Move::Centre}, 4, 0, false},
+    {"DefaultPastTheButtonsRightComesBack", 2, 3, {Move::Right, Move::Centre}, 2, 2, true},
     // The extremes of the default's range move like any other number, without overflowing.
-    {"DefaultAtTheTopRightComesBack", 2, std::numeric_limits<std::int32_t>::max(), {Move::Right}, 2, 0},
-    {"DefaultAtTheBottomLeftSelectsOne", 3, std::numeric_limits<std::int32_t>::min(), {Move::Left}, 1, 0},
+    {"DefaultAtTheTopRightComesBack", 2, std::numeric_limits<std::int32_t>::max(), {Move::Right}, 2, 0,
+     false},
+    {"DefaultAtTheBottomLeftSelectsOne", 3, std::numeric_limits<std::int32_t>::min(), {Move::Left}, 1, 0,
+     false},
 };
 // clang-format on
 
 class SelectionTest : public PopupTest, public ::testing::WithParamInterface<SelectionCase> {};
 
-TEST_P(SelectionTest, MovesWithoutWrappingAndPressesOnlyAShownButton) {
+TEST_P(SelectionTest, MovesWithoutWrappingAndCentrePressesTheSelectedNumber) {
     const SelectionCase& c = GetParam();
     StartPopups();
     int pressed = 0;
@@ -65,7 +70,7 @@ TEST_P(SelectionTest, MovesWithoutWrappingAndPressesOnlyAShownButton) {
     }
     EXPECT_EQ(d.SelectedBtnIndex(), c.selected);
     EXPECT_EQ(pressed, c.pressed);
-    EXPECT_EQ(d.IsClosing(), c.pressed != 0);
+    EXPECT_EQ(d.IsClosing(), c.closes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, SelectionTest, ::testing::ValuesIn(kSelectionCases),
@@ -156,14 +161,46 @@ TEST_F(PopupTest, KeysDriveTheNewestOpenDialog) {
     EXPECT_EQ(Dialog(0).SelectedBtnIndex(), 1) << "the older dialog stays where it was";
     Key(engine::Key::Enter);
     Step();
-    Key(engine::Key::Enter);  // the closing dialog takes no more: the one below does
+    // While the pressed dialog fades out, it still covers the one below, which takes no keys.
+    for (engine::Key k : {engine::Key::Enter, engine::Key::Right, engine::Key::Enter}) {
+        Key(k);
+        Step();
+    }
+    EXPECT_EQ(pressed, (std::vector<std::string>{"top-b"}));
+    EXPECT_EQ(Dialog(0).SelectedBtnIndex(), 1);
+    EXPECT_FALSE(Dialog(0).IsClosing());
+    Seconds(0.2f);
+    ASSERT_EQ(DialogCount(), 1);
+    Key(engine::Key::Enter);
     Step();
-    EXPECT_EQ(pressed, (std::vector<std::string>{"top-b", "below-x"}));
+    EXPECT_EQ(pressed, (std::vector<std::string>{"top-b", "below-x"})) << "once it is gone, the one below";
     Key(engine::Key::Enter);
     Step();
     EXPECT_EQ(pressed.size(), 2u) << "closing dialogs take no keys";
     Seconds(0.2f);
     EXPECT_FALSE(Vantix::IsActive());
+}
+
+// A dialog shown with no callback, or with more than three, shows no button; centre still presses the
+// selected (hidden) one, so the keys close it as they close any other.
+TEST_F(PopupTest, ADialogWithoutShownButtonsClosesByKeys) {
+    StartPopups();
+    int ran = 0;
+    const auto count = [&ran] { ++ran; };
+    for (std::size_t callbacks : {0u, 4u}) {
+        SCOPED_TRACE(callbacks);
+        ran = 0;
+        VantixAccess::ShowList(std::vector<std::string>(callbacks, "B"),
+                               std::vector<Vantix::Callback>(callbacks, count), 1);
+        ASSERT_EQ(Dialog().ReturnNoOfActiveButtons(), 0);
+        Step();
+        Key(engine::Key::Enter);
+        Step();
+        EXPECT_TRUE(Dialog().IsClosing());
+        EXPECT_EQ(ran, 0) << "a hidden button of such a dialog has no callback";
+        Seconds(0.2f);
+        EXPECT_EQ(DialogCount(), 0);
+    }
 }
 
 TEST_F(PopupTest, EnterTwiceOrATapAfterItRunsTheCallbackOnce) {

@@ -118,6 +118,8 @@ TEST_F(AnalyticsTest, WithoutAnAddressTheServicesAreOffAndSaySoOnce) {
         if (line.text == "Online services are off: no services address is configured") {
             EXPECT_EQ(line.level, engine::LogLevel::Info);
             ++off;
+        } else {
+            EXPECT_EQ(line.text.find("no services address"), std::string::npos) << "said once: " << line.text;
         }
     }
     EXPECT_EQ(off, 1);
