@@ -6,7 +6,7 @@
 #include "apptools/popup/VantixNavigation.h"
 #include "apptools/popup/VantixStd.h"
 #include "apptools/privacytos/PrivacyTOSComponents.h"
-#include "apptools/tvcontrols/TVControls.h"
+#include "apptools/tvcontrols/TVControlRegistration.h"
 #include "core/AppController.h"
 #include "core/GeneralAudio.h"
 #include "core/Globals.h"
@@ -48,7 +48,7 @@ void RegisterAppComponents() {
     PowerIcon::Register();
     KestrowAppTools::Register();
     RegisterPrivacyTOSComponents();
-    RegisterTVControls();
+    RegisterTVControlComponents();
     Analytics::Register();
     AppConfigs::Register();
     RemoteConfig::Register();

@@ -240,14 +240,9 @@ Result<std::unique_ptr<SceneObject>> SceneLoader::BuildTemplate(const TemplateRe
 
 Result<std::unique_ptr<SceneObject>> SceneLoader::BuildObject(Build& build, const json& data,
                                                               const std::string& parentPath) {
-    if (!data.is_object())
-        return Fail(build.file, parentPath.empty() ? "objects" : parentPath, "an object must be {...}");
-    auto nameIt = data.find("name");
-    if (nameIt == data.end() || !nameIt->is_string() || nameIt->get<std::string>().empty())
-        return Fail(build.file, parentPath.empty() ? "objects" : parentPath, "an object needs a \"name\"");
-    std::string name = nameIt->get<std::string>();
-    if (name.find('/') != std::string::npos) return Fail(build.file, name, "a name cannot contain \"/\"");
-    std::string where = parentPath.empty() ? name : parentPath + "/" + name;
+    auto name = ObjectName(build, data, parentPath);
+    if (!name) return Error{name.ErrorText()};
+    std::string where = parentPath.empty() ? name.Value() : parentPath + "/" + name.Value();
     if (build.depth >= MaxObjectDepth)
         return Fail(build.file, where, "objects nest deeper than " + std::to_string(MaxObjectDepth));
     struct DepthScope {
@@ -255,65 +250,89 @@ Result<std::unique_ptr<SceneObject>> SceneLoader::BuildObject(Build& build, cons
         explicit DepthScope(int& d) : depth(d) { ++depth; }
         ~DepthScope() { --depth; }
     } depthScope(build.depth);
-    auto object = std::make_unique<SceneObject>(scene, name);
+    auto object = std::make_unique<SceneObject>(scene, name.Value());
+    if (auto r = ReadObjectKeys(build, data, where, *object); !r) return Error{r.ErrorText()};
+    if (auto r = AttachComponents(build, data, where, *object); !r) return Error{r.ErrorText()};
+    if (auto r = BuildChildren(build, data, where, *object); !r) return Error{r.ErrorText()};
+    return object;
+}
 
+Result<std::string> SceneLoader::ObjectName(Build& build, const json& data, const std::string& parentPath) {
+    const std::string where = parentPath.empty() ? "objects" : parentPath;
+    if (!data.is_object()) return Fail(build.file, where, "an object must be {...}");
+    auto nameIt = data.find("name");
+    if (nameIt == data.end() || !nameIt->is_string() || nameIt->get<std::string>().empty())
+        return Fail(build.file, where, "an object needs a \"name\"");
+    std::string name = nameIt->get<std::string>();
+    if (name.find('/') != std::string::npos) return Fail(build.file, name, "a name cannot contain \"/\"");
+    return name;
+}
+
+Result<void> SceneLoader::ReadObjectKeys(Build& build, const json& data, const std::string& where,
+                                         SceneObject& object) {
     for (auto& [key, value] : data.items()) {
         if (key == "name" || key == "components" || key == "children") continue;
         if (key == "active") {
             if (!value.is_boolean()) return Fail(build.file, where, "\"active\" must be true or false");
-            object->activeSelf = value.get<bool>();
+            object.activeSelf = value.get<bool>();
         } else if (key == "rect") {
-            if (auto r = ReadRect(value, object->rect); !r) return Fail(build.file, where, r.ErrorText());
+            if (auto r = ReadRect(value, object.rect); !r) return Fail(build.file, where, r.ErrorText());
         } else if (key == "on") {
             if (!value.is_object()) return Fail(build.file, where, "\"on\" must map events to operations");
             for (auto& [event, target] : value.items())
-                build.bindings.push_back({object.get(), event, &target, where, build.file});
+                build.bindings.push_back({&object, event, &target, where, build.file});
         } else {
             return Fail(build.file, where, "unknown key \"" + key + "\"");
         }
     }
+    return {};
+}
 
-    if (auto comps = data.find("components"); comps != data.end()) {
-        if (!comps->is_array()) return Fail(build.file, where, "\"components\" must be a list");
-        for (auto& c : *comps) {
-            if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
-                return Fail(build.file, where, "a component needs a \"type\"");
-            std::string typeName = c["type"].get<std::string>();
-            const ComponentType* type = ComponentRegistry::Global().Find(typeName);
-            if (!type) return Fail(build.file, where, "unknown component type \"" + typeName + "\"");
-            auto component = type->create();
-            Component* raw = component.get();
-            object->Attach(std::move(component));
-            for (auto& [key, value] : c.items()) {
-                if (key == "type") continue;
-                if (key == "order") {
-                    std::int32_t order = 0;
-                    if (!JsonInt32(value, order))
-                        return Fail(build.file, where, typeName + " \"order\" must be an integer");
-                    raw->firstFrameOrder = order;
-                    continue;
-                }
-                const FieldInfo* field = type->FindField(key);
-                if (!field) return Fail(build.file, where, typeName + " has no field \"" + key + "\"");
-                build.fields.push_back({raw, field, &value, where + " " + typeName + "." + key, build.file});
+Result<void> SceneLoader::AttachComponents(Build& build, const json& data, const std::string& where,
+                                           SceneObject& object) {
+    auto comps = data.find("components");
+    if (comps == data.end()) return {};
+    if (!comps->is_array()) return Fail(build.file, where, "\"components\" must be a list");
+    for (auto& c : *comps) {
+        if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
+            return Fail(build.file, where, "a component needs a \"type\"");
+        std::string typeName = c["type"].get<std::string>();
+        const ComponentType* type = ComponentRegistry::Global().Find(typeName);
+        if (!type) return Fail(build.file, where, "unknown component type \"" + typeName + "\"");
+        auto component = type->create();
+        Component* raw = component.get();
+        object.Attach(std::move(component));
+        // Its fields are resolved once every object exists: they may name objects built later.
+        for (auto& [key, value] : c.items()) {
+            if (key == "type") continue;
+            if (key == "order") {
+                std::int32_t order = 0;
+                if (!JsonInt32(value, order))
+                    return Fail(build.file, where, typeName + " \"order\" must be an integer");
+                raw->firstFrameOrder = order;
+                continue;
             }
+            const FieldInfo* field = type->FindField(key);
+            if (!field) return Fail(build.file, where, typeName + " has no field \"" + key + "\"");
+            build.fields.push_back({raw, field, &value, where + " " + typeName + "." + key, build.file});
         }
     }
+    return {};
+}
 
-    if (auto kids = data.find("children"); kids != data.end()) {
-        if (!kids->is_array()) return Fail(build.file, where, "\"children\" must be a list");
-        std::vector<std::string> names;
-        auto added = BuildList(build, *kids, where, [&](std::unique_ptr<SceneObject> child) -> Result<void> {
-            for (auto& n : names)
-                if (n == child->Name())
-                    return Fail(build.file, where, "two children are named \"" + n + "\"");
-            names.push_back(child->Name());
-            object->AddChild(std::move(child));
-            return {};
-        });
-        if (!added) return Error{added.ErrorText()};
-    }
-    return object;
+Result<void> SceneLoader::BuildChildren(Build& build, const json& data, const std::string& where,
+                                        SceneObject& object) {
+    auto kids = data.find("children");
+    if (kids == data.end()) return {};
+    if (!kids->is_array()) return Fail(build.file, where, "\"children\" must be a list");
+    std::vector<std::string> names;
+    return BuildList(build, *kids, where, [&](std::unique_ptr<SceneObject> child) -> Result<void> {
+        for (auto& n : names)
+            if (n == child->Name()) return Fail(build.file, where, "two children are named \"" + n + "\"");
+        names.push_back(child->Name());
+        object.AddChild(std::move(child));
+        return {};
+    });
 }
 
 Result<void> SceneLoader::BuildList(Build& build, const json& list, const std::string& parentPath,
@@ -415,97 +434,8 @@ Result<void> SceneLoader::CheckTemplate(const TemplateRef& templ, const std::str
 
 Result<void> SceneLoader::ResolveFields(Build& build) {
     for (auto& p : build.fields) {
-        const json& v = *p.value;
         FieldValue value;
-        auto wrong = [&](const char* what) { return Fail(p.file, p.where, std::string("must be ") + what); };
-        switch (p.field->kind) {
-            case FieldKind::Object:
-            case FieldKind::Component: {
-                if (v.is_null()) break;
-                if (!v.is_string()) return wrong("a path to an object");
-                SceneObject* target = ResolvePath(p.component->Object(), *build.root, v.get<std::string>());
-                if (!target) return Fail(p.file, p.where, "no object at \"" + v.get<std::string>() + "\"");
-                value.object = target;
-                if (p.field->kind == FieldKind::Component) {
-                    value.component = p.field->findComponent(*target);
-                    if (!value.component) {
-                        const ComponentType* want = ComponentRegistry::Global().Find(p.field->componentType);
-                        return Fail(p.file, p.where,
-                                    "object \"" + v.get<std::string>() + "\" has no " +
-                                        (want ? want->name : "such") + " component");
-                    }
-                }
-                break;
-            }
-            case FieldKind::Sprite: {
-                if (!v.is_string()) return wrong("a sprite's asset path");
-                std::string path = v.get<std::string>();
-                if (!path.empty()) {
-                    std::string problem = AssetFileProblem(ResolveAsset(path), AssetLimits::imageBytes);
-                    if (!problem.empty()) return Fail(p.file, p.where, "sprite \"" + path + "\" " + problem);
-                }
-                value.sprite.path = path;
-                break;
-            }
-            case FieldKind::Clip: {
-                if (!v.is_string()) return wrong("a clip's asset path");
-                std::string path = v.get<std::string>();
-                if (path.empty()) break;
-                // A sound that is missing or cannot be decoded costs that sound only: the error is logged
-                // with its place and the field stays empty, so the app still starts and the rest plays.
-                std::string problem = AssetFileProblem(ResolveAsset(path), AssetLimits::audioBytes);
-                if (!problem.empty()) {
-                    LogError(p.file + ": " + p.where + ": clip \"" + path + "\" " + problem);
-                    break;
-                }
-                if (loadClip) {
-                    value.clip = loadClip(path);
-                    if (!value.clip)
-                        LogError(p.file + ": " + p.where + ": clip \"" + path + "\" cannot be decoded");
-                }
-                break;
-            }
-            case FieldKind::Template: {
-                if (!v.is_string()) return wrong("a template's resource path");
-                value.templ.resourcePath = v.get<std::string>();
-                if (value.templ.Empty()) break;
-                std::string problem =
-                    AssetFileProblem(TemplateFile(value.templ.resourcePath), AssetLimits::jsonBytes);
-                if (!problem.empty())
-                    return Fail(p.file, p.where, "template \"" + value.templ.resourcePath + "\" " + problem);
-                if (auto r = CheckTemplate(value.templ, p.file + ": " + p.where); !r) return r;
-                break;
-            }
-            case FieldKind::Color:
-                if (!ReadColor(v, value.color)) return wrong("a colour [r, g, b, a] or \"#rrggbbaa\"");
-                break;
-            case FieldKind::Int:
-                if (!JsonInt32(v, value.i)) return wrong("an integer from -2147483648 to 2147483647");
-                break;
-            case FieldKind::Float:
-                if (!JsonFloat(v, value.f)) return wrong("a finite number within the float range");
-                break;
-            case FieldKind::Bool:
-                if (!v.is_boolean()) return wrong("true or false");
-                value.b = v.get<bool>();
-                break;
-            case FieldKind::String:
-                if (!v.is_string()) return wrong("a text");
-                value.s = v.get<std::string>();
-                break;
-            case FieldKind::Asset: {
-                if (!v.is_string()) return wrong("an asset path");
-                value.s = v.get<std::string>();
-                std::string problem = AssetFileProblem(ResolveAsset(value.s), AssetLimits::fontBytes);
-                if (problem == "not found" || problem == "is not a path inside the asset folder")
-                    return Fail(p.file, p.where, "file \"" + value.s + "\" not found in the assets");
-                if (!problem.empty()) return Fail(p.file, p.where, "file \"" + value.s + "\" " + problem);
-                break;
-            }
-            case FieldKind::Json:
-                value.json = &v;
-                break;
-        }
+        if (auto r = ResolveField(build, p, value); !r) return r;
         try {
             p.field->set(*p.component, value);
         } catch (const std::exception& e) {
@@ -513,6 +443,110 @@ Result<void> SceneLoader::ResolveFields(Build& build) {
             return Fail(p.file, p.where, e.what());
         }
     }
+    return {};
+}
+
+Result<void> SceneLoader::ResolveField(Build& build, const PendingField& p, FieldValue& value) {
+    const json& v = *p.value;
+    auto wrong = [&](const char* what) { return Fail(p.file, p.where, std::string("must be ") + what); };
+    switch (p.field->kind) {
+        case FieldKind::Object:
+        case FieldKind::Component:
+            return ResolveReference(build, p, value);
+        case FieldKind::Sprite:
+            return ResolveSprite(p, value);
+        case FieldKind::Clip:
+            return ResolveClip(p, value);
+        case FieldKind::Template:
+            return ResolveTemplate(p, value);
+        case FieldKind::Asset:
+            return ResolveAssetFile(p, value);
+        case FieldKind::Color:
+            if (!ReadColor(v, value.color)) return wrong("a colour [r, g, b, a] or \"#rrggbbaa\"");
+            break;
+        case FieldKind::Int:
+            if (!JsonInt32(v, value.i)) return wrong("an integer from -2147483648 to 2147483647");
+            break;
+        case FieldKind::Float:
+            if (!JsonFloat(v, value.f)) return wrong("a finite number within the float range");
+            break;
+        case FieldKind::Bool:
+            if (!v.is_boolean()) return wrong("true or false");
+            value.b = v.get<bool>();
+            break;
+        case FieldKind::String:
+            if (!v.is_string()) return wrong("a text");
+            value.s = v.get<std::string>();
+            break;
+        case FieldKind::Json:
+            value.json = &v;
+            break;
+    }
+    return {};
+}
+
+Result<void> SceneLoader::ResolveReference(Build& build, const PendingField& p, FieldValue& value) {
+    const json& v = *p.value;
+    if (v.is_null()) return {};
+    if (!v.is_string()) return Fail(p.file, p.where, "must be a path to an object");
+    SceneObject* target = ResolvePath(p.component->Object(), *build.root, v.get<std::string>());
+    if (!target) return Fail(p.file, p.where, "no object at \"" + v.get<std::string>() + "\"");
+    value.object = target;
+    if (p.field->kind != FieldKind::Component) return {};
+    value.component = p.field->findComponent(*target);
+    if (value.component) return {};
+    const ComponentType* want = ComponentRegistry::Global().Find(p.field->componentType);
+    return Fail(
+        p.file, p.where,
+        "object \"" + v.get<std::string>() + "\" has no " + (want ? want->name : "such") + " component");
+}
+
+Result<void> SceneLoader::ResolveSprite(const PendingField& p, FieldValue& value) {
+    if (!p.value->is_string()) return Fail(p.file, p.where, "must be a sprite's asset path");
+    std::string path = p.value->get<std::string>();
+    if (!path.empty()) {
+        std::string problem = AssetFileProblem(ResolveAsset(path), AssetLimits::imageBytes);
+        if (!problem.empty()) return Fail(p.file, p.where, "sprite \"" + path + "\" " + problem);
+    }
+    value.sprite.path = path;
+    return {};
+}
+
+Result<void> SceneLoader::ResolveClip(const PendingField& p, FieldValue& value) {
+    if (!p.value->is_string()) return Fail(p.file, p.where, "must be a clip's asset path");
+    std::string path = p.value->get<std::string>();
+    if (path.empty()) return {};
+    // A sound that is missing or cannot be decoded costs that sound only: the error is logged with its
+    // place and the field stays empty, so the app still starts and the rest plays.
+    std::string problem = AssetFileProblem(ResolveAsset(path), AssetLimits::audioBytes);
+    if (!problem.empty()) {
+        LogError(p.file + ": " + p.where + ": clip \"" + path + "\" " + problem);
+        return {};
+    }
+    if (loadClip) {
+        value.clip = loadClip(path);
+        if (!value.clip) LogError(p.file + ": " + p.where + ": clip \"" + path + "\" cannot be decoded");
+    }
+    return {};
+}
+
+Result<void> SceneLoader::ResolveTemplate(const PendingField& p, FieldValue& value) {
+    if (!p.value->is_string()) return Fail(p.file, p.where, "must be a template's resource path");
+    value.templ.resourcePath = p.value->get<std::string>();
+    if (value.templ.Empty()) return {};
+    std::string problem = AssetFileProblem(TemplateFile(value.templ.resourcePath), AssetLimits::jsonBytes);
+    if (!problem.empty())
+        return Fail(p.file, p.where, "template \"" + value.templ.resourcePath + "\" " + problem);
+    return CheckTemplate(value.templ, p.file + ": " + p.where);
+}
+
+Result<void> SceneLoader::ResolveAssetFile(const PendingField& p, FieldValue& value) {
+    if (!p.value->is_string()) return Fail(p.file, p.where, "must be an asset path");
+    value.s = p.value->get<std::string>();
+    std::string problem = AssetFileProblem(ResolveAsset(value.s), AssetLimits::fontBytes);
+    if (problem == "not found" || problem == "is not a path inside the asset folder")
+        return Fail(p.file, p.where, "file \"" + value.s + "\" not found in the assets");
+    if (!problem.empty()) return Fail(p.file, p.where, "file \"" + value.s + "\" " + problem);
     return {};
 }
 

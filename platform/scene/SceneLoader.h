@@ -21,6 +21,7 @@ namespace engine {
 
 class Scene;
 struct ComponentType;
+struct FieldValue;
 
 // Scene-wide values a scene file may set besides its objects.
 struct SceneSettings {
@@ -58,6 +59,15 @@ private:
                                            AssetPlace place = AssetPlace::InsideAssets);
     Result<std::unique_ptr<SceneObject>> BuildObject(Build& build, const nlohmann::json& data,
                                                      const std::string& where);
+    // The steps of BuildObject: the object's checked name; its own keys ("active", "rect", "on"); its
+    // components, whose fields are left for ResolveFields; its children.
+    Result<std::string> ObjectName(Build& build, const nlohmann::json& data, const std::string& parentPath);
+    Result<void> ReadObjectKeys(Build& build, const nlohmann::json& data, const std::string& where,
+                                SceneObject& object);
+    Result<void> AttachComponents(Build& build, const nlohmann::json& data, const std::string& where,
+                                  SceneObject& object);
+    Result<void> BuildChildren(Build& build, const nlohmann::json& data, const std::string& where,
+                               SceneObject& object);
     // Builds a list of objects, where an entry {"include": "Scenes/Part.json"} stands for the objects of
     // that file ({"objects": [...]}), so a scene can be kept in parts that people edit separately.
     Result<void> BuildList(Build& build, const nlohmann::json& list, const std::string& parentPath,
@@ -68,6 +78,16 @@ private:
     // Objects nest no deeper than this below the scene's top, counting objects of included parts.
     static constexpr int MaxObjectDepth = 64;
     Result<void> ResolveFields(Build& build);
+    // One field's value from its data, by the field's kind: a reference to an object or one of its
+    // components, an asset checked in the asset folder (a sprite, a clip, a template, a file), or a
+    // plain value.
+    Result<void> ResolveField(Build& build, const PendingField& field, FieldValue& value);
+    Result<void> ResolveReference(Build& build, const PendingField& field, FieldValue& value);
+    Result<void> ResolveSprite(const PendingField& field, FieldValue& value);
+    // A clip that is missing or cannot be decoded is logged and left empty rather than failing the load.
+    Result<void> ResolveClip(const PendingField& field, FieldValue& value);
+    Result<void> ResolveTemplate(const PendingField& field, FieldValue& value);
+    Result<void> ResolveAssetFile(const PendingField& field, FieldValue& value);
     Result<void> ResolveBindings(Build& build);
     // Every object that a component of the scene finds by name is there, active, with its component.
     Result<void> CheckNamedObjects(Build& build);

@@ -1,7 +1,8 @@
 // The application-service facades of App.h, forwarding to the running engine. With no engine running
 // (a component tested on its own) they answer as an idle device would.
-#include "platform/base/Log.h"
 #include "platform/runtime/App.h"
+
+#include "platform/base/Log.h"
 #include "platform/runtime/Engine.h"
 #include "platform/time/RoutineTask.h"
 

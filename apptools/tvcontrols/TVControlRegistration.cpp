@@ -1,4 +1,4 @@
-#include "apptools/tvcontrols/TVControls.h"
+#include "apptools/tvcontrols/TVControlRegistration.h"
 
 #include "apptools/tvcontrols/AndroidControllers.h"
 #include "apptools/tvcontrols/InEditorTVTesting.h"
@@ -7,7 +7,7 @@
 #include "apptools/tvcontrols/SiriRemoteSwipe.h"
 #include "apptools/tvcontrols/TVControllers.h"
 
-void RegisterTVControls() {
+void RegisterTVControlComponents() {
     TVControllers::Register();
     SiriRemoteCore::Register();
     SiriRemoteButtons::Register();
