@@ -12,8 +12,8 @@ float VelocityGain(int velocity) {
 float VelocityLowpassHz(int velocity) {
     if (velocity >= 127) return 0.0f;
     const float v = static_cast<float>(std::max(velocity, 1)) / 127.0f;
-    // 127: open; 100: 9.7 kHz; 64: 3.6 kHz; 32: 1.4 kHz; 1: 0.5 kHz.
-    return 500.0f + 19500.0f * v * v * v;
+    // 127: open; 100: 12.5 kHz; 64: 5.3 kHz; 32: 1.5 kHz; 1: 0.3 kHz.
+    return 300.0f + 19700.0f * v * v;
 }
 
 int PressureVelocity(float pressure) {

@@ -15,6 +15,7 @@
 #include "platform/mixer/AudioEngine.h"
 #include "platform/mixer/SamplePool.h"
 #include "platform/mixer/SoundFileWriter.h"
+#include "platform/runtime/EngineOptions.h"
 
 namespace {
 
@@ -46,6 +47,8 @@ engine::Result<void> RenderInto(const std::vector<TakeHit>& hits, int64_t length
     config.sampleRate = rate;
     config.bufferFrames = 128;
     config.keepMixed = true;
+    // The app's mix and its headroom, so that the rendering is the live sound.
+    config.headroom = engine::EngineOptions{}.audioHeadroom;
     auto audio = engine::AudioEngine::Create(config);
     if (!audio) return engine::Error{"the audio engine cannot be started"};
     audio->SetReverbEnabled(sound.reverb);

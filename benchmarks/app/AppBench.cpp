@@ -16,8 +16,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/AppComponents.h"
@@ -55,11 +58,13 @@ struct ChildRun {
     double maxRssMb = 0;
 };
 
-// Spawns the executable for one headless frame and waits for it.
-ChildRun RunOnce(const fs::path& settings) {
-    fs::remove(settings);
+// Spawns the executable for one headless frame and waits for it: on a first-run store, or on the store
+// an earlier run left (warm) and with the asset folder given.
+ChildRun RunOnce(const fs::path& settings, bool warm = false, const fs::path& assets = {}) {
+    if (!warm) fs::remove(settings);
     std::vector<std::string> args = {PULVANO_BINARY, "--headless", "--fixed-fps", "60",
                                      "--quit-after", "1",          "--settings",  settings.string()};
+    if (!assets.empty()) args.insert(args.end(), {"--assets", assets.string()});
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -93,7 +98,109 @@ void BM_StartupToFirstFrame(benchmark::State& state) {
     state.counters["startup_rss_mb"] = rss;
 }
 BENCHMARK(BM_StartupToFirstFrame)->Iterations(7)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The repository's asset folder, and a copy of it without the velocity layers.
+fs::path Assets() {
+    return fs::path(PULVANO_SOURCE_DIR) / "assets";
+}
+fs::path AssetsWithoutLayers() {
+    const fs::path copy = Scratch() / "assets without layers";
+    fs::remove_all(copy);
+    fs::copy(Assets(), copy, fs::copy_options::recursive);
+    fs::remove_all(copy / "Audio" / "Layers");
+    return copy;
+}
+
+//   startup_to_first_frame_ms_warm_headless: as startup_to_first_frame_ms, on the store of an earlier run
+//     (the median of several after one that warms the caches), with the velocity layers in the assets, and
+//     "_no_layers" on a copy of the assets without them: the layers load after the first frame, so the two
+//     should differ only by noise.
+void BM_StartupWarm(benchmark::State& state) {
+    const bool layers = state.range(0) != 0;
+    const fs::path assets = layers ? Assets() : AssetsWithoutLayers();
+    const fs::path settings = Scratch() / (layers ? "warm-layers.db" : "warm-plain.db");
+    fs::remove(settings);
+    if (!RunOnce(settings, true, assets).ok) {
+        state.SkipWithError("the executable did not run its frame and exit cleanly");
+        return;
+    }
+    std::vector<double> times;
+    for (auto _ : state) {
+        ChildRun run = RunOnce(settings, true, assets);
+        if (!run.ok) {
+            state.SkipWithError("the executable did not run its frame and exit cleanly");
+            return;
+        }
+        times.push_back(run.ms);
+    }
+    state.counters[layers ? "startup_to_first_frame_ms_warm_headless"
+                          : "startup_to_first_frame_ms_warm_headless_no_layers"] = Percentile(times, 0.5);
+}
+BENCHMARK(BM_StartupWarm)->Arg(1)->Arg(0)->Iterations(9)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+//   idle_rss_mb_headless_layers: the resident memory of the executable running headless in real time, at
+//     rest two seconds after its start, with every sample and velocity layer loaded.
+void BM_IdleRssHeadlessLayers(benchmark::State& state) {
+    const fs::path settings = Scratch() / "rss.db";
+    fs::remove(settings);
+    double rss = 0;
+    for (auto _ : state) {
+        std::vector<std::string> args = {PULVANO_BINARY, "--headless", "--realtime",     "--fixed-fps",
+                                         "60",           "--settings", settings.string()};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        if (posix_spawn(&pid, PULVANO_BINARY, nullptr, nullptr, argv.data(), environ) != 0) {
+            state.SkipWithError("the executable cannot be started");
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+        std::string line;
+        while (std::getline(in, line))
+            if (line.rfind("VmRSS:", 0) == 0) rss = std::stod(line.substr(6)) / 1024.0;
+        kill(pid, SIGTERM);
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }
+    state.counters["idle_rss_mb_headless_layers"] = rss;
+}
+BENCHMARK(BM_IdleRssHeadlessLayers)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
+
+//   layers_ready_ms: from the engine's start (the scene loaded) until every kit's velocity layers are in
+//     the pool, in process; headless, the second frame waits for the worker that decodes them.
+void BM_LayersReady(benchmark::State& state) {
+    engine::RegisterEngineComponents();
+    RegisterAppComponents();
+    engine::EngineOptions options;
+    options.headless = true;
+    options.fixedFps = 60;
+    options.screen = {640, 360};
+    options.settingsPath = Scratch() / "ready.db";
+    fs::remove(options.settingsPath);
+    std::vector<double> times;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        engine::Engine app(options, engine::CreateHeadlessBackend(options.screen));
+        if (auto started = app.Start(); !started) {
+            state.SkipWithError(started.ErrorText().c_str());
+            return;
+        }
+        app.Step();
+        const uint64_t named = app.Audio()->Stats().poolLoads;
+        app.Step();
+        times.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        if (app.Audio()->BackgroundLoads() != 0 || app.Audio()->Stats().poolLoads <= named) {
+            state.SkipWithError("no velocity layers came in (tools/setup makes them)");
+            return;
+        }
+    }
+    state.counters["layers_ready_ms"] = Percentile(times, 0.5);
+}
+BENCHMARK(BM_LayersReady)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_HitToOutput(benchmark::State& state) {
     engine::RegisterEngineComponents();
@@ -169,6 +276,78 @@ void BM_HitToOutput(benchmark::State& state) {
     state.counters["headless_dispatch_to_next_block_frames_max"] = Percentile(delays, 1.0);
 }
 BENCHMARK(BM_HitToOutput)->Iterations(300)->Unit(benchmark::kMillisecond);
+
+// The peak limiter under a General MIDI groove at full velocity on the rock kit: two bars a second of
+// eighth-note closed hi-hats, the kick on one and three (and the "and" of three), the snare on two and
+// four, a crash on every bar's first beat, for 32 bars, through the pool with its velocity layers.
+//   limiter_touched_percent: of the groove's output frames, those the limiter turned down.
+//   limiter_gain_reduction_db_p99: the 99th percentile of its reduction over the frames it touched.
+//   The same with "_without_headroom": the mix at full gain into the limiter, as before the headroom.
+void BM_LimiterGroove(benchmark::State& state) {
+    engine::RegisterEngineComponents();
+    RegisterAppComponents();
+    engine::EngineOptions options;
+    options.headless = true;
+    options.fixedFps = 60;
+    options.screen = {640, 360};
+    options.settingsPath = Scratch() / "groove.db";
+    const bool withHeadroom = state.range(0) != 0;
+    if (!withHeadroom) options.audioHeadroom = 1.0f;
+    fs::remove(options.settingsPath);
+    if (auto store = engine::SettingsStore::Open(options.settingsPath);
+        !store || !store->SetInt("ShowearphonesMSG", 0) || !store->SetInt("LagOpt", 1) || !store->Save()) {
+        state.SkipWithError("the settings store cannot be written");
+        return;
+    }
+    double touched = 0, p99 = 0;
+    for (auto _ : state) {
+        engine::Engine app(options, engine::CreateHeadlessBackend(options.screen));
+        if (auto started = app.Start(); !started) {
+            state.SkipWithError(started.ErrorText().c_str());
+            return;
+        }
+        for (int i = 0; i < 3; ++i) app.Step();  // samples, then the velocity layers
+        engine::AudioEngine& audio = *app.Audio();
+        const uint64_t framesBefore = audio.Limiting().frames.load();
+        std::vector<uint64_t> before(engine::LimiterCounts::Bins);
+        for (int b = 0; b < engine::LimiterCounts::Bins; ++b)
+            before[b] = audio.Limiting().reductionTenthsDb[b].load();
+        const uint64_t touchedBefore = audio.Limiting().touched.load();
+        auto note = [&](int n) {
+            engine::InputEvent e;
+            e.type = engine::InputEvent::Type::MidiNote;
+            e.note = n;
+            e.value = 127;
+            app.Dispatch(e);
+        };
+        // 120 beats a minute at 60 frames a second: an eighth note every 15 frames.
+        for (int bar = 0; bar < 32; ++bar)
+            for (int eighth = 0; eighth < 8; ++eighth) {
+                note(42);
+                if (eighth == 0 || eighth == 4 || eighth == 5) note(36);
+                if (eighth == 2 || eighth == 6) note(38);
+                if (eighth == 0) note(49);
+                for (int f = 0; f < 15; ++f) app.Step();
+            }
+        for (int f = 0; f < 120; ++f) app.Step();
+        const uint64_t frames = audio.Limiting().frames.load() - framesBefore;
+        const uint64_t hits = audio.Limiting().touched.load() - touchedBefore;
+        touched = frames ? 100.0 * static_cast<double>(hits) / static_cast<double>(frames) : 0;
+        uint64_t seen = 0;
+        p99 = 0;
+        for (int b = 0; b < engine::LimiterCounts::Bins; ++b) {
+            seen += audio.Limiting().reductionTenthsDb[b].load() - before[b];
+            if (hits && static_cast<double>(seen) >= 0.99 * static_cast<double>(hits)) {
+                p99 = b / 10.0;
+                break;
+            }
+        }
+    }
+    const std::string suffix = withHeadroom ? "" : "_without_headroom";
+    state.counters["limiter_touched_percent" + suffix] = touched;
+    state.counters["limiter_gain_reduction_db_p99" + suffix] = p99;
+}
+BENCHMARK(BM_LimiterGroove)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

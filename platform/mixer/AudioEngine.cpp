@@ -66,6 +66,7 @@ AudioEngine::AudioEngine(const AudioConfig& requested) : config(requested) {
     limits.poolSlots = SamplePool::MaxStreams;
     limits.fadeVoices = std::max(64, config.maxOneShotVoices / 2 + 16);
     limits.maxBlockFrames = 1024;
+    limits.headroom = config.headroom;
     const int voiceCount = limits.oneShotVoices + limits.poolSlots + limits.fadeVoices;
     clockDevice = device.get();
     timing = device && config.timing == AudioTiming::Stamped ? AudioTiming::Stamped : AudioTiming::NextBlock;
@@ -559,6 +560,10 @@ AudioStats AudioEngine::Stats() const {
     s.clockRestarts = mixer->ClockRestarts();
     s.realtimeAudioThread = audioThreadPriority.realtime;
     return s;
+}
+
+const LimiterCounts& AudioEngine::Limiting() const {
+    return mixer->Limiting();
 }
 
 int AudioEngine::ActiveVoices() const {

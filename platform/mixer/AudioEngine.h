@@ -25,6 +25,7 @@
 #include "platform/mixer/AudioCommands.h"
 #include "platform/mixer/AudioDevice.h"
 #include "platform/mixer/AudioTiming.h"
+#include "platform/mixer/PeakLimiter.h"
 #include "platform/mixer/SamplePool.h"
 #include "platform/mixer/SpscQueue.h"
 #include "platform/mixer/ThreadPriority.h"
@@ -50,6 +51,8 @@ struct AudioConfig {
     // Where the sounds of input events start on a device. Headless rendering has no device clock: its
     // sounds always start with the next block, in step with the frames.
     AudioTiming timing = AudioTiming::Stamped;
+    // The gain of everything mixed before the output's peak limiter (0..1), the mix's headroom.
+    float headroom = 1.0f;
 };
 
 // The arguments of a pool play as the caller gave them, and the stream id it got back (0: refused).
@@ -209,6 +212,8 @@ public:
     [[nodiscard]] bool FinishCapture();
 
     AudioStats Stats() const;
+    // What the output's peak limiter has done so far. Any thread.
+    const LimiterCounts& Limiting() const;
     // Voices sounding (including short fade-outs) as of the last mixed block. Any thread.
     int ActiveVoices() const;
     // Everything mixed so far, interleaved stereo, when capturing or keepMixed; empty otherwise.

@@ -19,6 +19,7 @@ Mixer::Mixer(int sampleRate, const Limits& limits, SpscQueue<AudioCommand>& comm
       poolBase(oneShotCount),
       fadeBase(oneShotCount + std::max(0, limits.poolSlots)),
       maxBlock(std::max(16, limits.maxBlockFrames)),
+      headroom(std::isfinite(limits.headroom) ? std::clamp(limits.headroom, 0.0f, 1.0f) : 1.0f),
       // A stolen or stopped sound fades out over 1.5 ms: a step that short is heard as the sound ending,
       // not as a click. Volume changes take 2 ms.
       fadeFrames(std::max(1, sampleRate * 3 / 2000)),
@@ -206,6 +207,8 @@ void Mixer::Mix(float* out, int frames) {
             reverb.Process(wet, n);
             for (int i = 0; i < 2 * n; ++i) block[i] += wet[i];
         }
+        if (headroom != 1.0f)
+            for (int i = 0; i < 2 * n; ++i) block[i] *= headroom;
         limiter.Process(block, n);
         for (int i = 0; i < 2 * n; ++i) block[i] = std::clamp(block[i], -1.0f, 1.0f);
         done += n;

@@ -25,6 +25,9 @@ public:
         int poolSlots = 256;        // slots addressed by the main thread's pool
         int fadeVoices = 80;        // voices that finish the fade-out of stopped and stolen sounds
         int maxBlockFrames = 1024;  // largest block mixed at once; longer requests are split
+        // The gain of the mixed sound before the peak limiter: the headroom that lets several loud hits
+        // sound together without reaching it.
+        float headroom = 1.0f;
     };
 
     // Where a play starts inside the block that first hears of it.
@@ -90,6 +93,8 @@ public:
     }
 
     int FadeFrames() const { return fadeFrames; }
+    // Any thread: what the output's peak limiter has done so far.
+    const LimiterCounts& Limiting() const { return limiter.Counts(); }
     int VolumeRampFrames() const { return rampFrames; }
 
 private:
@@ -155,6 +160,7 @@ private:
     int poolBase;
     int fadeBase;
     int maxBlock;
+    float headroom;
     int fadeFrames;
     int rampFrames;
     Timing timing;

@@ -12,6 +12,7 @@ PeakLimiter::PeakLimiter(int sampleRate, float threshold, float releaseSeconds)
 }
 
 void PeakLimiter::Process(float* stereo, int frames) {
+    counts.frames.fetch_add(static_cast<uint64_t>(std::max(0, frames)), std::memory_order_relaxed);
     for (int i = 0; i < frames; ++i) {
         float& left = stereo[2 * i];
         float& right = stereo[2 * i + 1];
@@ -26,6 +27,10 @@ void PeakLimiter::Process(float* stereo, int frames) {
             const float gain = 1.0f - reduction;
             left *= gain;
             right *= gain;
+            const int tenths = static_cast<int>(-200.0f * std::log10(gain) + 0.5f);
+            counts.touched.fetch_add(1, std::memory_order_relaxed);
+            counts.reductionTenthsDb[static_cast<size_t>(std::clamp(tenths, 0, LimiterCounts::Bins - 1))]
+                .fetch_add(1, std::memory_order_relaxed);
         }
     }
 }

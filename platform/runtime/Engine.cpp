@@ -72,6 +72,7 @@ Result<void> Engine::Start() {
     audioConfig.openDevice = backend->AudioOutput();
     audioConfig.bufferFrames = options.audioBuffer;
     audioConfig.timing = options.audioTiming;
+    audioConfig.headroom = options.audioHeadroom;
     audioConfig.capturePath = options.captureAudio.string();
     audio = AudioEngine::Create(audioConfig);
     if (!audio) return Error{"the audio engine cannot be started"};

@@ -26,6 +26,10 @@ struct EngineOptions {
     std::filesystem::path dumpScene;
     std::filesystem::path inputScript;
     int audioBuffer = 128;
+    // The gain of the whole mix before the output's peak limiter: a full kit played hard (every pad at
+    // full strength, the samples peaking at -1 dBFS) stays under the limiter's threshold but for its
+    // loudest coincidences.
+    float audioHeadroom = 0.5f;
     // The sound output with a window (--audio): "sdl" (the default) or "jack", and where JACK's outputs
     // go (--audio-ports: "none", "PORT" or "PORT,PORT"; empty: the system's playback ports).
     std::string audioOutput = "sdl";

@@ -9,6 +9,7 @@
 #include "AppTestSupport.h"
 #include "core/Globals.h"
 #include "platform/mixer/SamplePool.h"
+#include "platform/runtime/EngineOptions.h"
 
 namespace {
 
@@ -158,13 +159,14 @@ TEST_F(PadSoundTest, AClickOnTheSecondSnareIsHeardAsItsOwnClip) {
     auto other = Audio().LoadClip("Audio/Rock/rock_snare1.wav");
     ASSERT_TRUE(own && other);
     ASSERT_EQ(own->Channels(), 1);
-    // Mono clips feed both channels at the one-shot's volume of 1.
+    // Mono clips feed both channels at the one-shot's volume of 1, under the mix's headroom.
+    const float headroom = engine::EngineOptions{}.audioHeadroom;
     double ownError = 0, otherError = 0;
     for (size_t i = 0; i < 512; ++i) {
         float left = mixed[2 * (start + i)], right = mixed[2 * (start + i) + 1];
         EXPECT_EQ(left, right);
-        ownError += std::fabs(left - own->Data()[i]);
-        otherError += std::fabs(left - other->Data()[i]);
+        ownError += std::fabs(left - headroom * own->Data()[i]);
+        otherError += std::fabs(left - headroom * other->Data()[i]);
     }
     EXPECT_LT(ownError, 1e-3);
     EXPECT_GT(otherError, 1.0);

@@ -4,6 +4,9 @@ store)."""
 import contextlib, json, os, select, shutil, sqlite3, struct, subprocess, sys, time
 
 FPS, RATE = 60, 48000
+# The app's mix goes to its output at this gain (EngineOptions::audioHeadroom), the headroom that keeps a
+# full kit played hard under the peak limiter.
+HEADROOM = 0.5
 
 
 # The subformat of WAVE_FORMAT_EXTENSIBLE for IEEE float samples, as its bytes in the file.

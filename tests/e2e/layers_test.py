@@ -27,12 +27,13 @@ def mono(capture):
 
 
 def onset(signal, frame):
-    """The first sample of the strike made at `frame`: over -80 dBFS, within the next 0.2 s."""
+    """The first sample of the strike made at `frame`: within 40 dB of its peak in the next 0.2 s."""
     start = frame * FRAME
-    for i in range(start, min(len(signal), start + RATE // 5)):
-        if abs(signal[i]) > 1e-4:
-            return i
-    raise AssertionError(f"no sound after frame {frame}")
+    window = signal[start:start + RATE // 5]
+    peak = max((abs(v) for v in window), default=0.0)
+    if peak <= 0.0:
+        raise AssertionError(f"no sound after frame {frame}")
+    return start + next(i for i, v in enumerate(window) if abs(v) > 0.01 * peak)
 
 
 def fft(x):

@@ -9,7 +9,7 @@ usage: menus_test.py PULVANO_BINARY SOURCE_DIR SCRATCH_DIR
 import json, os, shutil, subprocess, sys, unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_support import click, find, read_capture, stored  # noqa: E402
+from e2e_support import HEADROOM, click, find, read_capture, stored  # noqa: E402
 
 BINARY, SOURCE, SCRATCH = sys.argv[1:4]
 ASSETS = os.path.join(SOURCE, "assets")
@@ -127,7 +127,7 @@ class Menus(unittest.TestCase):
         dry_end = max(i for i in range(start, len(dry_left)) if abs(dry_left[i]) > 1e-5)
         tail = slice(dry_end + RATE // 50, dry_end + RATE // 2)
         self.assertEqual(rms(dry_left[tail]), 0, "without reverb the hit ends with its sample")
-        self.assertGreater(rms(wet_left[tail]), 1e-3, "with reverb a tail rings on after the sample")
+        self.assertGreater(rms(wet_left[tail]), HEADROOM * 1e-3, "with reverb a tail rings on after the sample")
 
     def test_buttons_and_texts_are_large_enough_at_every_size(self):
         for size in SIZES:

@@ -7,7 +7,7 @@ usage: touch_test.py PULVANO_BINARY SOURCE_DIR SCRATCH_DIR
 import os, shutil, struct, sys, unittest, wave
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_support import find, read_capture, run_headless  # noqa: E402
+from e2e_support import HEADROOM, find, read_capture, run_headless  # noqa: E402
 
 BINARY, SOURCE, SCRATCH = sys.argv[1:4]
 ASSETS = os.path.join(SOURCE, "assets")
@@ -82,8 +82,8 @@ class TouchOnAPad(unittest.TestCase):
         # The pool plays the sample at full volume on both channels, and nothing else sounds.
         self.assertGreater(len(left) - start, len(sample), "the run lasts past the sample's end")
         span = len(sample)
-        worst = max(abs(left[start + i] - sample[i]) for i in range(span))
-        self.assertLess(worst, 1e-4, "the capture is the pad's own sample")
+        worst = max(abs(left[start + i] - HEADROOM * sample[i]) for i in range(span))
+        self.assertLess(worst, 1e-4, "the capture is the pad's own sample, under the mix's headroom")
         self.assertEqual(left[start:start + span], right[start:start + span])
         self.assertIsNone(first_sound(left[start + span:]), "the sample sounds once")
 
