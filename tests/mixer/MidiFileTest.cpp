@@ -3,7 +3,12 @@
 // files are refused with their reason.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
 #include <vector>
 
 #include "platform/mixer/MidiFile.h"
@@ -132,6 +137,45 @@ TEST(MidiFile, BrokenFilesAreRefusedWithTheirReason) {
         ASSERT_FALSE(read) << c.name;
         EXPECT_NE(read.ErrorText().find(c.reason), std::string::npos) << c.name << ": " << read.ErrorText();
     }
+}
+
+// Files damaged at random (bytes changed, cut short, stretched) are read or refused, never misread past
+// their end: under the sanitizers any read outside the file fails the test. The seed is printed and
+// PULVANO_TEST_SEED sets it.
+TEST(MidiFile, DamagedFilesAreReadOrRefusedNeverOverrun) {
+    const char* text = std::getenv("PULVANO_TEST_SEED");
+    const unsigned seed = text ? static_cast<unsigned>(std::strtoul(text, nullptr, 10)) : 20270103u;
+    std::printf("midi file seed: %u (PULVANO_TEST_SEED)\n", seed);
+    std::mt19937 random(seed);
+    MidiSong song;
+    song.name = "damaged";
+    for (int i = 0; i < 64; ++i)
+        song.notes.push_back({i * 120, 0, 9, static_cast<uint8_t>(35 + i % 40), static_cast<uint8_t>(1 + i)});
+    const std::vector<uint8_t> good = EncodeMidi(song);
+    int read = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<uint8_t> bytes = good;
+        const int changes = 1 + static_cast<int>(random() % 8);
+        for (int c = 0; c < changes; ++c) bytes[random() % bytes.size()] = static_cast<uint8_t>(random());
+        if (random() % 4 == 0) bytes.resize(random() % bytes.size());
+        if (random() % 8 == 0) bytes.insert(bytes.end(), random() % 64, static_cast<uint8_t>(random()));
+        // Copied to a buffer of its own size, so that the sanitizers see any read beyond it.
+        auto exact = std::make_unique<uint8_t[]>(bytes.size());
+        std::copy(bytes.begin(), bytes.end(), exact.get());
+        auto parsed = ParseMidi(std::span<const uint8_t>(exact.get(), bytes.size()));
+        if (parsed) {
+            read++;
+            for (const MidiNote& n : parsed->notes) {
+                ASSERT_LT(n.note, 128);
+                ASSERT_GE(n.velocity, 1);
+                ASSERT_LT(n.channel, 16);
+                ASSERT_GE(n.seconds, 0.0);
+            }
+        } else {
+            EXPECT_FALSE(parsed.ErrorText().empty());
+        }
+    }
+    std::printf("%d of 3000 damaged files read\n", read);
 }
 
 }  // namespace
