@@ -259,10 +259,10 @@ const std::array kOptions = {
         .help = "render a MIDI file to --out with the kit on screen, then exit",
         .readme =
             "render a MIDI file offline to `--out` on the kit on screen (the stored kit) or `--kit`, through "
-            "the same mixer, reverb and lag settings as the app (see [Takes](#takes-and-the-metronome)), faster "
-            "than real time; draws nothing and exits. Notes play as a MIDI drum kit's do (channel 10 when the "
-            "file has notes there, else every channel). A MIDI file that cannot be read stops with its reason "
-            "and exit status 1, and nothing is written",
+            "the same mixer, reverb and lag settings as the app (see [Takes](#takes-and-the-metronome)), "
+            "faster than real time; draws nothing and exits. Notes play as a MIDI drum kit's do (channel 10 "
+            "when the file has notes there, else every channel). A MIDI file that cannot be read stops with "
+            "its reason and exit status 1, and nothing is written",
         .error = "--render needs a path",
         .read = ReadPath<&EngineOptions::renderMidi>,
     },
