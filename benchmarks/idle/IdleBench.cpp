@@ -28,6 +28,8 @@
 #include "platform/runtime/EngineComponents.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/settings/SettingsStore.h"
+#include "tests/support/jack/JackClients.h"
+#include "tests/support/jack/JackServer.h"
 
 namespace {
 
@@ -184,6 +186,62 @@ void BM_IdleWindow(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_IdleWindow)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The same on a JACK server of the bench's own (dummy backend) with --audio jack: ten seconds with no
+// instrument on the server, then ten with three (each a client with a MIDI output port, which the app
+// connects to its one MIDI input). The app's CPU only; the server's is its own.
+void BM_IdleWindowJack(benchmark::State& state) {
+    if (Display().Name().empty()) {
+        state.SkipWithError("no virtual X server (Xvfb)");
+        return;
+    }
+    jacktest::JackServer server(Scratch() / "jackd.log", 256);
+    if (!server.Why().empty()) {
+        state.SkipWithError(server.Why().c_str());
+        return;
+    }
+    const auto settings = Scratch() / "settings-jack.db";
+    for (auto _ : state) {
+        pid_t app = fork();
+        if (app == 0) {
+            setenv("DISPLAY", Display().Name().c_str(), 1);
+            execl(PULVANO_BINARY, PULVANO_BINARY, "--settings", settings.c_str(), "--audio", "jack",
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        auto measure = [&] {
+            const double cpuBefore = CpuSeconds(app);
+            const auto wallBefore = Clock::now();
+            std::this_thread::sleep_for(std::chrono::seconds(10));
+            const double cpu = CpuSeconds(app) - cpuBefore;
+            return 100.0 * cpu / std::chrono::duration<double>(Clock::now() - wallBefore).count();
+        };
+        std::this_thread::sleep_for(std::chrono::seconds(4));
+        state.counters["idle_cpu_percent_jack_none"] = measure();
+        std::vector<std::unique_ptr<jacktest::NoteSender>> instruments;
+        for (int i = 0; i < 3; ++i) instruments.push_back(std::make_unique<jacktest::NoteSender>());
+        // Found by the app's next look at the server, within a second.
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        int connected = 0;
+        for (const auto& instrument : instruments) {
+            const char** to = jack_port_get_all_connections(
+                instrument->Client(),
+                jack_port_by_name(instrument->Client(), instrument->PortName().c_str()));
+            if (to) {
+                ++connected;
+                jack_free(to);
+            }
+        }
+        state.counters["idle_jack_instruments_connected"] = connected;
+        state.counters["idle_cpu_percent_jack"] = measure();
+        instruments.clear();
+        kill(app, SIGTERM);
+        int status = 0;
+        waitpid(app, &status, 0);
+        if (!WIFEXITED(status)) state.SkipWithError("the app did not run until asked to quit");
+    }
+}
+BENCHMARK(BM_IdleWindowJack)->Iterations(1)->Unit(benchmark::kSecond);
 
 // The kit menu's panel sliding in and out in a window, over and over: opened, closed half a second
 // later, opened again, for the ten seconds measured (CPU time of the whole process over wall time).

@@ -28,7 +28,7 @@
 #include "platform/runtime/EngineComponents.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/InstrumentTarget.h"
-#include "tests/jack/JackClients.h"
+#include "tests/support/jack/JackClients.h"
 #include "tests/support/jack/JackServer.h"
 
 namespace {
@@ -176,8 +176,10 @@ protected:
     // every client so, and a call on a dead one can hang: they are abandoned whole, as the app abandons
     // its own.
     void DropDeadClients() {
-        static_cast<void>(sender.release());
-        static_cast<void>(recorder.release());
+        // Held, never freed, for the rest of the run.
+        static auto* abandoned = new std::vector<jacktest::TestClient*>;
+        abandoned->push_back(sender.release());
+        abandoned->push_back(recorder.release());
     }
 
     bool Instrument() {
@@ -323,6 +325,24 @@ TEST_P(JackPlacement, EveryNoteSoundsAtOneDelayFromTheFrameItWasSentAt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Periods, JackPlacement, ::testing::Values(64, 128, 512));
+
+TEST_F(JackEndToEnd, APeriodChangedWhileTheAppRunsIsFollowed) {
+    StartAll(512);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(jack_set_buffer_size(recorder->Client(), 128), 0) << "the server did not take a new period";
+    Pump(300ms);
+    EXPECT_GT(app->Audio()->Stats().callbacks, 0u);
+    std::vector<std::uint32_t> offsets;
+    for (std::uint32_t i = 0; i < 12; ++i) offsets.push_back(i * 1700);
+    const auto delays = PlayAndMeasure(offsets);
+    if (delays.empty())
+        GTEST_SKIP() << "the server missed cycles, or the app was kept from its notes, in every play";
+    std::printf("after the change to 128: delay p1 %.0f p99 %.0f frames\n", Percentile(delays, 0.01),
+                Percentile(delays, 0.99));
+    // One period after its frame: the new period.
+    EXPECT_EQ(Percentile(delays, 0.01), 128.0);
+    EXPECT_EQ(Percentile(delays, 0.99), 128.0);
+}
 
 TEST_F(JackEndToEnd, AfterTheServerRestartsTheInstrumentIsGoneThenFoundAndHeardAgain) {
     StartAll(256);

@@ -45,7 +45,6 @@ public:
         description = "JACK client " + std::string(jack_get_client_name(client.load())) + " at " +
                       std::to_string(rate.load()) + " Hz, period " + std::to_string(period.load()) +
                       " frames";
-        firstRate = rate.load();
         return true;
     }
 
@@ -76,6 +75,8 @@ private:
         jack_set_buffer_size_callback(made, &JackAudioDevice::OnBufferSize, this);
         jack_set_sample_rate_callback(made, &JackAudioDevice::OnSampleRate, this);
         rate.store(jack_get_sample_rate(made));
+        // The first connection's rate is the engine's for good (its clips are decoded at it).
+        if (firstRate == 0) firstRate = static_cast<int>(rate.load());
         period.store(jack_get_buffer_size(made));
         client.store(made, std::memory_order_release);
         return true;

@@ -130,7 +130,7 @@ struct JackConnection::State {
                 lastBeats = now;
                 lastBeat = Clock::now();
             }
-            const bool stalled = Clock::now() - lastBeat > std::chrono::seconds(2);
+            const bool stalled = Clock::now() - lastBeat > std::chrono::seconds(3);
             if (stalled || dead.load(std::memory_order_acquire) ||
                 shutdownsHeard.load(std::memory_order_acquire) != shutdownsAtOpen) {
                 dead.store(true, std::memory_order_release);

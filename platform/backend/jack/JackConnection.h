@@ -51,7 +51,7 @@ public:
     bool Start(bool tryHere = true);
     // Wakes the keeper to run the service soon. Any thread (lock-free: a semaphore post).
     void Wake();
-    // Called by the owner's process callback every cycle (lock-free): a client whose cycles stop for two
+    // Called by the owner's process callback every cycle (lock-free): a client whose cycles stop for three
     // seconds is taken for dead too, for the library does not tell every client that its server died.
     void Beat();
     // Whether a client is up now. Any thread.

@@ -3,17 +3,18 @@
 #include <fcntl.h>
 #include <jack/jack.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace jacktest {
@@ -24,13 +25,57 @@ using namespace std::chrono_literals;
 
 void Quiet(const char*) {}
 
+// Six of JACK's eight places, so a user's own server still finds one.
+constexpr int kNames = 6;
+
+std::filesystem::path LockFolder() {
+    std::error_code error;
+    auto folder = std::filesystem::temp_directory_path(error) / "pulvano-jack-test-names";
+    std::filesystem::create_directories(folder, error);
+    return folder;
+}
+
+// A lock file held by this process while it lives (or until Release).
+class FileLock {
+public:
+    explicit FileLock(const std::filesystem::path& file, bool wait) {
+        fd = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd >= 0 && flock(fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB) != 0) Release();
+    }
+    ~FileLock() { Release(); }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    bool Held() const { return fd >= 0; }
+    int Take() { return std::exchange(fd, -1); }
+    void Release() {
+        if (fd >= 0) close(fd);
+        fd = -1;
+    }
+
+private:
+    int fd = -1;
+};
+
+// Whether any JACK server runs on the machine, this user's or another's, ours or not.
+bool AnyJackServerRuns() {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        std::ifstream comm(entry.path() / "comm");
+        std::string command;
+        if (std::getline(comm, command) && (command == "jackd" || command == "jackdbus")) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 JackServer::JackServer(std::filesystem::path logPath, int period) : log(std::move(logPath)), period(period) {
-    static std::atomic<int> count{0};
     jack_set_error_function(Quiet);
     jack_set_info_function(Quiet);
-    name = "pulvano-test-" + std::to_string(getpid()) + "-" + std::to_string(count++);
+    if (!ClaimName()) {
+        why = "every JACK test server name stayed in use by other tests for 120 s";
+        return;
+    }
     setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
     setenv("JACK_NO_START_SERVER", "1", 1);
     Start();
@@ -38,12 +83,40 @@ JackServer::JackServer(std::filesystem::path logPath, int period) : log(std::mov
 
 JackServer::~JackServer() {
     Stop();
+    if (nameLock >= 0) close(nameLock);
+}
+
+bool JackServer::ClaimName() {
+    const auto folder = LockFolder();
+    for (auto deadline = Clock::now() + 120s; Clock::now() < deadline; std::this_thread::sleep_for(100ms)) {
+        for (int i = 0; i < kNames; ++i) {
+            FileLock lock(folder / ("name-" + std::to_string(i)), false);
+            if (!lock.Held()) continue;
+            nameLock = lock.Take();
+            name = "pulvano-test-" + std::to_string(i);
+            return true;
+        }
+    }
+    return false;
 }
 
 bool JackServer::Start() {
-    // JACK keeps a few servers a machine: while other tests' servers hold every place, this one waits.
+    if (nameLock < 0) return false;
+    // JACK keeps a few servers a machine: while other servers hold every place, this one waits.
     for (auto deadline = Clock::now() + 60s;; std::this_thread::sleep_for(250ms)) {
-        if (StartOnce()) return true;
+        {
+            // One test server starts at a time, so the registry is never cleared under one starting.
+            FileLock starting(LockFolder() / "starting", true);
+            if (StartOnce()) return true;
+            std::ifstream text(log);
+            const std::string said((std::istreambuf_iterator<char>(text)), std::istreambuf_iterator<char>());
+            // Every place taken and no server running at all: the places are held by servers that were
+            // killed under other names, and only a new registry frees them.
+            if (said.find("Too many servers") != std::string::npos && !AnyJackServerRuns()) {
+                std::error_code error;
+                std::filesystem::remove("/dev/shm/jack-shm-registry", error);
+            }
+        }
         std::ifstream text(log);
         const std::string said((std::istreambuf_iterator<char>(text)), std::istreambuf_iterator<char>());
         if (realtime && said.find("Too many servers") == std::string::npos) {

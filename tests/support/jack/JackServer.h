@@ -1,7 +1,12 @@
-// A JACK server on the dummy backend for one test, under a name of its own (the process id and a count),
-// so that parallel tests and a user's own server never meet it; its clients find it through
-// JACK_DEFAULT_SERVER, which the constructor sets. The server is killed when the object goes, and also
-// if the test process dies first (it is started with the parent's death as its end).
+// A JACK server on the dummy backend for one test, under a name of its own, so that parallel tests and a
+// user's own server never meet it; its clients find it through JACK_DEFAULT_SERVER, which the constructor
+// sets. The server is killed when the object goes, and also if the test process dies first (it is started
+// with the parent's death as its end).
+//
+// JACK keeps at most eight servers a machine in a registry in shared memory, and an entry is reclaimed
+// only by a server of the same name: a test server killed with its test would hold its place for good if
+// every test took a new name. So a test takes one of a few fixed names, each held by a lock file while it
+// is in use, and a server started later under that name takes the dead one's place.
 #pragma once
 
 #include <sys/types.h>
@@ -32,6 +37,8 @@ public:
 
 private:
     bool StartOnce();
+    // Takes a free name of the few test servers have, waiting while parallel tests hold them all.
+    bool ClaimName();
 
     std::filesystem::path log;
     int period;
@@ -39,6 +46,7 @@ private:
     std::string why;
     bool realtime = true;  // until the system refuses it once
     pid_t pid = 0;
+    int nameLock = -1;  // the lock file that keeps `name` this test's while it lives
 };
 
 }  // namespace jacktest

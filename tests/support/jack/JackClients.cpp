@@ -1,5 +1,6 @@
-#include "tests/jack/JackClients.h"
+#include "tests/support/jack/JackClients.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace jacktest {

@@ -1,0 +1,194 @@
+// A MIDI note through a JACK server of the bench's own (dummy backend, 48 kHz, 128-frame period) into the
+// app's MIDI client, through the real engine, out of its JACK output: a client of the bench's own sends
+// notes at exact frames (seeded random spacings) and another records the output, and every onset's frame
+// less its note's is a latency. The jitter is p99 - p1 of those. Cycles the server missed and notes
+// that reached the mixer too late are counted beside them, for a loaded machine shows in both.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "platform/backend/jack/JackAudioDevice.h"
+#include "platform/backend/midi/MidiInput.h"
+#include "platform/backend/sdl/SdlBackends.h"
+#include "platform/base/Paths.h"
+#include "platform/mixer/AudioEngine.h"
+#include "platform/mixer/WavWriter.h"
+#include "platform/runtime/Engine.h"
+#include "platform/runtime/EngineComponents.h"
+#include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/InstrumentTarget.h"
+#include "tests/support/jack/JackClients.h"
+#include "tests/support/jack/JackServer.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+const std::string AppName = "PulvanoBench";
+
+class MidiClick : public engine::Component, public engine::InstrumentTarget {
+public:
+    static std::shared_ptr<const engine::AudioClip>& Clip() {
+        static std::shared_ptr<const engine::AudioClip> clip;
+        return clip;
+    }
+    void OnMidiNote(int, int velocity) override {
+        if (velocity > 0 && Clip()) engine::Engine::Current()->Audio()->PlayOneShot(Clip());
+    }
+    static void Register() { engine::ComponentRegistry::Global().Register<MidiClick>("MidiClick"); }
+};
+
+class JackOutputBackend final : public engine::Backend {
+public:
+    explicit JackOutputBackend(engine::Size screen) : inner(engine::CreateHeadlessBackend(screen)) {}
+    engine::Size ScreenSize() const override { return inner->ScreenSize(); }
+    void Present(const engine::DrawList& list) override { inner->Present(list); }
+    bool CaptureFrame(const std::filesystem::path& png) override { return inner->CaptureFrame(png); }
+    bool WaitEvent(Clock::time_point deadline, engine::InputEvent& event) override {
+        return inner->WaitEvent(deadline, event);
+    }
+    void PostEvent(const engine::InputEvent& event) override { inner->PostEvent(event); }
+    bool OpenUrl(std::string_view url) override { return inner->OpenUrl(url); }
+    bool OpenFolder(const std::filesystem::path& folder) override { return inner->OpenFolder(folder); }
+    engine::Vec2 MeasureText(std::string_view text, std::string_view font, float size, float wrap) override {
+        return inner->MeasureText(text, font, size, wrap);
+    }
+    engine::AudioDeviceOpener AudioOutput() const override {
+        engine::JackAudioOptions options;
+        options.clientName = AppName;
+        options.systemPlayback = false;
+        return engine::JackAudioOutput(options);
+    }
+
+private:
+    std::unique_ptr<engine::Backend> inner;
+};
+
+double Percentile(std::vector<double> values, double p) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[static_cast<size_t>(p * static_cast<double>(values.size() - 1))];
+}
+
+void BM_JackMidiToAudio(benchmark::State& state) {
+    const auto scratch =
+        std::filesystem::temp_directory_path() / ("pulvano-jack-bench-" + std::to_string(getpid()));
+    std::filesystem::remove_all(scratch);
+    std::filesystem::create_directories(scratch);
+    jacktest::JackServer server(scratch / "jackd.log", 128);
+    if (!server.Why().empty()) {
+        state.SkipWithError(server.Why().c_str());
+        return;
+    }
+    engine::RegisterEngineComponents();
+    MidiClick::Register();
+    engine::SetAssetRoot(scratch);
+    std::string error;
+    auto writer =
+        engine::WavWriter::Create(scratch / "click.wav", 48000, engine::WavWriter::Format::Float32, error);
+    std::vector<float> click(2 * 32, 0.5f);
+    if (!writer || !writer->Write(click.data(), 32) || !writer->Close()) {
+        state.SkipWithError("cannot write the click");
+        return;
+    }
+    std::ofstream(scratch / "s.json")
+        << R"({"reference": [100, 100],)"
+        << R"( "objects": [{"name": "Kit", "components": [{"type": "MidiClick"}]}]})";
+    engine::EngineOptions options;
+    options.headless = false;
+    options.settingsPath = scratch / "settings.db";
+    options.screen = {64, 64};
+    options.scene = "s.json";
+    auto app = std::make_unique<engine::Engine>(options, std::make_unique<JackOutputBackend>(options.screen));
+    if (!app->Start() || !app->Audio()->HasOutput()) {
+        state.SkipWithError("the app did not start on the JACK server");
+        return;
+    }
+    MidiClick::Clip() = app->Audio()->LoadClip("click.wav");
+    engine::MidiInputOptions midiOptions;
+    midiOptions.clientName = AppName;
+    engine::Backend& device = app->GetBackend();
+    auto midi = std::make_unique<engine::MidiInput>(
+        [&device](const engine::InputEvent& event) { device.PostEvent(event); }, midiOptions);
+    auto pump = [&](Clock::duration length) {
+        for (auto end = Clock::now() + length; Clock::now() < end;) {
+            app->DispatchUntil(std::min(end, Clock::now() + 20ms));
+            app->Audio()->Update();
+        }
+    };
+    auto sender = std::make_unique<jacktest::NoteSender>();
+    auto recorder = std::make_unique<jacktest::OnsetRecorder>();
+    const std::string out = AppName + ":out_1";
+    bool ready = false;
+    for (auto deadline = Clock::now() + 20s; !ready && Clock::now() < deadline; pump(20ms)) {
+        bool instrument = false;
+        for (const auto& port : midi->OpenPorts()) instrument = instrument || port == sender->PortName();
+        ready =
+            instrument && (jack_connect(recorder->Client(), out.c_str(), recorder->PortName().c_str()) == 0 ||
+                           jack_port_connected(jack_port_by_name(recorder->Client(), out.c_str())) > 0);
+    }
+    const auto posted = midi->Posted();
+    sender->Prime(true);
+    for (auto deadline = Clock::now() + 20s; midi->Posted() == posted && Clock::now() < deadline;) pump(10ms);
+    sender->Prime(false);
+    if (!ready || midi->Posted() == posted) {
+        state.SkipWithError("the bench's clients did not reach the app");
+        return;
+    }
+    pump(100ms);
+
+    std::mt19937 random(1234);
+    std::vector<std::uint32_t> offsets;
+    std::uint32_t at = 0;
+    for (int i = 0; i < 100; ++i) {
+        offsets.push_back(at);
+        at += std::uniform_int_distribution<std::uint32_t>(600, 3000)(random);
+    }
+    std::vector<double> latencies;
+    int xruns = 0;
+    std::uint64_t late = 0;
+    for (auto _ : state) {
+        const int xrunsBefore = recorder->Xruns();
+        const auto lateBefore = app->Audio()->Stats().lateStarts;
+        recorder->Clear();
+        pump(50ms);
+        sender->Play(offsets);
+        const int n = static_cast<int>(offsets.size());
+        for (auto deadline = Clock::now() + std::chrono::milliseconds(at / 48) + 20s;
+             (sender->Sent() < n || recorder->Onsets() < n) && Clock::now() < deadline;)
+            pump(10ms);
+        pump(200ms);
+        // Onsets and notes in order: the spacing (600 frames or more) is far beyond the latency.
+        for (int i = 0; i < std::min(sender->Sent(), recorder->Onsets()); ++i)
+            if (sender->SentFrame(i) != 0)
+                latencies.push_back(static_cast<std::int32_t>(recorder->Onset(i) - sender->SentFrame(i)));
+        xruns += recorder->Xruns() - xrunsBefore;
+        late += app->Audio()->Stats().lateStarts - lateBefore;
+    }
+    state.counters["jack_midi_to_audio_latency_frames_p50"] = Percentile(latencies, 0.5);
+    state.counters["jack_midi_to_audio_latency_frames_p99"] = Percentile(latencies, 0.99);
+    state.counters["jack_midi_to_audio_jitter_frames"] =
+        Percentile(latencies, 0.99) - Percentile(latencies, 0.01);
+    state.counters["jack_bench_period_frames"] = server.Period();
+    state.counters["jack_bench_xruns"] = xruns;
+    state.counters["jack_bench_late_notes"] = static_cast<double>(late);
+    midi.reset();
+    app.reset();
+    MidiClick::Clip().reset();
+    sender.reset();
+    recorder.reset();
+    std::filesystem::remove_all(scratch);
+}
+BENCHMARK(BM_JackMidiToAudio)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
