@@ -35,6 +35,7 @@ TakeRecorder::Tap::~Tap() {
 }
 
 void TakeRecorder::Start(Take take, int64_t origin, const std::filesystem::path& journal) {
+    starts++;
     State& s = state();
     const uint32_t tag = s.nextTag;
     s = State{};

@@ -45,6 +45,12 @@ public:
     // Starts a take whose frame 0 is output frame `origin`; sounds before it are not taken. `journal`
     // names the file each hit is appended to (nothing is journalled when empty).
     static void Start(Take take, int64_t origin, const std::filesystem::path& journal);
+    // How many takes have been started, recorded or played back: a pad's choice of velocity layers starts
+    // afresh with each, so that a take played back or rendered from its first hit sounds the recordings it
+    // was played with.
+    static uint64_t Starts() { return starts; }
+    // A take's playback begins: the pads' choices of layers start afresh.
+    static void StartPlayback() { starts++; }
     // Starts a take after a count-in: its frame 0 is `countInBeats` beats (at the take's tempo) after the
     // frame the mixer reports for the metronome start tagged `metronomeTag`.
     static void StartAfterCountIn(Take take, uint32_t metronomeTag, int countInBeats,
@@ -86,6 +92,7 @@ private:
         std::unique_ptr<std::FILE, FileCloser> journal;
     };
     static State& state();
+    static inline uint64_t starts = 0;
     static inline int playback = 0;
     static void Place(int64_t frame, Pending hit);
     static void OpenJournal();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "kits/LayerManifest.h"
 #include "platform/anim/Animator.h"
 #include "platform/base/Log.h"
 #include "platform/runtime/App.h"
@@ -29,8 +30,9 @@ DrumKit::DrumKit(std::span<const PadEntry> pads, std::span<const PadControl> con
     : table(pads),
       set(set),
       pads(pads.size()),
-      instrument(controls, set, [this](std::size_t control, KitInstrument::Action action, float gain) {
-          Control(control, action, gain);
+      sounds(pads.size()),
+      instrument(controls, set, [this](std::size_t control, KitInstrument::Action action, int velocity) {
+          Control(control, action, velocity);
       }) {
     std::vector<std::string> pairs = SpritePairNames(pads);
     spritePairs.resize(pairs.size());
@@ -43,7 +45,7 @@ DrumKit::DrumKit(std::span<const PadEntry> pads, std::span<const PadControl> con
     }
 }
 
-void DrumKit::Control(std::size_t control, KitInstrument::Action action, float gain) const {
+void DrumKit::Control(std::size_t control, KitInstrument::Action action, int velocity) {
     if (action == KitInstrument::Action::ShowKeys || action == KitInstrument::Action::HideKeys) {
         // Each pad's label of its keys, a child of the pad that the scene keeps hidden.
         for (const PadFields& pad : pads)
@@ -56,7 +58,7 @@ void DrumKit::Control(std::size_t control, KitInstrument::Action action, float g
     if (pad >= pads.size()) return;
     switch (action) {
         case KitInstrument::Action::Strike:
-            Pad(pad).Strike(gain);
+            Pad(pad).Strike(velocity);
             break;
         case KitInstrument::Action::Rest:
             Pad(pad).Rest();
@@ -107,25 +109,95 @@ std::int32_t DrumKit::SampleIdOf(std::string_view pad) const {
     return 0;
 }
 
-bool DrumKit::Sound(std::string_view pad, float gain) const {
+const PadSound* DrumKit::SoundOf(std::string_view pad) const {
+    for (std::size_t i = 0; i < table.size(); ++i)
+        if (pad == table[i].object) return &sounds[i];
+    return nullptr;
+}
+
+bool DrumKit::Sound(std::string_view pad, int velocity) {
     for (std::size_t i = 0; i < table.size(); ++i)
         if (pad == table[i].object) {
-            Pad(i).Sound(gain);
+            Pad(i).Sound(velocity);
             return true;
         }
     return false;
 }
 
-DrumPad DrumKit::Pad(std::size_t index) const {
+DrumPad DrumKit::Pad(std::size_t index) {
     const PadFields& pad = pads[index];
     const SpritePair& sprites = spritePairs[pad.spritePair];
-    return DrumPad{pad.object, sprites.normal, sprites.hit, pad.clip, pad.sampleId, drumaudio};
+    return DrumPad{pad.object, sprites.normal, sprites.hit, pad.clip, pad.sampleId, drumaudio, sounds[index]};
 }
 
 void DrumKit::OnFirstFrame() {
     // Each file into its own sample id, in table order; the ids are kept as the pool returns them.
     for (std::size_t i = 0; i < table.size(); ++i)
         pads[i].sampleId = engine::LowLatencyPool::Load(table[i].sample, false);
+    LoadLayers();
+}
+
+void DrumKit::LoadLayers() {
+    const std::string manifest = LayerManifestPath(table);
+    auto read = ReadLayerManifest(table);
+    if (!read) {
+        if (read.ErrorText().rfind("not found", 0) == 0) {
+            // Said once for the app: every kit's manifest is missing together.
+            static bool told = false;
+            if (!told)
+                engine::LogInfo("Audio: no velocity layers (" + manifest +
+                                " is missing; tools/setup makes them): each pad plays its own sample at "
+                                "every velocity");
+            told = true;
+        } else {
+            engine::LogError(manifest + ": " + read.ErrorText() + "; the kit plays without velocity layers");
+        }
+        return;
+    }
+    // The files to load, and where each id goes: a pad's own sample is already in the pool.
+    struct Place {
+        std::size_t pad, layer, take;
+    };
+    std::vector<std::string> paths;
+    std::vector<Place> places;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const auto& entry = read.Value().pads[i];
+        if (entry.empty()) continue;
+        std::vector<std::size_t> takes;
+        sounds[i].samples.clear();
+        for (std::size_t l = 0; l < entry.size(); ++l) {
+            const auto& layer = entry[l];
+            takes.push_back(layer.size());
+            sounds[i].samples.emplace_back(layer.size(), 0);
+            for (std::size_t t = 0; t < layer.size(); ++t) {
+                if (layer[t] == table[i].sample) {
+                    sounds[i].samples[l][t] = pads[i].sampleId;
+                    continue;
+                }
+                paths.push_back(layer[t]);
+                places.push_back({i, l, t});
+            }
+        }
+        sounds[i].layers = PadLayers(std::move(takes));
+    }
+    std::weak_ptr<DrumKit*> kit = self;
+    const std::string name = manifest;
+    (void)engine::LowLatencyPool::LoadInBackground(
+        std::move(paths), [kit, places, name](std::vector<std::int32_t> ids) {
+            const auto alive = kit.lock();
+            if (!alive) return;
+            DrumKit& self = **alive;
+            std::size_t failed = 0;
+            for (std::size_t k = 0; k < places.size() && k < ids.size(); ++k) {
+                self.sounds[places[k].pad].samples[places[k].layer][places[k].take] = ids[k];
+                if (ids[k] <= 0) failed++;
+            }
+            // Each file that failed has been logged with its error; the pads it belongs to play their own.
+            if (failed > 0)
+                engine::LogError("Audio: " + std::to_string(failed) + " of the " +
+                                 std::to_string(ids.size()) + " velocity layers of " + name +
+                                 " could not be loaded; their pads play their own sample");
+        });
 }
 
 void DrumKit::InScreen() {

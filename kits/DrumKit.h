@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include "kits/DrumPad.h"
 #include "kits/KitControls.h"
 #include "kits/KitInstrument.h"
+#include "kits/PadLayers.h"
 #include "platform/anim/Animator.h"
 #include "platform/scene/AssetRefs.h"
 #include "platform/scene/Component.h"
@@ -46,7 +48,9 @@ public:
 
     // Loads every pad's sample into the pool, in table order, whether the kit is on screen or not, so that
     // a kit change loads nothing. The pool exists by then: the application controller's first-frame step
-    // runs first.
+    // runs first. Then starts loading the pads' velocity layers on the engine's worker, as the kit's
+    // manifest lists them ("Audio/Layers/<kit folder>.json"); until they are in, and without a manifest,
+    // each pad plays its own sample at every velocity.
     void OnFirstFrame() override;
     // Ends the struck pictures of keys and MIDI strikes that are over.
     void OnFrame() override;
@@ -64,14 +68,20 @@ public:
     void SlideOut();
 
     // The pad at `index` of the table, over this kit's fields; the rules are DrumPad's.
-    DrumPad Pad(std::size_t index) const;
+    DrumPad Pad(std::size_t index);
+
+    // The pad's layers as loaded (empty until they are in; a pad whose source has one recording has one
+    // layer).
+    const PadSound& Sound(std::size_t index) const { return sounds[index]; }
     // The kit's table of pads and the value of Globals.drumset that shows it.
     std::span<const PadEntry> Table() const { return table; }
     Globals::DrumSet Set() const { return set; }
     // The pool's sample id of the pad whose object is `pad` (0 for none, or before the samples load).
     std::int32_t SampleIdOf(std::string_view pad) const;
-    // Plays the sound of the pad whose object is `pad` (DrumPad::Sound); false for no such pad.
-    bool Sound(std::string_view pad, float gain) const;
+    // The velocity layers of a pad by its object's name; null for none.
+    const PadSound* SoundOf(std::string_view pad) const;
+    // Plays the sound of the pad whose object is `pad` at `velocity` (DrumPad::Sound); false for no such pad.
+    bool Sound(std::string_view pad, int velocity);
 
 protected:
     // `pads` is the kit's table and `controls` its keys and notes (see KitControls); both outlive every
@@ -97,7 +107,8 @@ private:
     // The sprite pair names in the order they first appear in the table; a pad's pair is its index here.
     static std::vector<std::string> SpritePairNames(std::span<const PadEntry> pads);
 
-    void Control(std::size_t control, KitInstrument::Action action, float gain) const;
+    void Control(std::size_t control, KitInstrument::Action action, int velocity);
+    void LoadLayers();
     // A loop at rest draws no frames; while a struck picture waits for its end, a routine keeps them coming.
     void KeepFramesWhileBusy();
     engine::Routine KeepFrames();
@@ -105,6 +116,9 @@ private:
     std::span<const PadEntry> table;
     Globals::DrumSet set;
     std::vector<PadFields> pads;
+    std::vector<PadSound> sounds;
+    // Expires with the kit, so a layer load that finishes after the kit has gone finds nobody to fill.
+    std::shared_ptr<DrumKit*> self = std::make_shared<DrumKit*>(this);
     std::vector<SpritePair> spritePairs;
     // For each of the controls, the index of its pad in the table (or past the end when it names none).
     std::vector<std::size_t> controlPads;

@@ -13,7 +13,7 @@
 void DrumPad::Play() const {
     if (engine::Input::TouchCount() > 0) return;
     Show(hit);
-    PlayClip(1.0f);
+    PlayClip(127);
 }
 
 void DrumPad::Release() const {
@@ -23,16 +23,16 @@ void DrumPad::Release() const {
 
 void DrumPad::Enter() const {
     if (engine::Input::TouchCount() >= 1) {
-        // A screen that senses pressure makes a light touch a soft hit; others play at full level.
-        const float gain = VelocityGain(PressureVelocity(engine::Input::TouchPressure()));
+        // A screen that senses pressure makes a light touch a soft hit; others play at full strength.
+        const int velocity = PressureVelocity(engine::Input::TouchPressure());
         Show(hit);
         if (Globals::LagOpt)
-            PlaySample(gain);
+            PlaySample(velocity);
         else
-            PlayClip(gain);
+            PlayClip(velocity);
     } else if (engine::Input::MouseButtonHeld(0)) {
         Show(hit);
-        PlayClip(1.0f);
+        PlayClip(127);
     }
 }
 
@@ -45,19 +45,19 @@ void DrumPad::Show(const engine::Sprite& sprite) const {
     if (auto* image = object->GetComponent<engine::Image>()) image->sprite = sprite;
 }
 
-void DrumPad::Strike(float gain) const {
+void DrumPad::Strike(int velocity) const {
     Show(hit);
     if (Globals::LagOpt)
-        PlaySample(gain);
+        PlaySample(velocity);
     else
-        PlayClip(gain);
+        PlayClip(velocity);
 }
 
-void DrumPad::Sound(float gain) const {
+void DrumPad::Sound(int velocity) const {
     if (Globals::LagOpt)
-        PlaySample(gain);
+        PlaySample(velocity);
     else
-        PlayClip(gain);
+        PlayClip(velocity);
 }
 
 void DrumPad::Rest() const {
@@ -65,11 +65,21 @@ void DrumPad::Rest() const {
 }
 
 void DrumPad::Choke(float fadeSeconds) const {
+    // Every layer's stream is played under the pad's own sample id, so one choke fades them all.
     (void)engine::LowLatencyPool::Choke(sampleId, fadeSeconds);
     if (drumaudio && object) (void)drumaudio->StopOneShots(object, fadeSeconds);
 }
 
 namespace {
+
+// The pad's choice of layers, started afresh with each take, so its playback sounds the same recordings.
+PadLayers::Voice ChooseLayer(PadSound& sound, int velocity) {
+    if (sound.takesStarted != TakeRecorder::Starts()) {
+        sound.layers.Restart();
+        sound.takesStarted = TakeRecorder::Starts();
+    }
+    return sound.layers.Choose(velocity);
+}
 
 // Every sound of a pad starts inside one of these: the recorder of takes hears it with its kit and pad.
 TakeRecorder::Tap Tap(const engine::SceneObject* pad, float gain) {
@@ -81,14 +91,31 @@ TakeRecorder::Tap Tap(const engine::SceneObject* pad, float gain) {
 
 }  // namespace
 
-void DrumPad::PlayClip(float gain) const {
+void DrumPad::PlayClip(int velocity) const {
+    const float gain = VelocityGain(velocity);
+    const float lowpass = VelocityLowpassHz(velocity);
     const TakeRecorder::Tap tap = Tap(object, gain);
+    if (!drumaudio) return;
     // The pad's object names its voices on the one-shot source, which keeps them apart as the pool does.
-    if (drumaudio) drumaudio->PlayOneShot(clip, gain, object);
+    if (!sound.Layered()) {
+        drumaudio->PlayOneShot(clip, gain, object, lowpass);
+        return;
+    }
+    const PadLayers::Voice voice = ChooseLayer(sound, velocity);
+    drumaudio->PlayOneShot(engine::LowLatencyPool::Clip(sound.Sample(voice)), gain, object, lowpass);
 }
 
-void DrumPad::PlaySample(float gain) const {
+void DrumPad::PlaySample(int velocity) const {
     // The stream id is not needed: every hit is a new stream that ends by itself.
+    const float gain = VelocityGain(velocity);
+    const float lowpass = VelocityLowpassHz(velocity);
     const TakeRecorder::Tap tap = Tap(object, gain);
-    (void)engine::LowLatencyPool::Play(sampleId, kLeftVolume * gain, kRightVolume, kPriority, kLoop, kRate);
+    if (!sound.Layered()) {
+        (void)engine::LowLatencyPool::Play(sampleId, kLeftVolume * gain, kRightVolume, kPriority, kLoop,
+                                           kRate, 0, lowpass);
+        return;
+    }
+    const PadLayers::Voice voice = ChooseLayer(sound, velocity);
+    (void)engine::LowLatencyPool::Play(sound.Sample(voice), kLeftVolume * gain, kRightVolume, kPriority,
+                                       kLoop, kRate, sampleId, lowpass);
 }

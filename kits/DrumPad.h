@@ -1,11 +1,13 @@
 // What every pad of every kit does with its four pointer events: swap between its normal and hit
 // sprite and sound through the kit's one-shot source (with the room's reverb) or, for touches, keys
 // and MIDI with lag optimisation on, through the low-latency sample pool. On either path a pad's own
-// voices make way for each other, and a grabbed cymbal is choked.
+// voices make way for each other, and a grabbed cymbal is choked. Either way a strike sounds the pad's
+// velocity layers (see PadLayers) once they are loaded, and the pad's own sample alone until then.
 #pragma once
 
 #include <cstdint>
 
+#include "kits/PadLayers.h"
 #include "platform/scene/AssetRefs.h"
 
 namespace engine {
@@ -21,8 +23,15 @@ class SceneObject;
 class DrumPad {
 public:
     DrumPad(engine::SceneObject* const& object, const engine::Sprite& normal, const engine::Sprite& hit,
-            const engine::ClipRef& clip, const std::int32_t& sampleId, engine::AudioSource* const& drumaudio)
-        : object(object), normal(normal), hit(hit), clip(clip), sampleId(sampleId), drumaudio(drumaudio) {}
+            const engine::ClipRef& clip, const std::int32_t& sampleId, engine::AudioSource* const& drumaudio,
+            PadSound& sound)
+        : object(object),
+          normal(normal),
+          hit(hit),
+          clip(clip),
+          sampleId(sampleId),
+          drumaudio(drumaudio),
+          sound(sound) {}
     DrumPad(const DrumPad&) = delete;
     DrumPad& operator=(const DrumPad&) = delete;
 
@@ -37,17 +46,18 @@ public:
     // Pointer exit: a touch or a held mouse leaving the pad shows it at rest.
     void Exit() const;
 
-    // A key or a MIDI drum kit: shows the struck picture and plays the pad at `gain` (0..1) as a touch
-    // does: through the pool while lag optimisation is on (read at every hit), otherwise through the
-    // one-shot source, so the reverb the user switched on is heard however the pad is played.
-    void Strike(float gain) const;
+    // A key or a MIDI drum kit: shows the struck picture and plays the pad at `velocity` (1..127; 127 is a
+    // key's full strength) as a touch does: through the pool while lag optimisation is on (read at every
+    // hit), otherwise through the one-shot source, so the reverb the user switched on is heard however the
+    // pad is played.
+    void Strike(int velocity) const;
     // Shows the pad at rest.
     void Rest() const;
-    // Plays the pad's sound as a strike does (through the pool with lag optimisation on, else the one-shot
-    // source), showing nothing: a take played back.
-    void Sound(float gain) const;
-    // Fades out the pad's ringing streams and one-shot voices over `fadeSeconds`: a cymbal grabbed by
-    // the hand.
+    // Plays the pad's sound as a strike at `velocity` does (through the pool with lag optimisation on, else
+    // the one-shot source), showing nothing: a take played back.
+    void Sound(int velocity) const;
+    // Fades out the pad's ringing streams and one-shot voices, every layer's, over `fadeSeconds`: a cymbal
+    // grabbed by the hand.
     void Choke(float fadeSeconds) const;
 
     // The pool play of every pad: both channels at full volume (a right volume of -1 means "as the
@@ -60,8 +70,9 @@ public:
 
 private:
     void Show(const engine::Sprite& sprite) const;
-    void PlayClip(float gain) const;
-    void PlaySample(float gain) const;
+    // Through the one-shot source and through the pool, at `velocity` on the velocity curve.
+    void PlayClip(int velocity) const;
+    void PlaySample(int velocity) const;
 
     engine::SceneObject* const& object;
     const engine::Sprite& normal;
@@ -69,4 +80,5 @@ private:
     const engine::ClipRef& clip;
     const std::int32_t& sampleId;
     engine::AudioSource* const& drumaudio;
+    PadSound& sound;
 };

@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "kits/GmDrumNotes.h"
-#include "kits/VelocityCurve.h"
 #include "platform/base/Log.h"
 #include "platform/input/InputScript.h"
 #include "platform/runtime/App.h"
@@ -78,7 +77,7 @@ void KitInstrument::OnKey(engine::Key key, bool down) {
         keysDown++;
         keysHolding[static_cast<std::size_t>(pad)]++;
         struckAtStep[static_cast<std::size_t>(pad)] = steps;
-        action(static_cast<std::size_t>(pad), Action::Strike, 1.0f);
+        action(static_cast<std::size_t>(pad), Action::Strike, 127);
         return;
     }
     // The pad the key took when it went down, even if another kit has come on screen since.
@@ -91,7 +90,7 @@ void KitInstrument::OnKey(engine::Key key, bool down) {
     keysHeldSeconds = 0.0f;
     if (keysShown) {
         keysShown = false;
-        action(0, Action::HideKeys, 0.0f);
+        action(0, Action::HideKeys, 0);
     }
 }
 
@@ -104,14 +103,14 @@ void KitInstrument::OnNote(int note, int velocity) {
     if (midiHold[p] <= 0.0f && !restDue[p]) busy++;
     midiHold[p] = kMidiHoldSeconds;
     struckAtStep[p] = steps;
-    action(p, Action::Strike, VelocityGain(velocity));
+    action(p, Action::Strike, std::min(velocity, 127));
 }
 
 void KitInstrument::OnAftertouch(int note, int pressure) {
     if (pressure <= 0 || !Shown()) return;
     const int pad = PadForNote(note);
     if (pad < 0 || !controls[static_cast<std::size_t>(pad)].cymbal) return;
-    action(static_cast<std::size_t>(pad), Action::Choke, 0.0f);
+    action(static_cast<std::size_t>(pad), Action::Choke, 0);
 }
 
 void KitInstrument::Step(float deltaSeconds) {
@@ -121,7 +120,7 @@ void KitInstrument::Step(float deltaSeconds) {
         keysHeldSeconds += deltaSeconds;
         if (keysHeldSeconds >= kShowKeysSeconds) {
             keysShown = true;
-            action(0, Action::ShowKeys, 0.0f);
+            action(0, Action::ShowKeys, 0);
         }
     }
     if (busy == 0) return;
@@ -138,14 +137,14 @@ void KitInstrument::Step(float deltaSeconds) {
         }
         restDue[p] = false;
         busy--;
-        if (keysHolding[p] == 0) action(p, Action::Rest, 0.0f);
+        if (keysHolding[p] == 0) action(p, Action::Rest, 0);
     }
 }
 
 void KitInstrument::RestIfFree(std::size_t pad) {
     if (keysHolding[pad] > 0 || midiHold[pad] > 0.0f || restDue[pad]) return;
     if (struckAtStep[pad] < steps) {
-        action(pad, Action::Rest, 0.0f);
+        action(pad, Action::Rest, 0);
         return;
     }
     // Struck and released before any frame showed it: shown at rest after the next frame is drawn.

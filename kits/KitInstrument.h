@@ -20,9 +20,9 @@
 class KitInstrument {
 public:
     enum class Action { Strike, Rest, Choke, ShowKeys, HideKeys };
-    // Does `action` to the pad of `controls[index]`, with the strike's gain (0..1) for Strike; ShowKeys
-    // and HideKeys are for every pad at once (the index is 0).
-    using PadAction = std::function<void(std::size_t index, Action action, float gain)>;
+    // Does `action` to the pad of `controls[index]`, with the strike's velocity (1..127; a key strikes at
+    // 127) for Strike; ShowKeys and HideKeys are for every pad at once (the index is 0).
+    using PadAction = std::function<void(std::size_t index, Action action, int velocity)>;
 
     // How long a MIDI strike shows the struck picture: long enough to be drawn in a few frames.
     static constexpr float kMidiHoldSeconds = 0.1f;

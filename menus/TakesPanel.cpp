@@ -94,11 +94,11 @@ void TakesPanel::Play(int row) {
     if (TakePlayer::Playing() && TakePlayer::Current().file == take->file) {
         TakePlayer::Stop();
     } else {
-        TakePlayer::Play(*take, [this](Globals::DrumSet kit, const std::string& pad, float gain) {
-            const DrumKit* drums = kit == Globals::DrumSet::JAZZ    ? static_cast<const DrumKit*>(jazzset)
-                                   : kit == Globals::DrumSet::METAL ? static_cast<const DrumKit*>(metalset)
-                                                                    : static_cast<const DrumKit*>(rockset);
-            if (drums) (void)drums->Sound(pad, gain);
+        TakePlayer::Play(*take, [this](Globals::DrumSet kit, const std::string& pad, int velocity) {
+            DrumKit* drums = kit == Globals::DrumSet::JAZZ    ? static_cast<DrumKit*>(jazzset)
+                             : kit == Globals::DrumSet::METAL ? static_cast<DrumKit*>(metalset)
+                                                              : static_cast<DrumKit*>(rockset);
+            if (drums) (void)drums->Sound(pad, velocity);
         });
         if (!keepingFrames && TakePlayer::Playing()) {
             keepingFrames = true;

@@ -20,6 +20,7 @@ void TakePlayer::Play(Take take, SampleOf sampleOf) {
     const int rate = std::max(1, engine::Transport::SampleRate());
     s.origin = engine::Transport::FramesMixed() + static_cast<int64_t>(kLeadSeconds * rate);
     s.playing = true;
+    TakeRecorder::StartPlayback();
     Step();
 }
 
@@ -51,7 +52,7 @@ void TakePlayer::Step() {
         s.next++;
         if (!s.sampleOf) continue;
         engine::Transport::SetPlayFrame(at);
-        s.sampleOf(hit.kit, hit.pad, VelocityGain(hit.velocity));
+        s.sampleOf(hit.kit, hit.pad, hit.velocity);
         engine::Transport::SetPlayFrame(std::nullopt);
     }
     const int64_t end = s.origin + static_cast<int64_t>(static_cast<double>(s.take.length) * scale);

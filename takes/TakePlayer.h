@@ -11,8 +11,8 @@
 
 class TakePlayer {
 public:
-    // Plays a hit's pad at a gain, as the app plays it (the kit's pad's sound).
-    using SampleOf = std::function<void(Globals::DrumSet kit, const std::string& pad, float gain)>;
+    // Plays a hit's pad at its velocity, as the app plays it (the kit's pad's sound).
+    using SampleOf = std::function<void(Globals::DrumSet kit, const std::string& pad, int velocity)>;
 
     // How far ahead of its place a hit is handed to the mixer: a few frames' worth, so a slow frame never
     // makes one late.

@@ -8,6 +8,7 @@
 #include "kits/DrumPad.h"
 #include "kits/Jazzset.h"
 #include "kits/KitInstrument.h"
+#include "kits/LayerManifest.h"
 #include "kits/Metalset.h"
 #include "kits/Rockset.h"
 #include "kits/VelocityCurve.h"
@@ -49,25 +50,42 @@ engine::Result<void> RenderInto(const std::vector<TakeHit>& hits, int64_t length
     if (!audio) return engine::Error{"the audio engine cannot be started"};
     audio->SetReverbEnabled(sound.reverb);
     engine::SamplePool* pool = audio->MakePool(TakeRenderer::kPoolStreams);
-    struct PadSound {
-        int32_t sample = 0;
-        std::shared_ptr<const engine::AudioClip> clip;
+    // Each pad's own sample and its velocity layers, loaded at its first hit, with a choice of layers that
+    // sees the same strikes as the pad's live from the take's start, so that it sounds the same recordings.
+    // Both paths play the pool's decoded samples: the one-shot source takes them as clips.
+    struct PadVoices {
+        int32_t own = 0;
         const void* group = nullptr;  // the pad's own one-shot voices make way for each other, as live
+        PadSound sound;
     };
-    std::map<std::pair<Globals::DrumSet, std::string>, PadSound> sounds;
-    auto soundOf = [&](const TakeHit& hit) -> const PadSound& {
+    std::map<std::pair<Globals::DrumSet, std::string>, PadVoices> samples;
+    std::map<Globals::DrumSet, LayerManifest> manifests;
+    auto voicesOf = [&](const TakeHit& hit) -> PadVoices& {
         const auto key = std::make_pair(hit.kit, hit.pad);
-        if (auto found = sounds.find(key); found != sounds.end()) return found->second;
-        PadSound made;
-        for (const PadEntry& pad : PadsOf(hit.kit))
-            if (hit.pad == pad.object) {
-                if (sound.lowLatency)
-                    made.sample = pool->Load(pad.sample, false);
-                else
-                    made.clip = audio->LoadClip(pad.sample);
-                made.group = &pad;
+        if (auto found = samples.find(key); found != samples.end()) return found->second;
+        PadVoices voices;
+        const std::span<const PadEntry> table = PadsOf(hit.kit);
+        if (!manifests.contains(hit.kit)) {
+            auto read = ReadLayerManifest(table);
+            manifests[hit.kit] = read ? std::move(read.Value()) : LayerManifest{};
+        }
+        for (std::size_t p = 0; p < table.size(); ++p) {
+            if (hit.pad != table[p].object) continue;
+            voices.own = pool->Load(table[p].sample, false);
+            voices.group = &table[p];
+            const auto& layers = manifests[hit.kit].pads;
+            if (p >= layers.size() || layers[p].empty()) break;
+            std::vector<std::size_t> takes;
+            for (const auto& layer : layers[p]) {
+                takes.push_back(layer.size());
+                voices.sound.samples.emplace_back();
+                for (const std::string& take : layer)
+                    voices.sound.samples.back().push_back(take == table[p].sample ? voices.own
+                                                                                  : pool->Load(take, false));
             }
-        return sounds.emplace(key, made).first->second;
+            voices.sound.layers = PadLayers(std::move(takes));
+        }
+        return samples.emplace(key, std::move(voices)).first->second;
     };
     int64_t rendered = 0;
     auto flush = [&]() -> bool {
@@ -85,16 +103,20 @@ engine::Result<void> RenderInto(const std::vector<TakeHit>& hits, int64_t length
         return true;
     };
     for (const TakeHit& hit : hits) {
-        const PadSound& pad = soundOf(hit);
-        if (pad.sample == 0 && !pad.clip) continue;
+        PadVoices& voices = voicesOf(hit);
+        if (voices.own == 0) continue;
         // Rendering up to the hit's frame makes its sound start with the next block: at that very frame.
         if (!renderTo(hit.frame)) return engine::Error{"the sound cannot be written"};
+        const int32_t sample = voices.sound.Layered()
+                                   ? voices.sound.Sample(voices.sound.layers.Choose(hit.velocity))
+                                   : voices.own;
         const float gain = VelocityGain(hit.velocity);
-        if (pad.clip)
-            audio->PlayOneShot(pad.clip, gain, pad.group);
+        const float lowpass = VelocityLowpassHz(hit.velocity);
+        if (!sound.lowLatency)
+            audio->PlayOneShot(pool->Sample(sample), gain, voices.group, lowpass);
         else
-            (void)pool->Play(pad.sample, DrumPad::kLeftVolume * gain, DrumPad::kRightVolume,
-                             DrumPad::kPriority, DrumPad::kLoop, DrumPad::kRate);
+            (void)pool->Play(sample, DrumPad::kLeftVolume * gain, DrumPad::kRightVolume, DrumPad::kPriority,
+                             DrumPad::kLoop, DrumPad::kRate, voices.own, lowpass);
     }
     const int64_t end = std::max(length, hits.empty() ? 0 : hits.back().frame + 1);
     if (!renderTo(end)) return engine::Error{"the sound cannot be written"};
@@ -110,7 +132,7 @@ engine::Result<void> RenderInto(const std::vector<TakeHit>& hits, int64_t length
 
 std::vector<TakeHit> TakeRenderer::HitsOfMidi(const engine::MidiSong& song, Globals::DrumSet kit, int rate) {
     const std::span<const PadControl> controls = KitControlsOf(kit);
-    const KitInstrument instrument(controls, kit, [](std::size_t, KitInstrument::Action, float) {});
+    const KitInstrument instrument(controls, kit, [](std::size_t, KitInstrument::Action, int) {});
     const bool percussionOnly = std::any_of(song.notes.begin(), song.notes.end(),
                                             [](const engine::MidiNote& n) { return n.channel == 9; });
     std::vector<TakeHit> hits;

@@ -1,7 +1,7 @@
 // Renders hits to sound offline, faster than real time: a headless audio engine of its own (nothing of
-// the running app's sound is touched) with the app's sample pool, each pad's sample loaded into it as the
-// kits load theirs, and each hit played as a key or a MIDI drum kit plays it, at its exact frame. Main
-// thread only.
+// the running app's sound is touched) with the app's sample pool, each pad's sample and velocity layers
+// loaded into it as the kits load theirs, and each hit played as a key or a MIDI drum kit plays it (the
+// same layer choice, gain and low-pass), at its exact frame. Main thread only.
 #pragma once
 
 #include <filesystem>

@@ -32,6 +32,9 @@ struct AudioCommand {
     uint64_t step = 0;  // source frames per output frame, 32.32 fixed point
     float left = 0.0f;
     float right = 0.0f;
+    // Plays only: the corner of a one-pole low-pass the voice goes through, in Hz; 0 for none. A softer
+    // strike sounds darker.
+    float lowpassHz = 0.0f;
     // Stops, and plays that take over a busy pool slot: the fade-out of the sound that makes way, in
     // frames; 0 is the mixer's usual short fade.
     int32_t fadeFrames = 0;

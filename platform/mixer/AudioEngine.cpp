@@ -104,6 +104,7 @@ void AudioEngine::Start() {
 }
 
 AudioEngine::~AudioEngine() {
+    StopBackgroundLoads();
     // The audio thread stops first; after that nothing else reads the clips, and they may all go.
     device.reset();
     if (!FinishCapture()) LogError("Audio: the audio capture \"" + config.capturePath + "\" is incomplete");
@@ -174,6 +175,84 @@ std::shared_ptr<const AudioClip> AudioEngine::LoadResolved(const std::filesystem
     return result.clip;
 }
 
+void AudioEngine::LoadClipsInBackground(std::vector<std::string> assetPaths, ClipsLoaded done) {
+    auto job = std::make_unique<BackgroundLoad>();
+    const size_t count = assetPaths.size();
+    job->files.resize(count);
+    job->clips.resize(count);
+    job->errors.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        const auto file = ResolveAsset(assetPaths[i]);
+        if (file.empty()) {
+            job->errors[i] = "the path is empty or leaves the asset folder";
+            continue;
+        }
+        // A link that leads out of the asset folder is refused like a path that climbs out of it.
+        std::string problem = AssetFileProblem(file, AssetLimits::audioBytes);
+        if (!problem.empty() && problem != "not found") {
+            job->errors[i] = problem;
+            continue;
+        }
+        if (const auto hit = clipCache.find(file.lexically_normal().string()); hit != clipCache.end())
+            job->clips[i] = hit->second;
+        else
+            job->files[i] = file;
+    }
+    job->shown = std::move(assetPaths);
+    job->done = std::move(done);
+    job->startedAtUpdate = updates;
+    BackgroundLoad* work = job.get();
+    const int rate = sampleRate;
+    work->worker = std::thread([work, rate, this] {
+        for (size_t i = 0; i < work->files.size(); ++i) {
+            if (stopBackground.load(std::memory_order_relaxed)) break;
+            if (work->files[i].empty()) continue;
+            auto result = DecodeWavFile(work->files[i], rate, work->shown[i]);
+            work->clips[i] = std::move(result.clip);
+            work->errors[i] = std::move(result.error);
+        }
+        work->finished.store(true, std::memory_order_release);
+    });
+    backgroundLoads.push_back(std::move(job));
+}
+
+void AudioEngine::FinishBackgroundLoads() {
+    // Taken out first: a callback may start another load.
+    std::vector<std::unique_ptr<BackgroundLoad>> ready;
+    for (auto& job : backgroundLoads) {
+        // Headless, always in the second Update after the call, however soon the worker finished: the same
+        // frames hear the same sounds on every machine.
+        const bool due = config.headless ? updates >= job->startedAtUpdate + 2
+                                         : job->finished.load(std::memory_order_acquire);
+        if (!due) continue;
+        job->worker.join();
+        ready.push_back(std::move(job));
+    }
+    std::erase(backgroundLoads, nullptr);
+    for (auto& job : ready) {
+        for (size_t i = 0; i < job->clips.size(); ++i) {
+            if (!job->clips[i]) {
+                LogError("Audio: cannot load \"" + job->shown[i] + "\": " + job->errors[i]);
+                continue;
+            }
+            if (!job->files[i].empty()) {
+                // Decoded by the worker: a file loaded the usual way meanwhile keeps its own clip.
+                auto [it, added] =
+                    clipCache.emplace(job->files[i].lexically_normal().string(), job->clips[i]);
+                if (!added) job->clips[i] = it->second;
+            }
+        }
+        job->done(std::move(job->clips));
+    }
+}
+
+void AudioEngine::StopBackgroundLoads() {
+    stopBackground.store(true, std::memory_order_relaxed);
+    for (auto& job : backgroundLoads)
+        if (job->worker.joinable()) job->worker.join();
+    backgroundLoads.clear();
+}
+
 uint64_t AudioEngine::StepFor(const AudioClip& clip) const {
     if (clip.SampleRate() == sampleRate) return UnitStep;
     return static_cast<uint64_t>(
@@ -189,7 +268,7 @@ void AudioEngine::Stamp(AudioCommand& command) const {
 }
 
 void AudioEngine::PlayOneShot(const std::shared_ptr<const AudioClip>& clip, float volumeScale,
-                              const void* group) {
+                              const void* group, float lowpassHz) {
     if (!clip) {
         LogError("Audio: a one-shot was played without a clip");
         stats.oneShotsRefused++;
@@ -215,6 +294,7 @@ void AudioEngine::PlayOneShot(const std::shared_ptr<const AudioClip>& clip, floa
     command.channels = static_cast<uint8_t>(clip->Channels());
     command.step = StepFor(*clip);
     command.left = command.right = volume;
+    command.lowpassHz = std::isfinite(lowpassHz) ? std::max(0.0f, lowpassHz) : 0.0f;
     Stamp(command);
     if (!Send(command, true)) {
         holds[token].reset();
@@ -420,10 +500,12 @@ void AudioEngine::SettleAudioThreadPriority() {
 }
 
 void AudioEngine::Update() {
+    ++updates;
     SettleAudioThreadPriority();
     CollectEvents();
     FreeReleasedPoolData();
     DrainCapture();
+    if (!backgroundLoads.empty()) FinishBackgroundLoads();
     if (currentPool) {
         // Taken out first: a callback may load, play or even make a new pool.
         for (auto& pending : currentPool->TakeCallbacks()) pending.callback(pending.sampleId);

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -122,6 +123,19 @@ public:
     // logged that names the path.
     std::shared_ptr<const AudioClip> LoadClip(std::string_view assetPath);
 
+    // Decodes WAV files (paths relative to the asset root) on a worker thread, one after another, and
+    // hands the clips to `done` from a later Update, in the order asked (nullptr for a file that could
+    // not be loaded, whose error is logged then, naming the path). Each clip enters the clip cache, so a
+    // later LoadClip or pool load of the same file shares it; files already decoded are not decoded
+    // again. Headless, the clips come in the second Update after the call, which waits for the worker if
+    // need be, so that a headless run plays the same sounds at the same frames whatever the machine's
+    // speed; with a device they come in the first Update after the worker is done, and nothing waits. The
+    // engine's destruction stops the worker after the file it is decoding.
+    using ClipsLoaded = std::function<void(std::vector<std::shared_ptr<const AudioClip>>)>;
+    void LoadClipsInBackground(std::vector<std::string> assetPaths, ClipsLoaded done);
+    // Background loads whose clips have not been handed over yet.
+    int BackgroundLoads() const { return static_cast<int>(backgroundLoads.size()); }
+
     // The arrival time of the input event being handled: every play (one-shot or pool) started while it
     // is set carries it, and with stamped timing starts one device block after that moment. Empty (plays
     // from routines, per-frame steps, tests) starts with the next block. The engine sets it around each
@@ -147,15 +161,16 @@ public:
     void SetMetronome(bool on, int bpm, int beats, float level, bool restart = false, uint32_t tag = 0);
 
     // Plays the clip once on the engine mixer bus (through the reverb) at `volumeScale` (0..16),
-    // overlapping whatever is playing. It is heard from the next buffer the device asks for: at its
-    // start, or, for a time-stamped play, where the event's time falls.
+    // overlapping whatever is playing; `lowpassHz` above 0 plays it through a one-pole low-pass with that
+    // corner. It is heard from the next buffer the device asks for: at its start, or, for a time-stamped
+    // play, where the event's time falls.
     //
     // A `group` (any address that names one instrument, such as a drum pad's object; nullptr for none)
     // keeps that instrument's voices apart as the pool keeps a sample's: a group already ringing in
     // OneShotVoicesPerGroup voices fades out its own oldest one (5 ms) for the new play, and
     // StopOneShots fades out all of them.
     void PlayOneShot(const std::shared_ptr<const AudioClip>& clip, float volumeScale = 1.0f,
-                     const void* group = nullptr);
+                     const void* group = nullptr, float lowpassHz = 0.0f);
     static constexpr int OneShotVoicesPerGroup = SamplePool::DefaultVoicesPerSample;
     // Fades out every one-shot voice of the group over `fadeSeconds` (1.5 ms to 1 s): a cymbal grabbed
     // by the hand. Returns how many voices were stopped.
@@ -226,6 +241,8 @@ private:
     void WaitForPoolRelease(uint32_t generation);
     void FreeReleasedPoolData();
     void DrainCapture();
+    void FinishBackgroundLoads();
+    void StopBackgroundLoads();
     void SettleAudioThreadPriority();
     uint64_t StepFor(const AudioClip& clip) const;
     // Marks a play command with the current event time, if any.
@@ -287,6 +304,21 @@ private:
     std::optional<std::chrono::steady_clock::time_point> eventTime;
     std::optional<int64_t> playFrame;
     uint32_t playTag = 0;
+    // A background load: the worker fills `clips` and `errors` and then sets `finished`; the main thread
+    // reads them only after that (or after joining the worker).
+    struct BackgroundLoad {
+        std::vector<std::string> shown;
+        std::vector<std::filesystem::path> files;  // empty: nothing to decode (cached, or refused)
+        std::vector<std::shared_ptr<const AudioClip>> clips;
+        std::vector<std::string> errors;
+        ClipsLoaded done;
+        uint64_t startedAtUpdate = 0;
+        std::atomic<bool> finished{false};
+        std::thread worker;
+    };
+    std::vector<std::unique_ptr<BackgroundLoad>> backgroundLoads;
+    std::atomic<bool> stopBackground{false};  // read by the workers
+    uint64_t updates = 0;
     AudioStats stats;
     bool warnedRenderWithDevice = false;
     uint64_t lastLoggedCaptureLoss = 0;

@@ -41,6 +41,7 @@ Mixer::Mixer(int sampleRate, const Limits& limits, SpscQueue<AudioCommand>& comm
     for (int i = 0; i < fadeCount; ++i) freeFades[i] = total - 1 - i;
     freeFadeCount = fadeCount;
     reverbBus.assign(static_cast<size_t>(maxBlock) * 2, 0.0f);
+    voiceBus.assign(static_cast<size_t>(maxBlock) * 2, 0.0f);
     // 30 ms tones that start at their peak, so each click's first sample is its beat's exact frame.
     const int clickFrames = std::max(1, sampleRate * 3 / 100);
     accentClick.resize(clickFrames);
@@ -195,7 +196,7 @@ void Mixer::Mix(float* out, int frames) {
             }
             flush(busBatches[0], bus, 1);
             flush(busBatches[1], bus, 2);
-            if (!MixVoice(voice, bus, n)) Finish(index);
+            if (!(voice.lowpass > 0.0f ? MixFiltered(voice, bus, n) : MixVoice(voice, bus, n))) Finish(index);
         }
         for (int pool = 0; pool < 2; ++pool)
             for (int c = 0; c < 2; ++c) flush(batches[pool][c], pool ? block : wet, c + 1);
@@ -254,10 +255,11 @@ int32_t Mixer::StartDelay(const AudioCommand& command) {
 }
 
 bool Mixer::Plain(const Voice& v, int frames) {
-    // Recorded rate on a whole source frame, steady gains, sounding from the first frame, and more of the
-    // clip left than the block takes (so it neither ends nor loops in it).
+    // Recorded rate on a whole source frame, steady gains, sounding from the first frame, no low-pass, and
+    // more of the clip left than the block takes (so it neither ends nor loops in it).
     return v.step == UnitStep && (v.position & 0xFFFFFFFFu) == 0 && v.rampLeft == 0 && v.delay == 0 &&
-           !v.stopping && v.data != nullptr && static_cast<uint64_t>(v.frames) > (v.position >> 32) + frames;
+           !v.stopping && v.lowpass == 0.0f && v.data != nullptr &&
+           static_cast<uint64_t>(v.frames) > (v.position >> 32) + frames;
 }
 
 void Mixer::Prefetch(const Voice& v, int frames) {
@@ -370,8 +372,30 @@ void Mixer::StartVoice(int index, const AudioCommand& command, bool pool) {
     v.slot = command.slot;
     v.order = nextOrder++;
     v.delay = StartDelay(command);
+    if (command.lowpassHz > 0.0f && command.lowpassHz < 0.45f * static_cast<float>(sampleRate))
+        v.lowpass = 1.0f - std::exp(-6.2831853f * command.lowpassHz / static_cast<float>(sampleRate));
     Report(command.tag, blockStart + v.delay);
     Activate(index);
+}
+
+bool Mixer::MixFiltered(Voice& v, float* out, int frames) {
+    float* own = voiceBus.data();
+    std::fill(own, own + 2 * frames, 0.0f);
+    const bool alive = MixVoice(v, own, frames);
+    // The voice ends where its sound does, wherever the block ends: the filter's few samples of tail after
+    // a sound faded to silence are left out, so that the same voice sounds the same in any block size.
+    const int length = alive ? frames : endedAt;
+    const float a = v.lowpass;
+    float l = v.lowLeft, r = v.lowRight;
+    for (int i = 0; i < length; ++i) {
+        l += a * (own[2 * i] - l);
+        r += a * (own[2 * i + 1] - r);
+        out[2 * i] += l;
+        out[2 * i + 1] += r;
+    }
+    v.lowLeft = l;
+    v.lowRight = r;
+    return alive;
 }
 
 bool Mixer::MixVoice(Voice& v, float* out, int frames) {
@@ -434,7 +458,10 @@ bool Mixer::MixVoice(Voice& v, float* out, int frames) {
             if (v.rampLeft == 0) {
                 v.gainLeft = v.targetLeft;
                 v.gainRight = v.targetRight;
-                if (v.stopping) return false;
+                if (v.stopping) {
+                    endedAt = done;
+                    return false;
+                }
             } else {
                 v.gainLeft += v.deltaLeft * static_cast<float>(chunk);
                 v.gainRight += v.deltaRight * static_cast<float>(chunk);
@@ -442,7 +469,10 @@ bool Mixer::MixVoice(Voice& v, float* out, int frames) {
         }
         // At the end of the clip: go round again while loops are left, else the voice is done.
         while (v.position >= end) {
-            if (v.loopsLeft == 0) return false;
+            if (v.loopsLeft == 0) {
+                endedAt = done;
+                return false;
+            }
             v.position -= end;
             if (v.loopsLeft > 0) v.loopsLeft--;
         }

@@ -112,6 +112,8 @@ private:
         int32_t slot = 0;      // pool slot, for the StreamEnded event
         uint64_t order = 0;    // start order, for stealing the oldest one-shot
         int32_t delay = 0;     // silent frames before the first sample: a time-stamped start
+        float lowpass = 0.0f;  // one-pole low-pass coefficient; 0: the voice is mixed unfiltered
+        float lowLeft = 0.0f, lowRight = 0.0f;  // the low-pass's state
     };
 
     // Voices gathered to be summed in one pass.
@@ -134,6 +136,8 @@ private:
     int32_t StartDelay(const AudioCommand& command);
     void StartVoice(int index, const AudioCommand& command, bool pool);
     bool MixVoice(Voice& voice, float* out, int frames);
+    // As MixVoice, through the voice's low-pass.
+    bool MixFiltered(Voice& voice, float* out, int frames);
     void Prefetch(const Voice& voice, int frames);
     // Stops a voice with a fade (`fadeLength` frames, 0 for the usual short fade), freeing its index at
     // once: the sound moves to a fade voice. A voice that has not made a sound yet simply ends.
@@ -165,6 +169,8 @@ private:
     std::vector<int32_t> freeFades;
     int freeFadeCount = 0;
     std::vector<float> reverbBus;
+    std::vector<float> voiceBus;  // one filtered voice, before it joins its bus
+    int endedAt = 0;              // the frames of the block that the voice MixVoice last ended filled
     Reverb reverb;
     PeakLimiter limiter;
     uint64_t nextOrder = 0;

@@ -53,16 +53,40 @@ int32_t SamplePool::Load(std::string_view path, bool usePersistentDataPath,
     }
     auto clip = engine.LoadResolved(file, shown);
     if (!clip) return 0;  // The engine has logged why, naming the path.
-    const int32_t id = engine.nextSampleId;
-    engine.nextSampleId = engine.nextSampleId == INT32_MAX ? 1 : engine.nextSampleId + 1;
-    samples[id] = std::move(clip);
-    engine.stats.poolLoads++;
+    const int32_t id = Add(std::move(clip));
     if (onLoaded) callbacks.push_back({std::move(onLoaded), id});
     return id;
 }
 
+int32_t SamplePool::Add(std::shared_ptr<const AudioClip> clip) {
+    if (released || !clip) return 0;
+    const int32_t id = engine.nextSampleId;
+    engine.nextSampleId = engine.nextSampleId == INT32_MAX ? 1 : engine.nextSampleId + 1;
+    samples[id] = std::move(clip);
+    engine.stats.poolLoads++;
+    return id;
+}
+
+void SamplePool::LoadInBackground(std::vector<std::string> paths,
+                                  std::function<void(std::vector<int32_t>)> onLoaded) {
+    if (released) {
+        LogError("Audio: cannot load " + std::to_string(paths.size()) +
+                 " samples: the sample pool has been released");
+        if (onLoaded) onLoaded(std::vector<int32_t>(paths.size(), 0));
+        return;
+    }
+    // The pool outlives every callback: pools are kept until the engine goes, and so are its loads.
+    engine.LoadClipsInBackground(std::move(paths), [this, onLoaded = std::move(onLoaded)](
+                                                       std::vector<std::shared_ptr<const AudioClip>> clips) {
+        std::vector<int32_t> ids;
+        ids.reserve(clips.size());
+        for (auto& clip : clips) ids.push_back(Add(std::move(clip)));
+        if (onLoaded) onLoaded(std::move(ids));
+    });
+}
+
 int32_t SamplePool::Play(int32_t sampleId, float leftVolume, float rightVolume, int priority, int loop,
-                         float rate) {
+                         float rate, int32_t group, float lowpassHz) {
     PoolPlayRecord& record = engine.stats.lastPoolPlay;
     record = {sampleId, leftVolume, rightVolume, priority, loop, rate, 0};
     engine.stats.anyPoolPlay = true;
@@ -73,8 +97,9 @@ int32_t SamplePool::Play(int32_t sampleId, float leftVolume, float rightVolume, 
     }
     engine.CollectEvents();
 
+    if (group <= 0) group = sampleId;
     bool ownVoice = false;
-    const int slot = ChooseSlot(sampleId, priority, ownVoice);
+    const int slot = ChooseSlot(group, priority, ownVoice);
     if (slot < 0) {
         engine.stats.poolPlaysRefused++;
         return 0;
@@ -98,6 +123,7 @@ int32_t SamplePool::Play(int32_t sampleId, float leftVolume, float rightVolume, 
     command.step = static_cast<uint64_t>(std::llround(static_cast<double>(engine.StepFor(clip)) * speed));
     command.left = left;
     command.right = right;
+    command.lowpassHz = std::isfinite(lowpassHz) ? std::max(0.0f, lowpassHz) : 0.0f;
     // A drum's own older hit makes way more gently than a stolen voice: it is still part of the sound.
     if (ownVoice) command.fadeFrames = engine.SampleRate() / 200;
     engine.Stamp(command);
@@ -110,13 +136,13 @@ int32_t SamplePool::Play(int32_t sampleId, float leftVolume, float rightVolume, 
         engine.stats.poolOwnVoicesReplaced++;
     else if (steals)
         engine.stats.poolStreamsStolen++;
-    streams[slot] = {streamId, sampleId, priority, nextOrder++};
+    streams[slot] = {streamId, sampleId, group, priority, nextOrder++};
     engine.stats.poolPlaysAccepted++;
     record.streamId = streamId;
     return streamId;
 }
 
-int SamplePool::ChooseSlot(int32_t sampleId, int priority, bool& ownVoice) const {
+int SamplePool::ChooseSlot(int32_t group, int priority, bool& ownVoice) const {
     int own = -1, ownCount = 0, free = -1, lowest = -1;
     for (int i = 0; i < static_cast<int>(streams.size()); ++i) {
         const Stream& s = streams[i];
@@ -124,7 +150,7 @@ int SamplePool::ChooseSlot(int32_t sampleId, int priority, bool& ownVoice) const
             if (free < 0) free = i;
             continue;
         }
-        if (s.sampleId == sampleId) {
+        if (s.group == group) {
             ownCount++;
             if (own < 0 || s.order < streams[own].order) own = i;
         }
@@ -154,15 +180,14 @@ void SamplePool::Stop(int32_t streamId) {
     if (slot >= 0) (void)SendStop(slot, streamId, 0);
 }
 
-int SamplePool::Choke(int32_t sampleId, float fadeSeconds) {
-    if (released || sampleId <= 0) return 0;
+int SamplePool::Choke(int32_t group, float fadeSeconds) {
+    if (released || group <= 0) return 0;
     engine.CollectEvents();
     const float seconds = std::isfinite(fadeSeconds) ? std::clamp(fadeSeconds, 0.0015f, 1.0f) : 0.0015f;
     const int frames = std::max(1, static_cast<int>(seconds * static_cast<float>(engine.SampleRate())));
     int stopped = 0;
     for (int i = 0; i < static_cast<int>(streams.size()); ++i)
-        if (streams[i].id != 0 && streams[i].sampleId == sampleId && SendStop(i, streams[i].id, frames))
-            stopped++;
+        if (streams[i].id != 0 && streams[i].group == group && SendStop(i, streams[i].id, frames)) stopped++;
     return stopped;
 }
 

@@ -28,6 +28,10 @@ bool MakePool(int maxStreams) {
     return audio->MakePool(maxStreams) != nullptr;
 }
 
+void SetVoicesPerSample(int voices) {
+    if (SamplePool* pool = Pool()) pool->SetVoicesPerSample(voices);
+}
+
 std::int32_t Load(std::string_view path, bool usePersistentDataPath,
                   std::function<void(std::int32_t)> onLoaded) {
     SamplePool* pool = Pool();
@@ -38,10 +42,26 @@ std::int32_t Load(std::string_view path, bool usePersistentDataPath,
     return pool->Load(path, usePersistentDataPath, std::move(onLoaded));
 }
 
-std::int32_t Play(std::int32_t sampleId, float leftVolume, float rightVolume, int priority, int loop,
-                  float rate) {
+bool LoadInBackground(std::vector<std::string> paths,
+                      std::function<void(std::vector<std::int32_t>)> onLoaded) {
     SamplePool* pool = Pool();
-    return pool ? pool->Play(sampleId, leftVolume, rightVolume, priority, loop, rate) : 0;
+    if (!pool) {
+        LogError("sample pool: no pool to load " + std::to_string(paths.size()) + " samples into");
+        return false;
+    }
+    pool->LoadInBackground(std::move(paths), std::move(onLoaded));
+    return true;
+}
+
+ClipRef Clip(std::int32_t sampleId) {
+    SamplePool* pool = Pool();
+    return pool ? pool->Sample(sampleId) : nullptr;
+}
+
+std::int32_t Play(std::int32_t sampleId, float leftVolume, float rightVolume, int priority, int loop,
+                  float rate, std::int32_t group, float lowpassHz) {
+    SamplePool* pool = Pool();
+    return pool ? pool->Play(sampleId, leftVolume, rightVolume, priority, loop, rate, group, lowpassHz) : 0;
 }
 
 int Choke(std::int32_t sampleId, float fadeSeconds) {

@@ -6,11 +6,12 @@
 
 namespace engine {
 
-void AudioSource::PlayOneShot(const ClipRef& oneShotClip, float volumeScale, const void* group) {
+void AudioSource::PlayOneShot(const ClipRef& oneShotClip, float volumeScale, const void* group,
+                              float lowpassHz) {
     if (!oneShotClip) return;
     AudioEngine* mixer = Object().OwnerScene().Context().mixer;
     if (!mixer) return;
-    mixer->PlayOneShot(oneShotClip, volumeScale * volume, group);
+    mixer->PlayOneShot(oneShotClip, volumeScale * volume, group, lowpassHz);
 }
 
 int AudioSource::StopOneShots(const void* group, float fadeSeconds) {

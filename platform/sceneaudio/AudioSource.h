@@ -14,8 +14,9 @@ public:
 
     // Plays `clip` once at `volumeScale` × volume. A null clip plays nothing. A `group` names the
     // instrument the voice belongs to (AudioEngine::PlayOneShot): its own voices make way for each other.
-    // Main thread.
-    void PlayOneShot(const ClipRef& oneShotClip, float volumeScale = 1, const void* group = nullptr);
+    // `lowpassHz` above 0 plays it through a one-pole low-pass with that corner. Main thread.
+    void PlayOneShot(const ClipRef& oneShotClip, float volumeScale = 1, const void* group = nullptr,
+                     float lowpassHz = 0);
     // Fades out the group's voices over `fadeSeconds`; returns how many were stopped.
     int StopOneShots(const void* group, float fadeSeconds);
     void Play() { PlayOneShot(clip, 1); }

@@ -83,7 +83,11 @@ TEST_F(ControllerTest, ThePoolIsMadeBeforeTheKitsLoadAll39Samples) {
     EXPECT_EQ(Audio().Pool()->MaxStreamCount(), 16);
     EXPECT_EQ(Stats().poolLoads, 39u);
     Step();
-    EXPECT_EQ(Stats().poolLoads, 39u) << "samples are loaded once";
+    // The velocity layers come from the engine's worker; headless, the second frame waits for them.
+    const uint64_t withLayers = Stats().poolLoads;
+    EXPECT_GT(withLayers, 39u) << "no velocity layers came in (tools/setup makes them)";
+    Step();
+    EXPECT_EQ(Stats().poolLoads, withLayers) << "samples are loaded once";
 }
 
 TEST_F(ControllerTest, EscapeQuitsAtOnceAndThePoolIsReleasedOnTheWayOut) {

@@ -120,6 +120,7 @@ TEST_P(KitCatalogueTest, TheSlidesMoveTheKitOnAndOffTheScreen) {
         return r.x + r.w <= 0 || r.x >= width;
     };
     ASSERT_TRUE(onScreen());
+    Step();  // the velocity layers are in from the second frame
     const uint64_t loads = Stats().poolLoads;
     Invoke(kit, "SlideOut");
     EXPECT_EQ(StateOf(kit), "SlideOut");

@@ -45,7 +45,7 @@ std::set<std::string> PadObjects(const char* type) {
 }
 
 KitInstrument Instrument(const Kit& kit) {
-    return KitInstrument(kit.controls, kit.set, [](std::size_t, KitInstrument::Action, float) {});
+    return KitInstrument(kit.controls, kit.set, [](std::size_t, KitInstrument::Action, int) {});
 }
 
 // Each kit's keys: the written table, laid out as the pads are on screen.

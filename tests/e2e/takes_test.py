@@ -163,7 +163,10 @@ class Takes(unittest.TestCase):
                 onset = next((i for i in range(len(now_left)) if before[i] != now_left[i]), len(now_left))
                 expected = round(times[count - 1] * RATE)
                 if count >= 2 and times[count - 1] == times[count - 2]:
-                    self.assertEqual(onset, expected)  # two notes at once: the second from the same frame
+                    # Two notes at once: the second from the same frame, not a block later. A recording may
+                    # begin with a few zero samples (the first of its fade-in), which change nothing.
+                    self.assertGreaterEqual(onset, expected)
+                    self.assertLess(onset - expected, 8)
                 self.assertLessEqual(abs(onset - expected), MS, f"note {count}: onset {onset}, time {expected}")
             previous = now_left
 
