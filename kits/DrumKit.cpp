@@ -8,6 +8,7 @@
 #include "platform/base/Log.h"
 #include "platform/runtime/App.h"
 #include "platform/runtime/LowLatencyPool.h"
+#include "platform/scene/Scene.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/sceneaudio/AudioSource.h"
 #include "platform/time/Awaitables.h"
@@ -72,7 +73,8 @@ void DrumKit::Control(std::size_t control, KitInstrument::Action action, int vel
 }
 
 void DrumKit::OnFrame() {
-    instrument.Step(engine::App::DeltaTime());
+    // The frame time from the scene's context, as every component reads it.
+    instrument.Step(Object().OwnerScene().Context().deltaTime);
 }
 
 void DrumKit::OnInstrumentKey(engine::Key key, bool down) {

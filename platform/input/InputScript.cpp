@@ -37,6 +37,82 @@ struct ByFrame {
     bool operator()(long frame, const ScriptedEvent& e) const { return frame < e.frame; }
 };
 
+// Each event kind reads the words of its line after the frame (w[1] is the kind) into an event, and
+// says what is wrong, or nothing.
+using WordList = std::vector<std::string_view>;
+using T = InputEvent::Type;
+
+std::string ReadTouch(const WordList& w, T type, InputEvent& e) {
+    if (w.size() != 5) return "expected FRAME " + std::string(w[1]) + " ID X Y";
+    e.type = type;
+    if (!Number(w[2], e.pointerId)) return "the touch id must be a whole number";
+    if (!Fraction(w[3], e.x) || !Fraction(w[4], e.y)) return "X and Y must be from 0 to 1";
+    return {};
+}
+
+std::string ReadMouse(const WordList& w, T type, InputEvent& e) {
+    if (w.size() != 4) return "expected FRAME " + std::string(w[1]) + " X Y";
+    e.type = type;
+    if (!Fraction(w[2], e.x) || !Fraction(w[3], e.y)) return "X and Y must be from 0 to 1";
+    return {};
+}
+
+std::string ReadKey(const WordList& w, T type, InputEvent& e) {
+    if (w.size() != 3) return "expected FRAME " + std::string(w[1]) + " NAME";
+    e.type = type;
+    if (!ParseKeyName(w[2], e.key)) return "unknown key name";
+    return {};
+}
+
+std::string ReadMidi(const WordList& w, T type, InputEvent& e) {
+    const bool note = type == T::MidiNote;
+    if (w.size() != 4)
+        return note ? "expected FRAME midi-note NOTE VELOCITY" : "expected FRAME midi-aftertouch NOTE VALUE";
+    e.type = type;
+    if (!Number(w[2], e.note) || e.note < 0 || e.note > 127)
+        return "the note must be a whole number from 0 to 127";
+    if (!Number(w[3], e.value) || e.value < 0 || e.value > 127)
+        return note ? "the velocity must be a whole number from 0 to 127"
+                    : "the value must be a whole number from 0 to 127";
+    return {};
+}
+
+std::string ReadResize(const WordList& w, T type, InputEvent& e) {
+    if (w.size() != 4) return "expected FRAME resize WIDTH HEIGHT";
+    e.type = type;
+    int width = 0, height = 0;
+    if (!Number(w[2], width) || !Number(w[3], height) || width < 1 || height < 1 || width > 16384 ||
+        height > 16384)
+        return "the width and height must be whole numbers of pixels from 1 to 16384";
+    e.x = static_cast<float>(width);
+    e.y = static_cast<float>(height);
+    return {};
+}
+
+struct EventKind {
+    std::string_view name;
+    T type;
+    std::string (*read)(const WordList&, T, InputEvent&);
+};
+
+const EventKind kEventKinds[] = {
+    {"touch-down", T::TouchDown, ReadTouch}, {"touch-move", T::TouchMove, ReadTouch},
+    {"touch-up", T::TouchUp, ReadTouch},     {"mouse-down", T::MouseDown, ReadMouse},
+    {"mouse-move", T::MouseMove, ReadMouse}, {"mouse-up", T::MouseUp, ReadMouse},
+    {"key-down", T::KeyDown, ReadKey},       {"key-up", T::KeyUp, ReadKey},
+    {"midi-note", T::MidiNote, ReadMidi},    {"midi-aftertouch", T::MidiAftertouch, ReadMidi},
+    {"resize", T::Resize, ReadResize},
+};
+
+// One line of a script, split into words: FRAME KIND and the kind's values.
+std::string ReadLine(const WordList& w, ScriptedEvent& e) {
+    if (!Number(w[0], e.frame) || e.frame < 0) return "the frame must be a whole number from 0";
+    if (w.size() < 2) return "an event kind is missing";
+    for (const EventKind& kind : kEventKinds)
+        if (w[1] == kind.name) return kind.read(w, kind.type, e.event);
+    return "unknown event kind";
+}
+
 }  // namespace
 
 bool ParseKeyName(std::string_view name, Key& key) {
@@ -109,74 +185,15 @@ Result<InputScript> InputScript::Parse(std::string_view text) {
         pos = end + 1;
         ++lineNumber;
         auto w = Words(line);
-        if (w.empty() || w[0][0] == '#') {
-            if (end == text.size()) break;
-            continue;
-        }
-        auto fail = [&](const std::string& why) {
+        if (!w.empty() && w[0][0] != '#') {
+            ScriptedEvent e;
+            std::string why = ReadLine(w, e);
             // The line is quoted cut and escaped: a script's bytes must not forge or flood the log.
-            return Error{"input script line " + std::to_string(lineNumber) + ": " + why + ": \"" +
-                         QuoteForLog(line, 200) + "\""};
-        };
-        ScriptedEvent e;
-        if (!Number(w[0], e.frame) || e.frame < 0) return fail("the frame must be a whole number from 0");
-        if (w.size() < 2) return fail("an event kind is missing");
-        std::string_view kind = w[1];
-        using T = InputEvent::Type;
-        static const std::pair<const char*, T> touchKinds[] = {
-            {"touch-down", T::TouchDown}, {"touch-move", T::TouchMove}, {"touch-up", T::TouchUp}};
-        static const std::pair<const char*, T> mouseKinds[] = {
-            {"mouse-down", T::MouseDown}, {"mouse-move", T::MouseMove}, {"mouse-up", T::MouseUp}};
-        bool known = false;
-        for (auto& [n, t] : touchKinds) {
-            if (kind != n) continue;
-            known = true;
-            if (w.size() != 5) return fail("expected FRAME " + std::string(n) + " ID X Y");
-            e.event.type = t;
-            if (!Number(w[2], e.event.pointerId)) return fail("the touch id must be a whole number");
-            if (!Fraction(w[3], e.event.x) || !Fraction(w[4], e.event.y))
-                return fail("X and Y must be from 0 to 1");
+            if (!why.empty())
+                return Error{"input script line " + std::to_string(lineNumber) + ": " + why + ": \"" +
+                             QuoteForLog(line, 200) + "\""};
+            script.events.push_back(e);
         }
-        for (auto& [n, t] : mouseKinds) {
-            if (kind != n) continue;
-            known = true;
-            if (w.size() != 4) return fail("expected FRAME " + std::string(n) + " X Y");
-            e.event.type = t;
-            if (!Fraction(w[2], e.event.x) || !Fraction(w[3], e.event.y))
-                return fail("X and Y must be from 0 to 1");
-        }
-        if (kind == "key-down" || kind == "key-up") {
-            known = true;
-            if (w.size() != 3) return fail("expected FRAME " + std::string(kind) + " NAME");
-            e.event.type = kind == "key-down" ? T::KeyDown : T::KeyUp;
-            if (!ParseKeyName(w[2], e.event.key)) return fail("unknown key name");
-        }
-        if (kind == "midi-note" || kind == "midi-aftertouch") {
-            known = true;
-            const bool note = kind == "midi-note";
-            if (w.size() != 4)
-                return fail(note ? "expected FRAME midi-note NOTE VELOCITY"
-                                 : "expected FRAME midi-aftertouch NOTE VALUE");
-            e.event.type = note ? T::MidiNote : T::MidiAftertouch;
-            if (!Number(w[2], e.event.note) || e.event.note < 0 || e.event.note > 127)
-                return fail("the note must be a whole number from 0 to 127");
-            if (!Number(w[3], e.event.value) || e.event.value < 0 || e.event.value > 127)
-                return fail(note ? "the velocity must be a whole number from 0 to 127"
-                                 : "the value must be a whole number from 0 to 127");
-        }
-        if (kind == "resize") {
-            known = true;
-            if (w.size() != 4) return fail("expected FRAME resize WIDTH HEIGHT");
-            e.event.type = T::Resize;
-            int width = 0, height = 0;
-            if (!Number(w[2], width) || !Number(w[3], height) || width < 1 || height < 1 || width > 16384 ||
-                height > 16384)
-                return fail("the width and height must be whole numbers of pixels from 1 to 16384");
-            e.event.x = static_cast<float>(width);
-            e.event.y = static_cast<float>(height);
-        }
-        if (!known) return fail("unknown event kind");
-        script.events.push_back(e);
         if (end == text.size()) break;
     }
     std::stable_sort(script.events.begin(), script.events.end(),

@@ -552,77 +552,81 @@ Result<void> SceneLoader::ResolveAssetFile(const PendingField& p, FieldValue& va
 
 Result<void> SceneLoader::ResolveBindings(Build& build) {
     for (auto& b : build.bindings) {
-        const json& v = *b.value;
-        std::string label, targetPath;
-        if (v.is_string()) {
-            label = v.get<std::string>();
-        } else if (v.is_object() && v.contains("op") && v["op"].is_string()) {
-            label = v["op"].get<std::string>();
-            if (v.contains("target")) {
-                if (!v["target"].is_string())
-                    return Fail(b.file, b.where, "binding \"target\" must be a path");
-                targetPath = v["target"].get<std::string>();
-            }
-        } else {
-            return Fail(b.file, b.where, "binding \"" + b.event + "\" must be \"Type.Operation\"");
-        }
-        auto dot = label.find('.');
-        if (dot == std::string::npos || dot == 0 || dot + 1 == label.size())
-            return Fail(b.file, b.where,
-                        "binding \"" + b.event + "\": \"" + label + "\" is not \"Type.Operation\"");
-        std::string typeName = label.substr(0, dot), opName = label.substr(dot + 1);
-        const ComponentType* type = ComponentRegistry::Global().Find(typeName);
-        if (!type)
-            return Fail(b.file, b.where,
-                        "binding \"" + b.event + "\": unknown component type \"" + typeName + "\"");
-        const OperationInfo* op = type->FindOperation(opName);
-        if (!op)
-            return Fail(b.file, b.where,
-                        "binding \"" + b.event + "\": " + typeName + " has no operation \"" + opName + "\"");
-
-        // The target is the named object, or else this object or the nearest ancestor with that component.
-        Component* target = nullptr;
-        auto findOn = [&](SceneObject& o) -> Component* {
-            for (auto& c : o.Components()) {
-                const Component& component = *c;
-                if (std::type_index(typeid(component)) == type->type) return c.get();
-            }
-            return nullptr;
-        };
-        if (!targetPath.empty()) {
-            SceneObject* o = ResolvePath(*b.object, *build.root, targetPath);
-            if (!o) return Fail(b.file, b.where, "binding target \"" + targetPath + "\" not found");
-            target = findOn(*o);
-        } else {
-            for (SceneObject* o = b.object; o && !target; o = o->Parent()) target = findOn(*o);
-        }
-        if (!target)
-            return Fail(b.file, b.where,
-                        "binding \"" + b.event + "\": no " + typeName + " on this object or above it");
-
-        Binding binding{target, op, label};
-        static const std::pair<const char*, PointerEvent> pointerEvents[] = {
-            {"pointer-down", PointerEvent::Down},
-            {"pointer-up", PointerEvent::Up},
-            {"pointer-enter", PointerEvent::Enter},
-            {"pointer-exit", PointerEvent::Exit}};
-        bool done = false;
-        for (auto& [name, event] : pointerEvents) {
-            if (b.event == name) {
-                b.object->Bind(event, binding);
-                done = true;
-            }
-        }
-        if (!done && b.event == "click") {
-            Clickable* button = nullptr;
-            for (auto& c : b.object->Components())
-                if ((button = dynamic_cast<Clickable*>(c.get()))) break;
-            if (!button) return Fail(b.file, b.where, "binding \"click\" needs a Button on this object");
-            button->AddClickBinding(binding);
-            done = true;
-        }
-        if (!done) return Fail(b.file, b.where, "unknown event \"" + b.event + "\"");
+        auto binding = ResolveBinding(build, b);
+        if (!binding) return Error{binding.ErrorText()};
+        if (auto r = AttachBinding(b, binding.Value()); !r) return r;
     }
+    return {};
+}
+
+Result<Binding> SceneLoader::ResolveBinding(Build& build, const PendingBinding& b) {
+    const json& v = *b.value;
+    std::string label, targetPath;
+    if (v.is_string()) {
+        label = v.get<std::string>();
+    } else if (v.is_object() && v.contains("op") && v["op"].is_string()) {
+        label = v["op"].get<std::string>();
+        if (v.contains("target")) {
+            if (!v["target"].is_string()) return Fail(b.file, b.where, "binding \"target\" must be a path");
+            targetPath = v["target"].get<std::string>();
+        }
+    } else {
+        return Fail(b.file, b.where, "binding \"" + b.event + "\" must be \"Type.Operation\"");
+    }
+    auto dot = label.find('.');
+    if (dot == std::string::npos || dot == 0 || dot + 1 == label.size())
+        return Fail(b.file, b.where,
+                    "binding \"" + b.event + "\": \"" + label + "\" is not \"Type.Operation\"");
+    std::string typeName = label.substr(0, dot), opName = label.substr(dot + 1);
+    const ComponentType* type = ComponentRegistry::Global().Find(typeName);
+    if (!type)
+        return Fail(b.file, b.where,
+                    "binding \"" + b.event + "\": unknown component type \"" + typeName + "\"");
+    const OperationInfo* op = type->FindOperation(opName);
+    if (!op)
+        return Fail(b.file, b.where,
+                    "binding \"" + b.event + "\": " + typeName + " has no operation \"" + opName + "\"");
+
+    // The target is the named object, or else this object or the nearest ancestor with that component.
+    Component* target = nullptr;
+    auto findOn = [&](SceneObject& o) -> Component* {
+        for (auto& c : o.Components()) {
+            const Component& component = *c;
+            if (std::type_index(typeid(component)) == type->type) return c.get();
+        }
+        return nullptr;
+    };
+    if (!targetPath.empty()) {
+        SceneObject* o = ResolvePath(*b.object, *build.root, targetPath);
+        if (!o) return Fail(b.file, b.where, "binding target \"" + targetPath + "\" not found");
+        target = findOn(*o);
+    } else {
+        for (SceneObject* o = b.object; o && !target; o = o->Parent()) target = findOn(*o);
+    }
+    if (!target)
+        return Fail(b.file, b.where,
+                    "binding \"" + b.event + "\": no " + typeName + " on this object or above it");
+    return Binding{target, op, label};
+}
+
+Result<void> SceneLoader::AttachBinding(const PendingBinding& b, const Binding& binding) {
+    static const std::pair<const char*, PointerEvent> pointerEvents[] = {
+        {"pointer-down", PointerEvent::Down},
+        {"pointer-up", PointerEvent::Up},
+        {"pointer-enter", PointerEvent::Enter},
+        {"pointer-exit", PointerEvent::Exit}};
+    for (auto& [name, event] : pointerEvents) {
+        if (b.event == name) {
+            b.object->Bind(event, binding);
+            return {};
+        }
+    }
+    if (b.event != "click") return Fail(b.file, b.where, "unknown event \"" + b.event + "\"");
+    Clickable* button = nullptr;
+    for (auto& c : b.object->Components())
+        if ((button = dynamic_cast<Clickable*>(c.get()))) break;
+    if (!button) return Fail(b.file, b.where, "binding \"click\" needs a Button on this object");
+    button->AddClickBinding(binding);
     return {};
 }
 

@@ -89,6 +89,10 @@ private:
     Result<void> ResolveTemplate(const PendingField& field, FieldValue& value);
     Result<void> ResolveAssetFile(const PendingField& field, FieldValue& value);
     Result<void> ResolveBindings(Build& build);
+    // A binding's operation and the component it runs on; then the binding put on its pointer event or
+    // on the object's button.
+    Result<Binding> ResolveBinding(Build& build, const PendingBinding& binding);
+    Result<void> AttachBinding(const PendingBinding& pending, const Binding& binding);
     // Every object that a component of the scene finds by name is there, active, with its component.
     Result<void> CheckNamedObjects(Build& build);
     Result<void> CheckTemplate(const TemplateRef& templ, const std::string& where);

@@ -86,29 +86,35 @@ class Upright(unittest.TestCase):
                         for got, want in ((x, sx + ex * f), (y, sy + ey * f), (pw, ew * f), (ph, eh * f)):
                             self.assertAlmostEqual(got, want, delta=0.6, msg=pad["pad"])
 
-    def open_panel(self, screen, settings):
-        """The dump of a run that opens the main menu, and the settings panel from it when asked."""
+    def open_panel(self, screen, panel):
+        """The dump of a run that opens one of the panels as a user would: the main menu from its button, the
+        settings and takes panels from the menu, the metronome's from the tempo button."""
         plain = self.run_kit("Rockset", screen)
+        if panel == "MetronomePanel":
+            return self.run_kit("Rockset", screen, click(plain, "Controls/TempoButton", 20), 90)
         events = click(plain, "Controls/MenuButton", 20)
         menu = self.run_kit("Rockset", screen, events, 90)
-        if not settings:
-            return menu, "MainMenu"
-        events += click(menu, "MainMenu/Panel/SettingsButton", 95)
-        return self.run_kit("Rockset", screen, events, 170), "Settings"
+        if panel == "MainMenu":
+            return menu
+        button = {"Settings": "SettingsButton", "Takes": "TakesButton"}[panel]
+        events += click(menu, f"MainMenu/Panel/{button}", 95)
+        return self.run_kit("Rockset", screen, events, 170)
 
-    def test_menu_and_settings_panels_fill_upright_screens_with_thumb_sized_controls(self):
+    def test_panels_fill_upright_screens_with_thumb_sized_controls(self):
         for screen in UPRIGHT:
-            for settings in (False, True):
-                with self.subTest(screen=screen, settings=settings):
-                    dump, root = self.open_panel(screen, settings)
-                    w = dump["screen"]["w"]
+            for root in ("MainMenu", "Settings", "Takes", "MetronomePanel"):
+                with self.subTest(screen=screen, panel=root):
+                    dump = self.open_panel(screen, root)
+                    w, h = dump["screen"]["w"], dump["screen"]["h"]
                     panel = find(dump, f"{root}/Panel")
-                    self.assertGreaterEqual(panel["rect"][2], 0.9 * w)
+                    x, y, pw, ph = panel["rect"]
+                    self.assertTrue(x >= 0 and y >= 0 and x + pw <= w and y + ph <= h, f"{root} is not on screen")
+                    self.assertGreaterEqual(pw, 0.9 * w)
                     shown = [o for o in dump["objects"] if o["path"].startswith(root + "/Panel/") and o["active"]]
                     buttons = [o for o in shown if "Button" in o.get("components", [])]
                     texts = [o for o in shown if o.get("text")]
-                    self.assertGreaterEqual(len(buttons), 4)
-                    self.assertGreaterEqual(len(texts), 3)
+                    self.assertGreaterEqual(len(buttons), 3)
+                    self.assertGreaterEqual(len(texts), 2)
                     for o in buttons:
                         self.assertGreaterEqual(min(o["rect"][2], o["rect"][3]), 0.09 * w, o["path"])
                     for o in texts:

@@ -28,6 +28,7 @@
 #include "platform/runtime/EngineComponents.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/InstrumentTarget.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/support/jack/JackClients.h"
 #include "tests/support/jack/JackServer.h"
 
@@ -92,14 +93,9 @@ unsigned Seed() {
 class JackEndToEnd : public ::testing::Test {
 protected:
     void StartAll(int period) {
-        const char* tmp = std::getenv("PULVANO_TEST_TMP");
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "." + info->name();
-        std::replace(name.begin(), name.end(), '/', '_');
-        scratch = std::filesystem::path(tmp ? tmp : std::filesystem::temp_directory_path().string()) /
-                  "jack" / name;
-        std::filesystem::remove_all(scratch);
-        std::filesystem::create_directories(scratch);
+        scratch = testsupport::FreshScratchFolder("jack",
+                                                  std::string(info->test_suite_name()) + "." + info->name());
         server = std::make_unique<jacktest::JackServer>(scratch / "jackd.log", period);
         ASSERT_TRUE(server->Why().empty()) << server->Why();
 

@@ -143,8 +143,10 @@ SurfacePtr RasterDiskCache::Read(const Key& key, int w, int h) {
     return surface;
 }
 
-void RasterDiskCache::Write(const Key& key, const SDL_Surface& raster) {
-    if (folder.empty() || raster.w <= 0 || raster.h <= 0 || raster.format->BytesPerPixel != 4) return;
+void RasterDiskCache::Write(const Key& key, const SDL_Surface& raster, std::uint32_t pixelFormat) {
+    if (folder.empty() || raster.w <= 0 || raster.h <= 0 || SDL_BYTESPERPIXEL(pixelFormat) != 4 ||
+        raster.pitch < raster.w * 4)
+        return;
     const std::size_t rowBytes = static_cast<std::size_t>(raster.w) * 4;
     const std::size_t pixelBytes = rowBytes * static_cast<std::size_t>(raster.h);
     std::vector<unsigned char> pixels(pixelBytes);
@@ -164,7 +166,7 @@ void RasterDiskCache::Write(const Key& key, const SDL_Surface& raster) {
     header.maxTextureSize = key.maxTextureSize;
     header.w = raster.w;
     header.h = raster.h;
-    header.pixelFormat = raster.format->format;
+    header.pixelFormat = pixelFormat;
     header.pixelChecksum = ContentHash(pixels.data(), pixelBytes, PixelSeed);
     header.headerChecksum = HeaderChecksum(header);
 

@@ -100,7 +100,7 @@ void SdlRenderer::Draw(const DrawList& list) {
                 SDL_RendererInfo info;
                 const Uint32 format = SDL_GetRendererInfo(r, &info) == 0 && info.num_texture_formats > 0
                                           ? info.texture_formats[0]
-                                          : SDL_PIXELFORMAT_ARGB8888;
+                                          : static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888);
                 under.reset(SDL_CreateTexture(r, format, SDL_TEXTUREACCESS_TARGET, output.w, output.h));
                 underSize = output;
             }

@@ -13,11 +13,12 @@ namespace {
 // SDL_image sizes its raster with a rounding-up that float error can push one pixel past the scaled
 // artwork, leaving a transparent last row or column that would blur the edge once stretched. The
 // raster is cut back to the size the artwork covers.
+// Every raster leaves in SDL_PIXELFORMAT_RGBA32, so the disk cache is told its format rather than reading
+// the SDL_PixelFormat the surface shares with other threads' surfaces.
 SurfacePtr CropTo(SurfacePtr surface, int w, int h) {
-    if (surface->w <= w && surface->h <= h) return surface;
     SurfacePtr cropped(SDL_CreateRGBSurfaceWithFormat(0, std::min(w, surface->w), std::min(h, surface->h), 32,
-                                                      surface->format->format));
-    if (!cropped) return surface;
+                                                      SDL_PIXELFORMAT_RGBA32));
+    if (!cropped) return nullptr;
     SDL_SetSurfaceBlendMode(surface.get(), SDL_BLENDMODE_NONE);
     SDL_BlitSurface(surface.get(), nullptr, cropped.get(), nullptr);
     return cropped;
@@ -107,14 +108,17 @@ void SvgRasterJob::RasteriseBand(int index) {
     if (bandsLeft.fetch_sub(1, std::memory_order_acq_rel) != 1 || !cache || !surface) return;
     for (const Band& b : bands)
         if (!b.error.empty()) return;
-    cache->Write(cacheKey, *surface);
+    cache->Write(cacheKey, *surface, SDL_PIXELFORMAT_RGBA32);
 }
 
 void SvgRasterJob::RasteriseOwnBand(int index) {
     Band& band = bands[static_cast<std::size_t>(index)];
     if (bands.size() == 1) {
         SurfacePtr raster = Rasterise(document->Bytes(), requestW, requestH, band.error);
-        if (raster) surface = CropTo(std::move(raster), cover.w, cover.h);
+        if (raster) {
+            surface = CropTo(std::move(raster), cover.w, cover.h);
+            if (!surface) band.error = std::string("the raster cannot be copied: ") + SDL_GetError();
+        }
         return;
     }
     if (!surface) return;
