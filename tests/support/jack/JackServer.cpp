@@ -38,9 +38,17 @@ std::filesystem::path LockFolder() {
 // A lock file held by this process while it lives (or until Release).
 class FileLock {
 public:
-    explicit FileLock(const std::filesystem::path& file, bool wait) {
+    // Tries for up to `wait` (once when zero); whoever holds it cannot keep a test waiting for ever.
+    FileLock(const std::filesystem::path& file, std::chrono::milliseconds wait) {
         fd = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (fd >= 0 && flock(fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB) != 0) Release();
+        if (fd < 0) return;
+        for (auto deadline = Clock::now() + wait; flock(fd, LOCK_EX | LOCK_NB) != 0;
+             std::this_thread::sleep_for(20ms)) {
+            if (Clock::now() >= deadline) {
+                Release();
+                return;
+            }
+        }
     }
     ~FileLock() { Release(); }
     FileLock(const FileLock&) = delete;
@@ -90,7 +98,7 @@ bool JackServer::ClaimName() {
     const auto folder = LockFolder();
     for (auto deadline = Clock::now() + 120s; Clock::now() < deadline; std::this_thread::sleep_for(100ms)) {
         for (int i = 0; i < kNames; ++i) {
-            FileLock lock(folder / ("name-" + std::to_string(i)), false);
+            FileLock lock(folder / ("name-" + std::to_string(i)), 0ms);
             if (!lock.Held()) continue;
             nameLock = lock.Take();
             name = "pulvano-test-" + std::to_string(i);
@@ -106,13 +114,15 @@ bool JackServer::Start() {
     for (auto deadline = Clock::now() + 60s;; std::this_thread::sleep_for(250ms)) {
         {
             // One test server starts at a time, so the registry is never cleared under one starting.
-            FileLock starting(LockFolder() / "starting", true);
+            // Held at most while a server comes up (20 s); a start that finds it held longer goes on without.
+            FileLock starting(LockFolder() / "starting", 30s);
             if (StartOnce()) return true;
             std::ifstream text(log);
             const std::string said((std::istreambuf_iterator<char>(text)), std::istreambuf_iterator<char>());
             // Every place taken and no server running at all: the places are held by servers that were
             // killed under other names, and only a new registry frees them.
-            if (said.find("Too many servers") != std::string::npos && !AnyJackServerRuns()) {
+            if (starting.Held() && said.find("Too many servers") != std::string::npos &&
+                !AnyJackServerRuns()) {
                 std::error_code error;
                 std::filesystem::remove("/dev/shm/jack-shm-registry", error);
             }
