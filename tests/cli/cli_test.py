@@ -47,7 +47,7 @@ class HeadlessRun(unittest.TestCase):
             for o in doc["objects"]:
                 self.assertIsInstance(o["active"], bool)
                 self.assertEqual(len(o["rect"]), 4)
-            checker = os.path.join(SOURCE, "tools", "check-dump")
+            checker = os.path.join(SOURCE, "tools", "check-scene-dump")
             c = subprocess.run([sys.executable, checker, dump], capture_output=True, text=True)
             self.assertEqual(c.returncode, 0, c.stdout + c.stderr)
 

@@ -41,7 +41,7 @@ class Recommendation(unittest.TestCase):
         self.assertEqual(r.returncode, 0, r.stderr)
         with open(dump) as f:
             d = json.load(f)
-        checker = os.path.join(SOURCE, "tools", "check-dump")
+        checker = os.path.join(SOURCE, "tools", "check-scene-dump")
         c = subprocess.run([sys.executable, checker, dump], capture_output=True, text=True)
         self.assertEqual(c.returncode, 0, f"the dump's shape: {c.stdout}{c.stderr}")
         d["by_path"] = {o["path"]: o for o in d["objects"]}

@@ -48,7 +48,7 @@ class TouchOnAPad(unittest.TestCase):
     @classmethod
     def run_app(cls, name, events, frames):
         return run_headless(BINARY, ASSETS, cls.dir, name, events, frames, seed_db=cls.acknowledged,
-                            check_dump=os.path.join(SOURCE, "tools", "check-dump"))
+                            check_dump=os.path.join(SOURCE, "tools", "check-scene-dump"))
 
     find = staticmethod(find)
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""tools/check-dump against small dumps: one in the documented shape passes, and each way of breaking the
+"""tools/check-scene-dump against small dumps: one in the documented shape passes, and each way of breaking the
 shape, one at a time, fails with a line that names what is wrong. Usage: check_dump_test.py REPO SCRATCH"""
 import copy
 import json
@@ -12,7 +12,7 @@ import unittest
 
 REPO = pathlib.Path(sys.argv[1]).resolve() if len(sys.argv) > 1 else pathlib.Path(__file__).resolve().parents[2]
 SCRATCH = pathlib.Path(sys.argv[2]) if len(sys.argv) > 2 else None
-TOOL = REPO / "tools" / "check-dump"
+TOOL = REPO / "tools" / "check-scene-dump"
 
 # A dump as the app writes one: a canvas, a pad with its bindings, a label, a focused button.
 GOOD = {
