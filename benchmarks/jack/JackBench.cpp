@@ -24,6 +24,7 @@
 #include "platform/runtime/EngineComponents.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/InstrumentTarget.h"
+#include "tests/support/HeadlessWithAudioOutput.h"
 #include "tests/support/jack/JackClients.h"
 #include "tests/support/jack/JackServer.h"
 
@@ -33,6 +34,14 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 const std::string AppName = "PulvanoBench";
+
+// The app's sound on the test's JACK server, connected to nothing until the caller connects it.
+engine::AudioDeviceOpener JackOutput() {
+    engine::JackAudioOptions options;
+    options.clientName = AppName;
+    options.systemPlayback = false;
+    return engine::JackAudioOutput(options);
+}
 
 class MidiClick : public engine::Component, public engine::InstrumentTarget {
 public:
@@ -44,32 +53,6 @@ public:
         if (velocity > 0 && Clip()) engine::Engine::Current()->Audio()->PlayOneShot(Clip());
     }
     static void Register() { engine::ComponentRegistry::Global().Register<MidiClick>("MidiClick"); }
-};
-
-class JackOutputBackend final : public engine::Backend {
-public:
-    explicit JackOutputBackend(engine::Size screen) : inner(engine::CreateHeadlessBackend(screen)) {}
-    engine::Size ScreenSize() const override { return inner->ScreenSize(); }
-    void Present(const engine::DrawList& list) override { inner->Present(list); }
-    bool CaptureFrame(const std::filesystem::path& png) override { return inner->CaptureFrame(png); }
-    bool WaitEvent(Clock::time_point deadline, engine::InputEvent& event) override {
-        return inner->WaitEvent(deadline, event);
-    }
-    void PostEvent(const engine::InputEvent& event) override { inner->PostEvent(event); }
-    bool OpenUrl(std::string_view url) override { return inner->OpenUrl(url); }
-    bool OpenFolder(const std::filesystem::path& folder) override { return inner->OpenFolder(folder); }
-    engine::Vec2 MeasureText(std::string_view text, std::string_view font, float size, float wrap) override {
-        return inner->MeasureText(text, font, size, wrap);
-    }
-    engine::AudioDeviceOpener AudioOutput() const override {
-        engine::JackAudioOptions options;
-        options.clientName = AppName;
-        options.systemPlayback = false;
-        return engine::JackAudioOutput(options);
-    }
-
-private:
-    std::unique_ptr<engine::Backend> inner;
 };
 
 double Percentile(std::vector<double> values, double p) {
@@ -107,7 +90,8 @@ void BM_JackMidiToAudio(benchmark::State& state) {
     options.settingsPath = scratch / "settings.db";
     options.screen = {64, 64};
     options.scene = "s.json";
-    auto app = std::make_unique<engine::Engine>(options, std::make_unique<JackOutputBackend>(options.screen));
+    auto app = std::make_unique<engine::Engine>(
+        options, std::make_unique<testsupport::HeadlessWithAudioOutput>(options.screen, JackOutput()));
     if (!app->Start() || !app->Audio()->HasOutput()) {
         state.SkipWithError("the app did not start on the JACK server");
         return;

@@ -16,6 +16,7 @@
 #include "platform/mixer/SamplePool.h"
 #include "platform/mixer/WavWriter.h"
 #include "platform/runtime/Engine.h"
+#include "tests/support/HeadlessWithAudioOutput.h"
 
 namespace {
 
@@ -59,36 +60,6 @@ private:
     Clock::time_point now{};
     Clock::duration renderCost{};
     mutable bool begun = false;
-};
-
-// The headless backend with the simulated device as its sound output.
-class SimulatedOutputBackend final : public engine::Backend {
-public:
-    explicit SimulatedOutputBackend(engine::Size screen) : inner(engine::CreateHeadlessBackend(screen)) {}
-    engine::Size ScreenSize() const override { return inner->ScreenSize(); }
-    void Present(const engine::DrawList& list) override { inner->Present(list); }
-    bool CaptureFrame(const std::filesystem::path& png) override { return inner->CaptureFrame(png); }
-    bool WaitEvent(Clock::time_point deadline, engine::InputEvent& event) override {
-        return inner->WaitEvent(deadline, event);
-    }
-    void PostEvent(const engine::InputEvent& event) override { inner->PostEvent(event); }
-    bool OpenUrl(std::string_view url) override { return inner->OpenUrl(url); }
-    bool OpenFolder(const std::filesystem::path& folder) override { return inner->OpenFolder(folder); }
-    engine::Vec2 MeasureText(std::string_view text, std::string_view font, float size, float wrap) override {
-        return inner->MeasureText(text, font, size, wrap);
-    }
-    engine::AudioDeviceOpener AudioOutput() const override {
-        return [this](const engine::AudioDeviceRequest&, engine::AudioRenderer& renderer, std::string&) {
-            auto made = std::make_unique<SimulatedDevice>(renderer);
-            device = made.get();
-            return std::unique_ptr<engine::AudioDevice>(std::move(made));
-        };
-    }
-    SimulatedDevice* Device() const { return device; }
-
-private:
-    std::unique_ptr<engine::Backend> inner;
-    mutable SimulatedDevice* device = nullptr;
 };
 
 // A pad that plays a pool sample, as a kit does with lag optimisation on.
@@ -151,12 +122,18 @@ protected:
         options.settingsPath = root / "settings.db";
         options.screen = {1000, 1000};
         options.scene = "s.json";
-        auto backend = std::make_unique<SimulatedOutputBackend>(options.screen);
-        backendView = backend.get();
-        app = std::make_unique<engine::Engine>(options, std::move(backend));
+        // The headless backend with the simulated device as its sound output.
+        auto output = [this](const engine::AudioDeviceRequest&, engine::AudioRenderer& renderer,
+                             std::string&) {
+            auto made = std::make_unique<SimulatedDevice>(renderer);
+            device = made.get();
+            return std::unique_ptr<engine::AudioDevice>(std::move(made));
+        };
+        app = std::make_unique<engine::Engine>(
+            options, std::make_unique<testsupport::HeadlessWithAudioOutput>(options.screen, output));
         auto started = app->Start();
         ASSERT_TRUE(started) << started.ErrorText();
-        ASSERT_NE(backendView->Device(), nullptr);
+        ASSERT_NE(device, nullptr);
         PoolPad::Pool() = app->Audio()->MakePool(16);
         PoolPad::Sample() = PoolPad::Pool()->Load("click.wav", false);
         ASSERT_GT(PoolPad::Sample(), 0);
@@ -180,7 +157,7 @@ protected:
     }
 
     std::unique_ptr<engine::Engine> app;
-    SimulatedOutputBackend* backendView = nullptr;
+    SimulatedDevice* device = nullptr;
 };
 
 TEST_F(SimulatedDeviceTest, BlocksFinishedAfterTheyWereDueAreCountedLate) {
@@ -191,7 +168,7 @@ TEST_F(SimulatedDeviceTest, BlocksFinishedAfterTheyWereDueAreCountedLate) {
     // Rendering takes a third of a period, but two blocks take longer than one period each.
     for (int n = 0; n < 100; ++n) {
         const auto cost = n == 40 || n == 70 ? period + std::chrono::microseconds(200) : period / 3;
-        backendView->Device()->Callback(start + n * period, cost);
+        device->Callback(start + n * period, cost);
     }
     app->Audio()->Update();
     const engine::AudioStats stats = app->Audio()->Stats();
@@ -237,12 +214,12 @@ TEST_P(StampedTimingTest, TwoHitsTenMillisecondsApartSoundTenMillisecondsApart) 
                 pending[h].reset();
             }
         }
-        backendView->Device()->Callback(callback);
+        device->Callback(callback);
         app->Audio()->Update();
     }
     ASSERT_FALSE(pending[0] || pending[1]);
 
-    const std::vector<float>& out = backendView->Device()->Out();
+    const std::vector<float>& out = device->Out();
     std::vector<int64_t> onsets;
     for (size_t f = 0; 2 * f < out.size(); ++f)
         if (out[2 * f] != 0.0f) onsets.push_back(static_cast<int64_t>(f));

@@ -28,6 +28,7 @@
 #include "platform/runtime/EngineComponents.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/InstrumentTarget.h"
+#include "tests/support/HeadlessWithAudioOutput.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/jack/JackClients.h"
 #include "tests/support/jack/JackServer.h"
@@ -38,6 +39,14 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 const std::string AppName = "PulvanoUnderTest";
+
+// The app's sound on the test's JACK server, connected to nothing until the caller connects it.
+engine::AudioDeviceOpener JackOutput() {
+    engine::JackAudioOptions options;
+    options.clientName = AppName;
+    options.systemPlayback = false;  // the test connects the recorder itself
+    return engine::JackAudioOutput(options);
+}
 
 // Plays the click on every MIDI note struck.
 class MidiClick : public engine::Component, public engine::InstrumentTarget {
@@ -50,33 +59,6 @@ public:
         if (velocity > 0 && Clip()) engine::Engine::Current()->Audio()->PlayOneShot(Clip());
     }
     static void Register() { engine::ComponentRegistry::Global().Register<MidiClick>("MidiClick"); }
-};
-
-// The headless backend with a JACK device as its sound output.
-class JackOutputBackend final : public engine::Backend {
-public:
-    explicit JackOutputBackend(engine::Size screen) : inner(engine::CreateHeadlessBackend(screen)) {}
-    engine::Size ScreenSize() const override { return inner->ScreenSize(); }
-    void Present(const engine::DrawList& list) override { inner->Present(list); }
-    bool CaptureFrame(const std::filesystem::path& png) override { return inner->CaptureFrame(png); }
-    bool WaitEvent(Clock::time_point deadline, engine::InputEvent& event) override {
-        return inner->WaitEvent(deadline, event);
-    }
-    void PostEvent(const engine::InputEvent& event) override { inner->PostEvent(event); }
-    bool OpenUrl(std::string_view url) override { return inner->OpenUrl(url); }
-    bool OpenFolder(const std::filesystem::path& folder) override { return inner->OpenFolder(folder); }
-    engine::Vec2 MeasureText(std::string_view text, std::string_view font, float size, float wrap) override {
-        return inner->MeasureText(text, font, size, wrap);
-    }
-    engine::AudioDeviceOpener AudioOutput() const override {
-        engine::JackAudioOptions options;
-        options.clientName = AppName;
-        options.systemPlayback = false;  // the test connects the recorder itself
-        return engine::JackAudioOutput(options);
-    }
-
-private:
-    std::unique_ptr<engine::Backend> inner;
 };
 
 double Percentile(std::vector<double> values, double p) {
@@ -119,7 +101,8 @@ protected:
         options.settingsPath = scratch / "settings.db";
         options.screen = {64, 64};
         options.scene = "s.json";
-        app = std::make_unique<engine::Engine>(options, std::make_unique<JackOutputBackend>(options.screen));
+        app = std::make_unique<engine::Engine>(
+            options, std::make_unique<testsupport::HeadlessWithAudioOutput>(options.screen, JackOutput()));
         auto started = app->Start();
         ASSERT_TRUE(started) << started.ErrorText();
         ASSERT_TRUE(app->Audio()->HasOutput()) << "the JACK device did not open";
