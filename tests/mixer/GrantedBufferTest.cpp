@@ -18,6 +18,7 @@
 #include "platform/backend/sdl/SdlAudioDevice.h"
 #include "platform/base/Paths.h"
 #include "platform/mixer/AudioEngine.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TestAudio.h"
 #include "tests/support/WavFixture.h"
 
@@ -142,24 +143,7 @@ TEST(GrantedBufferTest, EveryCallIsMixedIntoExactlyItsOwnBufferWithNothingLostOr
     }
 }
 
-// Sets an environment variable for the length of a test.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name(name) {
-        if (const char* old = std::getenv(name)) previous = old;
-        setenv(name, value, 1);
-    }
-    ~ScopedEnv() {
-        if (previous.empty())
-            unsetenv(name);
-        else
-            setenv(name, previous.c_str(), 1);
-    }
-
-private:
-    const char* name;
-    std::string previous;
-};
+using testsupport::ScopedEnv;
 
 // Counts the calls of a real device and fills each buffer to the length the call gives.
 class FillingRenderer final : public AudioRenderer {

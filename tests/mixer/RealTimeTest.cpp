@@ -16,6 +16,7 @@
 #include "platform/base/Paths.h"
 #include "platform/mixer/AudioEngine.h"
 #include "tests/support/AllocationProbe.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TestAudio.h"
 #include "tests/support/WavFixture.h"
 
@@ -24,24 +25,7 @@ namespace {
 
 constexpr int Hits = 10000;
 
-// Sets an environment variable for the length of a test.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name(name) {
-        if (const char* old = std::getenv(name)) previous = old;
-        setenv(name, value, 1);
-    }
-    ~ScopedEnv() {
-        if (previous.empty())
-            unsetenv(name);
-        else
-            setenv(name, previous.c_str(), 1);
-    }
-
-private:
-    const char* name;
-    std::string previous;
-};
+using testsupport::ScopedEnv;
 
 // Plays `Hits` hits alternating between the one-shot source and the pool, with stops, volume changes
 // and reverb switches among them; `pace` runs every few hits (render a block, or let the device run).
