@@ -8,6 +8,7 @@
 #include "core/TakeRecorder.h"
 #include "platform/backend/sdl/SdlBackends.h"
 #include "platform/base/Log.h"
+#include "platform/base/UtcTime.h"
 #include "platform/mixer/AudioEngine.h"
 #include "platform/mixer/MidiFile.h"
 #include "platform/runtime/Transport.h"
@@ -65,7 +66,7 @@ void StartRunTakes(const engine::EngineOptions& options) {
     if (options.recordMidi.empty()) return;
     Take take;
     take.name = options.recordMidi.stem().string();
-    take.date = Take::NowUtc();
+    take.date = engine::UtcNowText();
     take.tempo = Metronome::Tempo();
     take.beats = Metronome::Beats();
     take.rate = engine::Transport::SampleRate();

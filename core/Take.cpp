@@ -22,15 +22,6 @@ bool ParseWhole(const std::string& text, int64_t& out) {
 
 }  // namespace
 
-std::string Take::NowUtc() {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return text;
-}
-
 std::string Take::HeaderText() const {
     std::ostringstream out;
     out << "pulvano-take 1\n"

@@ -59,9 +59,6 @@ public:
 
     double Seconds() const { return rate > 0 ? static_cast<double>(length) / rate : 0.0; }
 
-    // The current time as a take's date: UTC, ISO 8601 to the second.
-    static std::string NowUtc();
-
     // The tick of a frame and the frame of a tick at the take's tempo and rate, rounded to the nearest.
     int64_t TickOf(int64_t frame) const;
     // The tempo as a MIDI file holds it: microseconds a quarter note, rounded.

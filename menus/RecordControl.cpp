@@ -9,6 +9,7 @@
 #include "core/Metronome.h"
 #include "core/TakeRecorder.h"
 #include "platform/base/Log.h"
+#include "platform/base/UtcTime.h"
 #include "platform/runtime/Transport.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/ui/Image.h"
@@ -81,7 +82,7 @@ void RecordControl::Record() {
 void RecordControl::Start() {
     Take take;
     take.name = TakeStore::NextName();
-    take.date = Take::NowUtc();
+    take.date = engine::UtcNowText();
     take.kit = Globals::drumset;
     take.tempo = Metronome::Tempo();
     take.beats = Metronome::Beats();

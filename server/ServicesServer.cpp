@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "platform/base/LogQuote.h"
+#include "platform/base/UtcTime.h"
 #include "platform/json/JsonReader.h"
 #include "server/ShippedPolicies.h"
 
@@ -149,15 +150,6 @@ std::string CanonicalAddress(std::string text) {
     if (inet_pton(AF_INET, text.c_str(), bytes) == 1) return inet_ntop(AF_INET, bytes, out, sizeof out);
     if (inet_pton(AF_INET6, text.c_str(), bytes) == 1) return inet_ntop(AF_INET6, bytes, out, sizeof out);
     return {};
-}
-
-std::string UtcNow() {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return text;
 }
 
 }  // namespace
@@ -364,7 +356,7 @@ void ServicesServer::Log(const HttpExchange& e) {
     if (observer) observer(e.method, e.path, e.status);
     std::string line;
     if (config.jsonLog) {
-        line = Json{{"time", UtcNow()},
+        line = Json{{"time", engine::UtcNowText()},
                     {"method", e.method.substr(0, 16)},
                     {"path", e.path.substr(0, 300)},
                     {"status", e.status},

@@ -7,6 +7,7 @@
 
 #include "platform/base/Log.h"
 #include "platform/base/LogQuote.h"
+#include "platform/base/UtcTime.h"
 #include "platform/cloud/CloudServices.h"
 #include "platform/time/Awaitables.h"
 #include "platform/time/RoutineScheduler.h"
@@ -23,15 +24,6 @@ std::string RandomId() {
     std::string id;
     for (int i = 0; i < 32; ++i) id += digits[device() & 15];
     return id;
-}
-
-std::string UtcNow() {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return text;
 }
 
 const char* OperatingSystem() {
@@ -74,7 +66,7 @@ void UsageAnalytics::StartDataCollection() {
 void UsageAnalytics::RecordEvent(const std::string& name, Json params) {
     if (!collecting) return;
     queue->Push(
-        Json{{"name", name}, {"time", UtcNow()}, {"session", session}, {"params", std::move(params)}});
+        Json{{"name", name}, {"time", UtcNowText()}, {"session", session}, {"params", std::move(params)}});
 }
 
 Routine UsageAnalytics::Send() {
