@@ -169,16 +169,23 @@ void BM_IdleRssHeadlessLayers(benchmark::State& state) {
 BENCHMARK(BM_IdleRssHeadlessLayers)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
 
-//   layers_ready_ms: from the engine's start (the scene loaded) until every kit's velocity layers are in
-//     the pool, in process; headless, the second frame waits for the worker that decodes them.
-void BM_LayersReady(benchmark::State& state) {
+// The app's components registered and the options of a headless run at 60 frames a second on a small
+// screen, with a settings file of its own named `name`.
+engine::EngineOptions HeadlessApp(const std::string& name) {
     engine::RegisterEngineComponents();
     RegisterAppComponents();
     engine::EngineOptions options;
     options.headless = true;
     options.fixedFps = 60;
     options.screen = {640, 360};
-    options.settingsPath = Scratch() / "ready.db";
+    options.settingsPath = Scratch() / (name + ".db");
+    return options;
+}
+
+//   layers_ready_ms: from the engine's start (the scene loaded) until every kit's velocity layers are in
+//     the pool, in process; headless, the second frame waits for the worker that decodes them.
+void BM_LayersReady(benchmark::State& state) {
+    engine::EngineOptions options = HeadlessApp("ready");
     fs::remove(options.settingsPath);
     std::vector<double> times;
     for (auto _ : state) {
@@ -203,13 +210,7 @@ void BM_LayersReady(benchmark::State& state) {
 BENCHMARK(BM_LayersReady)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_HitToOutput(benchmark::State& state) {
-    engine::RegisterEngineComponents();
-    RegisterAppComponents();
-    engine::EngineOptions options;
-    options.headless = true;
-    options.fixedFps = 60;
-    options.screen = {640, 360};
-    options.settingsPath = Scratch() / "hits.db";
+    engine::EngineOptions options = HeadlessApp("hits");
     options.captureAudio = Scratch() / "hits.wav";
     fs::remove(options.settingsPath);
     // The recommendation acknowledged: no dialog covers the pads.
@@ -284,13 +285,7 @@ BENCHMARK(BM_HitToOutput)->Iterations(300)->Unit(benchmark::kMillisecond);
 //   limiter_gain_reduction_db_p99: the 99th percentile of its reduction over the frames it touched.
 //   The same with "_without_headroom": the mix at full gain into the limiter, as before the headroom.
 void BM_LimiterGroove(benchmark::State& state) {
-    engine::RegisterEngineComponents();
-    RegisterAppComponents();
-    engine::EngineOptions options;
-    options.headless = true;
-    options.fixedFps = 60;
-    options.screen = {640, 360};
-    options.settingsPath = Scratch() / "groove.db";
+    engine::EngineOptions options = HeadlessApp("groove");
     const bool withHeadroom = state.range(0) != 0;
     if (!withHeadroom) options.audioHeadroom = 1.0f;
     fs::remove(options.settingsPath);
