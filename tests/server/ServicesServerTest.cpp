@@ -317,11 +317,15 @@ TEST_P(ServicesServerTest, RetentionRunsWhenTheServerStarts) {
     later.now = [] { return NowSeconds() + 2 * 24 * 3600; };  // two days on
     running = std::make_unique<servertest::RunningServer>(later);
     ASSERT_TRUE(running->Ok()) << running->Why();
-    for (int i = 0; i < 1000 && Events() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // The events go before the line saying so is written: wait for both, generously.
+    const auto logged = [&] {
+        return servertest::ReadText(data / "error.log").find("retention: deleted 1 events") != std::string::npos;
+    };
+    for (int i = 0; i < 3000 && (Events() > 0 || !logged()); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(Events(), 0);
     EXPECT_EQ(Identities(), 1) << "retention keeps the identities";
-    EXPECT_NE(servertest::ReadText(data / "error.log").find("retention: deleted 1 events"),
-              std::string::npos);
+    EXPECT_TRUE(logged()) << servertest::ReadText(data / "error.log");
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, ServicesServerTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
