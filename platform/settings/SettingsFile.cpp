@@ -344,10 +344,8 @@ SettingsFile::OpenResult SettingsFile::Open(const std::filesystem::path& path) {
     return result;
 }
 
-std::optional<std::filesystem::path> SettingsFile::MoveAside(const std::filesystem::path& path,
-                                                             const FileIdentity& judged, std::string& error,
-                                                             bool& replaced) {
-    replaced = false;
+Result<std::optional<std::filesystem::path>> SettingsFile::MoveAside(const std::filesystem::path& path,
+                                                                     const FileIdentity& judged) {
     const std::string stamp = UtcStamp();
     for (int attempt = 0; attempt < 1000; ++attempt) {
         std::filesystem::path target = path;
@@ -360,15 +358,8 @@ std::optional<std::filesystem::path> SettingsFile::MoveAside(const std::filesyst
         target += suffix;
         std::error_code moved = MoveWithoutReplacing(path, target, judged);
         if (moved == std::errc::file_exists) continue;
-        if (moved == std::errc::resource_unavailable_try_again) {
-            replaced = true;
-            error = "another file took its place meanwhile";
-            return std::nullopt;
-        }
-        if (moved) {
-            error = moved.message();
-            return std::nullopt;
-        }
+        if (moved == std::errc::resource_unavailable_try_again) return std::optional<std::filesystem::path>();
+        if (moved) return Error{moved.message()};
         // A journal left beside the old file belongs to it: left in place, SQLite would play it back
         // into the new store.
         for (const char* suffix : {"-journal", "-wal", "-shm"}) {
@@ -382,21 +373,20 @@ std::optional<std::filesystem::path> SettingsFile::MoveAside(const std::filesyst
                 LogError("Settings store: could not move " + companion.string() + " to " +
                          companionTarget.string() + ": " + companionError.message());
         }
-        return target;
+        return std::optional(target);
     }
-    error = "every name for it is taken";
-    return std::nullopt;
+    return Error{"every name for it is taken"};
 }
 
 bool SettingsFile::IsReadOnly() const {
     return database->IsReadOnly();
 }
 
-bool SettingsFile::Commit(bool clearAll, const SettingsChanges& changes, std::string& error) {
+Result<void> SettingsFile::Commit(bool clearAll, const SettingsChanges& changes) {
     auto failed = [&](std::string_view what) {
-        error = std::string(what) + ": " + database->ErrorMessage();
+        Error error{std::string(what) + ": " + database->ErrorMessage()};
         if (database->InTransaction()) (void)database->Execute("ROLLBACK");
-        return false;
+        return error;
     };
 
     // IMMEDIATE takes the write lock at once, so a busy file fails here rather than halfway through.
@@ -428,7 +418,7 @@ bool SettingsFile::Commit(bool clearAll, const SettingsChanges& changes, std::st
     upsert.reset();
     erase.reset();
     if (!database->Execute("COMMIT")) return failed("cannot commit");
-    return true;
+    return {};
 }
 
 }  // namespace engine
