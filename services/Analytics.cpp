@@ -20,16 +20,17 @@ void StartCollecting() {
 
 void Analytics::SetBool(const std::string& name, bool booleanValue) {
     // A refused write is logged by the store with its key; the run goes on with the flags it holds.
-    (void)engine::UserSettings::SetInt(name, booleanValue ? 1 : 0);
+    (void)engine::UserSettings::SetBool(name, booleanValue);
 }
 
 bool Analytics::GetBool(const std::string& name) {
-    return engine::UserSettings::GetInt(name, 0) == 1;
+    return engine::UserSettings::GetBool(name);
 }
 
+// A key that is there but holds no integer reads as false, not as the default.
 bool Analytics::GetBool(const std::string& name, bool defaultValue) {
     if (!engine::UserSettings::HasKey(name)) return defaultValue;
-    return engine::UserSettings::GetInt(name, 0) == 1;
+    return engine::UserSettings::GetBool(name);
 }
 
 void Analytics::OnCreate() {
