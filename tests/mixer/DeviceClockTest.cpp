@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/mixer/AudioClip.h"
 #include "platform/mixer/DeviceClock.h"
 #include "platform/mixer/MixKernels.h"
 #include "platform/mixer/Mixer.h"
@@ -143,7 +144,7 @@ TEST(DeviceClock, AStalledStreamIsFollowedAndTheBlocksOffTheLineNeverStartSounds
 }
 
 // A click whose first sample is the only one, so the frame it starts at is plain to see.
-constexpr float Click[4] = {0.5f, 0.0f, 0.0f, 0.0f};
+constexpr int16_t Click[4] = {16384, 0, 0, 0};  // 0.5, then silence
 
 struct HitCase {
     int block;
@@ -186,6 +187,7 @@ HitStats PlayHits(const HitCase& c, uint32_t seed) {
             AudioCommand command;
             command.type = c.pool ? AudioCommandType::PlayStream : AudioCommandType::PlayOneShot;
             command.data = Click;
+            command.scale = AudioClip::UnitScale;
             command.frames = 4;
             command.channels = 1;
             command.step = UnitStep;
