@@ -1,10 +1,14 @@
 #include "platform/backend/jack/JackConnection.h"
 
 #include <semaphore.h>
+#include <signal.h>
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -37,6 +41,9 @@ struct OpenClient {
     unsigned losses = 0;  // serverLosses when it was opened
     void (*shutdown)(void*) = nullptr;
     void* arg = nullptr;
+    std::string name;                 // as the server gave it
+    std::atomic<bool> heard{false};   // the server's word that it shut the client down came
+    std::atomic<long> wordThread{0};  // the library's thread that brought it
 };
 
 // What every client of the process is opened and closed through, one at a time.
@@ -67,8 +74,38 @@ Gate& TheGate() {
 
 void OnLibraryShutdown(jack_status_t, const char*, void* user) {
     auto* opened = static_cast<OpenClient*>(user);
+    opened->wordThread.store(syscall(SYS_gettid), std::memory_order_release);
+    opened->heard.store(true, std::memory_order_release);
     serverLosses.fetch_add(1, std::memory_order_acq_rel);
     if (opened->shutdown) opened->shutdown(opened->arg);
+}
+
+bool ThreadRuns(long tid) {
+    return syscall(SYS_tgkill, getpid(), tid, 0) == 0 || errno != ESRCH;
+}
+
+// The library's thread that brings the word of a shutdown goes on after the word, through the library's
+// locks, and then ends; closing the client cancels its threads, and one cancelled on that way holds the
+// library's lock for good (every later open or close in the process then waits for ever) or leaves it
+// reading memory the close has let go. So a dead client is closed only once that thread has ended; a
+// client outlived by another's word first waits for its own word, which follows at once when its server
+// has died.
+void AwaitLibraryDone(const OpenClient& opened, const std::string& what) {
+    using Clock = std::chrono::steady_clock;
+    for (auto deadline = Clock::now() + std::chrono::seconds(3);
+         !opened.heard.load(std::memory_order_acquire) && Clock::now() < deadline;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!opened.heard.load(std::memory_order_acquire)) return;  // its server lives (or never said)
+    const long tid = opened.wordThread.load(std::memory_order_acquire);
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (ThreadRuns(tid)) {
+        if (Clock::now() >= deadline) {
+            LogError("JACK: the library is still busy with the dead client " + what +
+                     " after 10 s; it is closed all the same");
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 timespec MonotonicAfter(std::chrono::nanoseconds wait) {
@@ -93,7 +130,11 @@ jack_client_t* OpenJackClient(const std::string& name, void (*shutdown)(void*), 
     jack_status_t status{};
     jack_client_t* made = jack_client_open(name.c_str(), JackNoStartServer, &status);
     if (!made) return nullptr;
-    auto* opened = new OpenClient{serverLosses.load(std::memory_order_acquire), shutdown, arg};
+    auto* opened = new OpenClient;
+    opened->losses = serverLosses.load(std::memory_order_acquire);
+    opened->shutdown = shutdown;
+    opened->arg = arg;
+    opened->name = jack_get_client_name(made);
     jack_on_info_shutdown(made, &OnLibraryShutdown, opened);
     gate.open[made] = opened;
     return made;
@@ -102,7 +143,17 @@ jack_client_t* OpenJackClient(const std::string& name, void (*shutdown)(void*), 
 void CloseJackClient(jack_client_t* client) {
     if (!client) return;
     Gate& gate = TheGate();
-    std::lock_guard lock(gate.mutex);
+    std::unique_lock lock(gate.mutex);
+    // Only this call forgets the record, and a client is closed once: it stays while the lock is let go.
+    if (auto found = gate.open.find(client); found != gate.open.end()) {
+        const OpenClient& opened = *found->second;
+        if (opened.heard.load(std::memory_order_acquire) ||
+            opened.losses != serverLosses.load(std::memory_order_acquire)) {
+            lock.unlock();
+            AwaitLibraryDone(opened, opened.name);
+            lock.lock();
+        }
+    }
     jack_client_close(client);
     // The library calls no callback of a closed client.
     if (auto found = gate.open.find(client); found != gate.open.end()) {

@@ -29,8 +29,8 @@ namespace engine {
 // open (its owner closes it soon: try again). Any thread but the library's.
 jack_client_t* OpenJackClient(const std::string& name, void (*shutdown)(void* arg), void* arg,
                               bool* waiting = nullptr);
-// Closes a client from OpenJackClient, its server alive or dead (deactivating it first when alive is the
-// caller's business: the library cannot deactivate a dead client). Any thread but the library's.
+// Closes a client from OpenJackClient (the library deactivates it first), its server alive or dead. Any
+// thread but the library's.
 void CloseJackClient(jack_client_t* client);
 // Whether the server went away (by any client's word) since `client` was opened.
 bool JackClientOutlived(jack_client_t* client);

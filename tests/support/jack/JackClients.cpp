@@ -55,7 +55,7 @@ NoteSender::NoteSender() : TestClient("pvsend") {
 }
 
 // Deactivated here, while the derived part that the process callback uses still lives; a dead client has
-// no cycles to stop (and the library cannot deactivate it: it crashes), only to be closed.
+// no cycles to stop, only to be closed.
 NoteSender::~NoteSender() {
     if (client && !Dead()) jack_deactivate(client);
 }
