@@ -158,6 +158,7 @@ protected:
         sender.reset();
         recorder.reset();
     }
+
     bool Instrument() {
         for (const auto& port : midi->OpenPorts())
             if (port == sender->PortName()) return true;

@@ -89,7 +89,8 @@ bool ThreadRuns(long tid) {
 // library's lock for good (every later open or close in the process then waits for ever) or leaves it
 // reading memory the close has let go. So a dead client is closed only once that thread has ended; a
 // client outlived by another's word first waits for its own word, which follows at once when its server
-// has died.
+// has died. A thread still running after two seconds is not on that way (a server that lives and shut the
+// client out keeps its thread waiting for more): the close then cancels it where it waits.
 void AwaitLibraryDone(const OpenClient& opened, const std::string& what) {
     using Clock = std::chrono::steady_clock;
     for (auto deadline = Clock::now() + std::chrono::seconds(3);
@@ -97,11 +98,10 @@ void AwaitLibraryDone(const OpenClient& opened, const std::string& what) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     if (!opened.heard.load(std::memory_order_acquire)) return;  // its server lives (or never said)
     const long tid = opened.wordThread.load(std::memory_order_acquire);
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    const auto deadline = Clock::now() + std::chrono::seconds(2);
     while (ThreadRuns(tid)) {
         if (Clock::now() >= deadline) {
-            LogError("JACK: the library is still busy with the dead client " + what +
-                     " after 10 s; it is closed all the same");
+            LogInfo("JACK: the library's thread that told " + what + " of its shutdown still runs after 2 s");
             return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
