@@ -60,7 +60,7 @@ int RenderMidiFile(const engine::EngineOptions& given) {
     return 0;
 }
 
-void StartRunTakes(const engine::EngineOptions& options) {
+void StartRunTakes(const engine::EngineOptions& options, engine::Engine& app) {
     Metronome::Load();
     if (options.metronomeBpm > 0) Metronome::StartForRun(options.metronomeBpm);
     if (options.recordMidi.empty()) return;
@@ -69,13 +69,13 @@ void StartRunTakes(const engine::EngineOptions& options) {
     take.date = engine::UtcNowText();
     take.tempo = Metronome::Tempo();
     take.beats = Metronome::Beats();
-    take.rate = engine::Transport::SampleRate();
+    take.rate = engine::Transport(app.Audio()).SampleRate();
     TakeRecorder::Start(std::move(take), 0, {});
 }
 
-bool FinishRunTakes(const engine::EngineOptions& options) {
+bool FinishRunTakes(const engine::EngineOptions& options, engine::Engine& app) {
     if (options.recordMidi.empty()) return true;
-    Take take = TakeRecorder::Stop(engine::Transport::FramesMixed());
+    Take take = TakeRecorder::Stop(engine::Transport(app.Audio()).FramesMixed());
     take.kit = take.hits.empty() ? Globals::drumset : take.hits.front().kit;
     auto written = engine::WriteMidiFile(options.recordMidi, TakeToMidi(take));
     if (!written) {

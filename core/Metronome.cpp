@@ -23,7 +23,8 @@ void Metronome::Save() {
 }
 
 void Metronome::Apply(bool restart, uint32_t tag) {
-    engine::Transport::SetMetronome(running, tempo, beats, static_cast<float>(level) / kLevels, restart, tag);
+    engine::Transport::Running().SetMetronome(running, tempo, beats, static_cast<float>(level) / kLevels,
+                                              restart, tag);
 }
 
 void Metronome::Start(uint32_t tag) {

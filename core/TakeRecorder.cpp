@@ -25,13 +25,13 @@ TakeRecorder::Tap::Tap(Globals::DrumSet kit, std::string_view pad, float gain) {
     const int velocity =
         std::clamp(static_cast<int>(std::lround(127.0 * std::sqrt(std::max(0.0f, gain)))), 1, 127);
     const uint32_t tag = NewTag();
-    s.pending[tag] = Pending{kit, std::string(pad), velocity, engine::Transport::FramesMixed()};
-    engine::Transport::SetPlayTag(tag);
+    s.pending[tag] = Pending{kit, std::string(pad), velocity, engine::Transport::Running().FramesMixed()};
+    engine::Transport::Running().SetPlayTag(tag);
     tagged = true;
 }
 
 TakeRecorder::Tap::~Tap() {
-    if (tagged) engine::Transport::SetPlayTag(0);
+    if (tagged) engine::Transport::Running().SetPlayTag(0);
 }
 
 void TakeRecorder::Start(Take take, int64_t origin, const std::filesystem::path& journal) {
@@ -93,7 +93,7 @@ void TakeRecorder::Collect() {
     if (!s.active) return;
     const size_t before = s.take.hits.size();
     engine::VoicePlacement placement;
-    while (engine::Transport::PopPlacement(placement)) {
+    while (engine::Transport::Running().PopPlacement(placement)) {
         if (placement.tag == s.countInTag && s.countInTag != 0) {
             s.origin = engine::Mixer::BeatFrame(placement.frame, s.countInBeats, s.take.rate, s.take.tempo);
             s.countInTag = 0;
@@ -110,7 +110,7 @@ void TakeRecorder::Collect() {
         Place(placement.frame, std::move(hit));
     }
     // A play the mixer never started (refused, or its report lost) is forgotten after two seconds.
-    const int64_t now = engine::Transport::FramesMixed();
+    const int64_t now = engine::Transport::Running().FramesMixed();
     std::erase_if(s.pending,
                   [&](const auto& entry) { return now - entry.second.asked > 2 * int64_t{s.take.rate}; });
     // Hits arrive in the order they started; a report of an earlier start never comes later than one

@@ -4,40 +4,41 @@
 #include "core/TakeRecorder.h"
 #include "kits/DrumKit.h"
 #include "kits/VelocityCurve.h"
-#include "platform/runtime/App.h"
+#include "platform/input/InputState.h"
 #include "platform/runtime/LowLatencyPool.h"
+#include "platform/scene/SceneContext.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/sceneaudio/AudioSource.h"
 #include "platform/ui/Image.h"
 
 void DrumPad::Play() const {
-    if (engine::Input::TouchCount() > 0) return;
+    if (context.Input().TouchCount() > 0) return;
     Show(hit);
     PlayClip(127);
 }
 
 void DrumPad::Release() const {
-    if (engine::Input::TouchCount() > 0) return;
+    if (context.Input().TouchCount() > 0) return;
     Show(normal);
 }
 
 void DrumPad::Enter() const {
-    if (engine::Input::TouchCount() >= 1) {
+    if (context.Input().TouchCount() >= 1) {
         // A screen that senses pressure makes a light touch a soft hit; others play at full strength.
-        const int velocity = PressureVelocity(engine::Input::TouchPressure());
+        const int velocity = PressureVelocity(context.Input().EventPressure());
         Show(hit);
         if (Globals::LagOpt)
             PlaySample(velocity);
         else
             PlayClip(velocity);
-    } else if (engine::Input::MouseButtonHeld(0)) {
+    } else if (context.Input().MouseButtonHeld(0)) {
         Show(hit);
         PlayClip(127);
     }
 }
 
 void DrumPad::Exit() const {
-    if (engine::Input::TouchCount() >= 1 || engine::Input::MouseButtonHeld(0)) Show(normal);
+    if (context.Input().TouchCount() >= 1 || context.Input().MouseButtonHeld(0)) Show(normal);
 }
 
 void DrumPad::Show(const engine::Sprite& sprite) const {
@@ -66,7 +67,7 @@ void DrumPad::Rest() const {
 
 void DrumPad::Choke(float fadeSeconds) const {
     // Every layer's stream is played under the pad's own sample id, so one choke fades them all.
-    (void)engine::LowLatencyPool::Choke(sampleId, fadeSeconds);
+    (void)engine::LowLatencyPool(context.mixer).Choke(sampleId, fadeSeconds);
     if (drumaudio && object) (void)drumaudio->StopOneShots(object, fadeSeconds);
 }
 
@@ -102,7 +103,8 @@ void DrumPad::PlayClip(int velocity) const {
         return;
     }
     const PadLayers::Voice voice = ChooseLayer(sound, velocity);
-    drumaudio->PlayOneShot(engine::LowLatencyPool::Clip(sound.Sample(voice)), gain, object, lowpass);
+    drumaudio->PlayOneShot(engine::LowLatencyPool(context.mixer).Clip(sound.Sample(voice)), gain, object,
+                           lowpass);
 }
 
 void DrumPad::PlaySample(int velocity) const {
@@ -111,11 +113,12 @@ void DrumPad::PlaySample(int velocity) const {
     const float lowpass = VelocityLowpassHz(velocity);
     const TakeRecorder::Tap tap = Tap(object, gain);
     if (!sound.Layered()) {
-        (void)engine::LowLatencyPool::Play(sampleId, kLeftVolume * gain, kRightVolume, kPriority, kLoop,
-                                           kRate, 0, lowpass);
+        (void)engine::LowLatencyPool(context.mixer)
+            .Play(sampleId, kLeftVolume * gain, kRightVolume, kPriority, kLoop, kRate, 0, lowpass);
         return;
     }
     const PadLayers::Voice voice = ChooseLayer(sound, velocity);
-    (void)engine::LowLatencyPool::Play(sound.Sample(voice), kLeftVolume * gain, kRightVolume, kPriority,
-                                       kLoop, kRate, sampleId, lowpass);
+    (void)engine::LowLatencyPool(context.mixer)
+        .Play(sound.Sample(voice), kLeftVolume * gain, kRightVolume, kPriority, kLoop, kRate, sampleId,
+              lowpass);
 }

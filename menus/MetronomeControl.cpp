@@ -7,6 +7,7 @@
 #include "platform/anim/Animator.h"
 #include "platform/runtime/Transport.h"
 #include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/SceneContext.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/TextLabel.h"
 
@@ -68,9 +69,10 @@ void MetronomeControl::MuchFaster() {
 
 void MetronomeControl::Tap() {
     // No interface click: it would sound on the beat the drummer taps.
-    const int rate = engine::Transport::SampleRate();
+    const engine::Transport transport(Context().mixer);
+    const int rate = transport.SampleRate();
     if (rate <= 0) return;
-    Metronome::Tap(static_cast<double>(engine::Transport::FramesMixed()) / rate);
+    Metronome::Tap(static_cast<double>(transport.FramesMixed()) / rate);
     Show();
 }
 

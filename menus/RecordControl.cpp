@@ -12,6 +12,7 @@
 #include "platform/base/UtcTime.h"
 #include "platform/runtime/Transport.h"
 #include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/SceneContext.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/TextLabel.h"
 #include "takes/TakeStore.h"
@@ -86,7 +87,7 @@ void RecordControl::Start() {
     take.kit = Globals::drumset;
     take.tempo = Metronome::Tempo();
     take.beats = Metronome::Beats();
-    take.rate = engine::Transport::SampleRate();
+    take.rate = engine::Transport(Context().mixer).SampleRate();
     const auto journal = TakeStore::NewJournal();
     recording = true;
     if (Metronome::Running()) {
@@ -95,13 +96,13 @@ void RecordControl::Start() {
         Metronome::Start(tag);
         TakeRecorder::StartAfterCountIn(std::move(take), tag, Metronome::Beats(), journal);
     } else {
-        TakeRecorder::Start(std::move(take), engine::Transport::FramesMixed(), journal);
+        TakeRecorder::Start(std::move(take), engine::Transport(Context().mixer).FramesMixed(), journal);
     }
 }
 
 void RecordControl::Finish() {
     recording = false;
-    Take take = TakeRecorder::Stop(engine::Transport::FramesMixed());
+    Take take = TakeRecorder::Stop(engine::Transport(Context().mixer).FramesMixed());
     std::error_code ec;
     if (take.hits.empty()) {
         // Nothing was played: no take to keep.
@@ -137,8 +138,9 @@ void RecordControl::Show() {
         return;
     }
     const int64_t origin = TakeRecorder::Origin();
-    const int64_t now = engine::Transport::FramesMixed();
-    const int rate = std::max(1, engine::Transport::SampleRate());
+    const engine::Transport transport(Context().mixer);
+    const int64_t now = transport.FramesMixed();
+    const int rate = std::max(1, transport.SampleRate());
     timeText->text =
         origin < 0 || now < origin ? "Count-in" : Clock(static_cast<double>(now - origin) / rate);
 }

@@ -10,8 +10,9 @@
 #include "kits/Rockset.h"
 #include "platform/anim/Animator.h"
 #include "platform/base/Log.h"
-#include "platform/runtime/App.h"
+#include "platform/input/InputState.h"
 #include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/SceneContext.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/time/Awaitables.h"
 #include "platform/ui/Image.h"
@@ -102,7 +103,7 @@ void TakesPanel::Play(int row) {
         });
         if (!keepingFrames && TakePlayer::Playing()) {
             keepingFrames = true;
-            if (!engine::App::StartRoutine(KeepFrames(), this)) keepingFrames = false;
+            if (!Context().StartRoutine(KeepFrames(), this)) keepingFrames = false;
         }
     }
     Show();
@@ -121,7 +122,7 @@ void TakesPanel::Rename(int row) {
     edited = take->name;
     untouched = true;
     // While a name is typed the keys are the panel's: no pad plays, no focus moves.
-    engine::App::OpenModalLayer(this);
+    Context().Host().OpenModalLayer(this);
     status = "Type the name; Enter keeps it";
     Show();
 }
@@ -129,7 +130,7 @@ void TakesPanel::Rename(int row) {
 void TakesPanel::FinishRename() {
     Take* take = TakeAt(editing);
     editing = -1;
-    engine::App::CloseModalLayer(this);
+    Context().Host().CloseModalLayer(this);
     status.clear();
     if (take && edited != take->name) {
         if (auto renamed = TakeStore::Rename(*take, edited); !renamed) status = renamed.ErrorText();
@@ -139,7 +140,7 @@ void TakesPanel::FinishRename() {
 
 void TakesPanel::TypeKeys() {
     using engine::Key;
-    using engine::Input::KeyWentDown;
+    const auto KeyWentDown = [&input = Context().Input()](engine::Key key) { return input.KeyWentDown(key); };
     if (KeyWentDown(Key::Enter)) {
         FinishRename();
         return;
@@ -208,7 +209,7 @@ void TakesPanel::Export(int row) {
     } else {
         status = "Exported \"" + TakeStore::SafeFileName(take->name) + "\" as MIDI and WAV";
         engine::LogInfo("takes: exported \"" + take->name + "\" to " + TakeStore::ExportFolder().string());
-        (void)engine::App::OpenFolder(TakeStore::ExportFolder());
+        (void)Context().Host().OpenFolder(TakeStore::ExportFolder());
     }
     Show();
 }

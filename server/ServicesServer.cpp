@@ -47,25 +47,20 @@ bool IsPlainName(const std::string& name) {
 }
 
 // A file's text; none when there is no such file; an error when it is there but cannot be read.
-struct FileRead {
-    std::optional<std::string> text;
-    std::string error;
-};
-
-FileRead ReadFile(const std::filesystem::path& path) {
+engine::Result<std::optional<std::string>> ReadFile(const std::filesystem::path& path) {
+    const std::string cannot = "cannot read " + path.filename().string() + ": ";
     std::error_code error;
     const auto status = std::filesystem::status(path, error);
-    if (status.type() == std::filesystem::file_type::not_found) return {};
-    if (error) return {std::nullopt, "cannot read " + path.filename().string() + ": " + error.message()};
+    if (status.type() == std::filesystem::file_type::not_found) return std::optional<std::string>();
+    if (error) return engine::Error{cannot + error.message()};
     if (status.type() != std::filesystem::file_type::regular)
-        return {std::nullopt, "cannot read " + path.filename().string() + ": not a regular file"};
+        return engine::Error{cannot + "not a regular file"};
     std::ifstream in(path, std::ios::binary);
-    if (!in) return {std::nullopt, "cannot read " + path.filename().string() + ": " + std::strerror(errno)};
+    if (!in) return engine::Error{cannot + std::strerror(errno)};
     std::ostringstream text;
     text << in.rdbuf();
-    if (in.bad())
-        return {std::nullopt, "cannot read " + path.filename().string() + ": " + std::strerror(errno)};
-    return {text.str(), {}};
+    if (in.bad()) return engine::Error{cannot + std::strerror(errno)};
+    return std::optional(text.str());
 }
 
 std::string ContentTypeOf(const std::filesystem::path& path) {
@@ -78,13 +73,10 @@ std::string ContentTypeOf(const std::filesystem::path& path) {
 }
 
 // The body as a JSON object; an empty body reads as {} when that is allowed.
-std::optional<Json> BodyObject(const HttpRequest& req, bool emptyAllowed, std::string& why) {
+engine::Result<Json> BodyObject(const HttpRequest& req, bool emptyAllowed) {
     if (req.body.empty() && emptyAllowed) return Json::object();
     auto parsed = engine::ParseJsonObject(req.body);
-    if (!parsed) {
-        why = "the body is not a JSON object";
-        return std::nullopt;
-    }
+    if (!parsed) return engine::Error{"the body is not a JSON object"};
     return std::move(parsed.Value());
 }
 
@@ -101,39 +93,26 @@ bool IsShortText(const Json& value, std::size_t most) {
 }
 
 // One analytics event as the protocol allows it; the reason it is refused otherwise.
-std::optional<StoredEvent> ReadEvent(const Json& e, const std::string& playerId, std::string& why) {
+engine::Result<StoredEvent> ReadEvent(const Json& e, const std::string& playerId) {
     static const std::regex eventName("[A-Za-z][A-Za-z0-9_]{0,63}");
-    if (!e.is_object()) {
-        why = "an event is not an object";
-        return std::nullopt;
-    }
+    if (!e.is_object()) return engine::Error{"an event is not an object"};
     static const std::regex eventId("[A-Za-z0-9-]{1,64}");
     const auto name = e.find("name"), time = e.find("time"), session = e.find("session"),
                params = e.find("params"), id = e.find("id");
     if (name == e.end() || !name->is_string() ||
-        !std::regex_match(name->get_ref<const std::string&>(), eventName)) {
-        why = "an event's name is missing or not a plain name";
-        return std::nullopt;
-    }
-    if (time == e.end() || !IsShortText(*time, 40) || session == e.end() || !IsShortText(*session, 64)) {
-        why = "an event's time or session is missing or too long";
-        return std::nullopt;
-    }
-    if (id != e.end() && !(id->is_string() && std::regex_match(id->get_ref<const std::string&>(), eventId))) {
-        why = "an event's id is not 1 to 64 letters, digits or dashes";
-        return std::nullopt;
-    }
+        !std::regex_match(name->get_ref<const std::string&>(), eventName))
+        return engine::Error{"an event's name is missing or not a plain name"};
+    if (time == e.end() || !IsShortText(*time, 40) || session == e.end() || !IsShortText(*session, 64))
+        return engine::Error{"an event's time or session is missing or too long"};
+    if (id != e.end() && !(id->is_string() && std::regex_match(id->get_ref<const std::string&>(), eventId)))
+        return engine::Error{"an event's id is not 1 to 64 letters, digits or dashes"};
     Json kept = Json::object();
     if (params != e.end()) {
-        if (!params->is_object() || params->size() > 32) {
-            why = "an event's params are not an object of at most 32 values";
-            return std::nullopt;
-        }
+        if (!params->is_object() || params->size() > 32)
+            return engine::Error{"an event's params are not an object of at most 32 values"};
         for (const auto& [key, value] : params->items()) {
-            if (key.size() > 64 || !(value.is_number() || value.is_boolean() || IsShortText(value, 256))) {
-                why = "an event's param is not a short text, number or flag";
-                return std::nullopt;
-            }
+            if (key.size() > 64 || !(value.is_number() || value.is_boolean() || IsShortText(value, 256)))
+                return engine::Error{"an event's param is not a short text, number or flag"};
         }
         kept = *params;
     }
@@ -261,8 +240,7 @@ void ServicesServer::Status(const Call&, HttpResponse& res) {
 
 void ServicesServer::SignIn(const Call& call, HttpResponse& res) {
     if (!WithinQuota("signin@" + call.client, config.quotas.signInsPerAddress, 0, INT64_MAX, res)) return;
-    std::string why;
-    if (!BodyObject(call.http, true, why)) return Refuse(res, 400, why);
+    if (auto body = BodyObject(call.http, true); !body) return Refuse(res, 400, body.ErrorText());
     auto identity = store->CreateIdentity();
     if (!identity) return Fail(res, "the identity could not be stored", identity.ErrorText());
     Reply(res, 200, Json{{"playerId", identity->playerId}, {"token", identity->token}});
@@ -272,19 +250,18 @@ void ServicesServer::FetchValues(const Call& call, HttpResponse& res) {
     auto player = store->PlayerForToken(BearerToken(call.http));
     if (!player) return Fail(res, "the sign-in could not be checked", player.ErrorText());
     if (!player.Value()) return Refuse(res, 401, "sign in first");
-    std::string why;
-    auto body = BodyObject(call.http, false, why);
-    if (!body) return Refuse(res, 400, why);
+    auto body = BodyObject(call.http, false);
+    if (!body) return Refuse(res, 400, body.ErrorText());
     for (const char* key : {"userAttributes", "appAttributes"}) {
         auto found = body->find(key);
         if (found != body->end() && !found->is_object())
             return Refuse(res, 400, std::string(key) + " is not an object");
     }
     Json values = Json::object();
-    FileRead file = ReadFile(config.data / "remote-config.json");
-    if (!file.error.empty()) return Fail(res, "the remote configuration cannot be read", file.error);
-    if (file.text) {
-        auto parsed = engine::ParseJsonObject(*file.text);
+    auto file = ReadFile(config.data / "remote-config.json");
+    if (!file) return Fail(res, "the remote configuration cannot be read", file.ErrorText());
+    if (file.Value()) {
+        auto parsed = engine::ParseJsonObject(*file.Value());
         if (!parsed)
             return Fail(res, "the remote configuration is broken",
                         "remote-config.json is not a JSON object: " + parsed.ErrorText());
@@ -302,18 +279,17 @@ void ServicesServer::TakeEvents(const Call& call, HttpResponse& res) {
     if (!player.Value()) return Refuse(res, 401, "sign in first");
     if (!WithinQuota("events#" + *player.Value(), q.batchesPerIdentity, bytes, q.bytesPerIdentity, res))
         return;
-    std::string why;
-    auto body = BodyObject(call.http, false, why);
-    if (!body) return Refuse(res, 400, why);
+    auto body = BodyObject(call.http, false);
+    if (!body) return Refuse(res, 400, body.ErrorText());
     auto events = body->find("events");
     if (events == body->end() || !events->is_array() || events->empty() || events->size() > maxEventsPerBatch)
         return Refuse(res, 400,
                       "events must be an array of 1 to " + std::to_string(maxEventsPerBatch) + " events");
     std::vector<StoredEvent> batch;
     for (const Json& e : *events) {
-        auto event = ReadEvent(e, *player.Value(), why);
-        if (!event) return Refuse(res, 400, why);
-        batch.push_back(std::move(*event));
+        auto event = ReadEvent(e, *player.Value());
+        if (!event) return Refuse(res, 400, event.ErrorText());
+        batch.push_back(std::move(event.Value()));
     }
     auto stored = store->AddEvents(batch);
     if (!stored) return Fail(res, "the events could not be stored", stored.ErrorText());
@@ -323,11 +299,11 @@ void ServicesServer::TakeEvents(const Call& call, HttpResponse& res) {
 void ServicesServer::ConfigDocument(const Call& call, HttpResponse& res) {
     if (!IsPlainName(call.name)) return Refuse(res, 404, "no such document");
     const auto path = config.data / "configs" / (call.name + ".json");
-    FileRead file = ReadFile(path);
-    if (!file.error.empty()) return Fail(res, "the document cannot be read", file.error);
-    if (!file.text) return Refuse(res, 404, "no such document");
+    auto file = ReadFile(path);
+    if (!file) return Fail(res, "the document cannot be read", file.ErrorText());
+    if (!file.Value()) return Refuse(res, 404, "no such document");
     res.status = 200;
-    res.body = std::move(*file.text);
+    res.body = std::move(*file.Value());
     res.contentType = ContentTypeOf(path);
 }
 
@@ -344,11 +320,11 @@ void ServicesServer::PolicyDocument(const Call& call, HttpResponse& res) {
         res.contentType = ContentTypeOf(call.name);
         return;
     }
-    FileRead file = ReadFile(folder / call.name);
-    if (!file.error.empty()) return Fail(res, "the document cannot be read", file.error);
-    if (!file.text) return Refuse(res, 404, "no such document");
+    auto file = ReadFile(folder / call.name);
+    if (!file) return Fail(res, "the document cannot be read", file.ErrorText());
+    if (!file.Value()) return Refuse(res, 404, "no such document");
     res.status = 200;
-    res.body = std::move(*file.text);
+    res.body = std::move(*file.Value());
     res.contentType = ContentTypeOf(call.name);
 }
 

@@ -2,17 +2,17 @@
 
 #include "platform/base/Log.h"
 #include "platform/cloud/CloudServices.h"
-#include "platform/runtime/App.h"
 #include "platform/runtime/UserSettings.h"
 #include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/SceneContext.h"
 
 namespace {
 
 constexpr const char* kInitialConsentKey = "analyticsInitialConsentGiven";
 constexpr const char* kOptedInKey = "analyticsOptedIn";
 
-void StartCollecting() {
-    engine::CloudServices::Current().Analytics().StartDataCollection();
+void StartCollecting(engine::CloudServices& cloud) {
+    cloud.Analytics().StartDataCollection();
     if (Analytics::OnInited) Analytics::OnInited();
 }
 
@@ -20,16 +20,17 @@ void StartCollecting() {
 
 void Analytics::SetBool(const std::string& name, bool booleanValue) {
     // A refused write is logged by the store with its key; the run goes on with the flags it holds.
-    (void)engine::UserSettings::SetInt(name, booleanValue ? 1 : 0);
+    (void)engine::UserSettings::SetBool(name, booleanValue);
 }
 
 bool Analytics::GetBool(const std::string& name) {
-    return engine::UserSettings::GetInt(name, 0) == 1;
+    return engine::UserSettings::GetBool(name);
 }
 
+// A key that is there but holds no integer reads as false, not as the default.
 bool Analytics::GetBool(const std::string& name, bool defaultValue) {
     if (!engine::UserSettings::HasKey(name)) return defaultValue;
-    return engine::UserSettings::GetInt(name, 0) == 1;
+    return engine::UserSettings::GetBool(name);
 }
 
 void Analytics::OnCreate() {
@@ -38,11 +39,11 @@ void Analytics::OnCreate() {
 }
 
 void Analytics::StartAnalytics() {
-    engine::App::StartRoutine(Start(), this);
+    Context().StartRoutine(Start(), this);
 }
 
 engine::Routine Analytics::Start() {
-    engine::CloudServices& cloud = engine::CloudServices::Current();
+    engine::CloudServices& cloud = engine::CloudServices::Of(Context());
     // No address is the services switched off by choice, not a failure: said once, and nothing starts.
     if (cloud.BaseAddress().empty()) {
         engine::LogInfo("Online services are off: no services address is configured");
@@ -53,7 +54,7 @@ engine::Routine Analytics::Start() {
         CheckForConsent();
         co_return;
     }
-    if (optedIn) StartCollecting();
+    if (optedIn) StartCollecting(cloud);
 }
 
 void Analytics::CheckForConsent() {
@@ -61,7 +62,7 @@ void Analytics::CheckForConsent() {
     SetBool(kInitialConsentKey, true);
     optedIn = true;
     SetBool(kOptedInKey, true);
-    StartCollecting();
+    StartCollecting(engine::CloudServices::Of(Context()));
 }
 
 void Analytics::Register() {

@@ -17,8 +17,8 @@ void TakePlayer::Play(Take take, SampleOf sampleOf) {
     s.take = std::move(take);
     s.sampleOf = std::move(sampleOf);
     // The first hit's place is ahead of what the mixer has reached by the lead, so it is never late.
-    const int rate = std::max(1, engine::Transport::SampleRate());
-    s.origin = engine::Transport::FramesMixed() + static_cast<int64_t>(kLeadSeconds * rate);
+    const int rate = std::max(1, engine::Transport::Running().SampleRate());
+    s.origin = engine::Transport::Running().FramesMixed() + static_cast<int64_t>(kLeadSeconds * rate);
     s.playing = true;
     TakeRecorder::StartPlayback();
     Step();
@@ -31,16 +31,16 @@ void TakePlayer::Stop() {
 double TakePlayer::Seconds() {
     const State& s = state();
     if (!s.playing) return 0.0;
-    const int rate = std::max(1, engine::Transport::SampleRate());
-    return std::clamp(static_cast<double>(engine::Transport::FramesMixed() - s.origin) / rate, 0.0,
+    const int rate = std::max(1, engine::Transport::Running().SampleRate());
+    return std::clamp(static_cast<double>(engine::Transport::Running().FramesMixed() - s.origin) / rate, 0.0,
                       s.take.Seconds());
 }
 
 void TakePlayer::Step() {
     State& s = state();
     if (!s.playing) return;
-    const int64_t now = engine::Transport::FramesMixed();
-    const int rate = std::max(1, engine::Transport::SampleRate());
+    const int64_t now = engine::Transport::Running().FramesMixed();
+    const int rate = std::max(1, engine::Transport::Running().SampleRate());
     // A take recorded at another rate is placed by its time.
     const double scale = static_cast<double>(rate) / std::max(1, s.take.rate);
     const int64_t horizon = now + static_cast<int64_t>(kLeadSeconds * rate);
@@ -51,9 +51,9 @@ void TakePlayer::Step() {
         if (at > horizon) break;
         s.next++;
         if (!s.sampleOf) continue;
-        engine::Transport::SetPlayFrame(at);
+        engine::Transport::Running().SetPlayFrame(at);
         s.sampleOf(hit.kit, hit.pad, hit.velocity);
-        engine::Transport::SetPlayFrame(std::nullopt);
+        engine::Transport::Running().SetPlayFrame(std::nullopt);
     }
     const int64_t end = s.origin + static_cast<int64_t>(static_cast<double>(s.take.length) * scale);
     if (s.next >= s.take.hits.size() && now >= end) s.playing = false;

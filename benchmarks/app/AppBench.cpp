@@ -259,8 +259,9 @@ void BM_HitToOutput(benchmark::State& state) {
                 if (std::fabs(v[i * channels]) > 1e-6f) return static_cast<long>(i);
             return -1;
         };
+        const std::vector<float> ownSamples = sample->ToFloat();
         const long own =
-            firstSound(sample->Data(), static_cast<size_t>(sample->Frames()), sample->Channels());
+            firstSound(ownSamples.data(), static_cast<size_t>(sample->Frames()), sample->Channels());
         const long heard = firstSound(mixed.data(), mixed.size() / 2, 2);
         if (own < 0 || heard < 0) {
             state.SkipWithError("the hit was not heard in the frame after it");

@@ -1,12 +1,14 @@
 // Mixing where it hurts: 64 voices, each reading a clip of its own (as 16 different drums and their
 // cymbals do), so that the samples come from memory rather than from a cache that one shared clip
 // stays in; at the recorded rate and resampled (the pool's rates from 0.5 to 2); beside the floor, the
-// fastest summing loop this machine allows over the same samples into the same buffer (eight voices a
-// pass, with AVX2 where the processor has it), measured in the same run. Each figure is the median of
+// fastest summing loop this machine allows over the same 16-bit samples into the same float buffer
+// (eight voices a pass, summed as integers and converted once, with AVX2 where the processor has it),
+// measured in the same run. Each figure is the median of
 // 1,000 timed passes of a few blocks each, with the 99th percentile beside it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -27,13 +29,13 @@ constexpr int Block = 128;
 // Blocks in one timed pass; the figures come from TimedSamples passes.
 constexpr int BlocksPerPass = 4;
 
-// Two seconds of stereo noise per voice: 48 MB in all, far more than any cache.
+// Four seconds of stereo noise per voice, held as 16-bit samples: 48 MB in all, more than any cache.
 const std::vector<std::string>& DistinctClips() {
     static const std::vector<std::string> clips = [] {
         std::vector<std::string> out;
         for (int v = 0; v < Voices; ++v)
             out.push_back(
-                WriteClip("distinct" + std::to_string(v) + ".wav", Noise(2 * Rate, 0.05f, 1.0f, 1000 + v)));
+                WriteClip("distinct" + std::to_string(v) + ".wav", Noise(4 * Rate, 0.05f, 1.0f, 1000 + v)));
         return out;
     }();
     return clips;
@@ -67,20 +69,26 @@ struct DistinctVoices {
     }
 };
 
-// Sums eight sources into the block in one pass: each output sample is read and written once for all
-// eight. The loops any compiler builds, or AVX2 where the processor has it.
-void SumEightPlain(float* block, const float* const* s) {
+// Sums eight sources of 16-bit samples into the float block in one pass: each output sample is read and
+// written once for all eight, the eight are added as integers (no gains, so no conversion a voice) and the
+// sum is converted once. The loops any compiler builds, or AVX2 where the processor has it.
+void SumEightPlain(float* block, const int16_t* const* s) {
     for (int i = 0; i < 2 * Block; ++i)
-        block[i] += ((s[0][i] + s[1][i]) + (s[2][i] + s[3][i])) + ((s[4][i] + s[5][i]) + (s[6][i] + s[7][i]));
+        block[i] += static_cast<float>(((s[0][i] + s[1][i]) + (s[2][i] + s[3][i])) +
+                                       ((s[4][i] + s[5][i]) + (s[6][i] + s[7][i])));
 }
 #if defined(__x86_64__) || defined(__i386__)
-__attribute__((target("avx2"))) void SumEightAvx2(float* block, const float* const* s) {
+__attribute__((target("avx2"))) inline __m256i Widen(const int16_t* p) {
+    return _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+__attribute__((target("avx2"))) void SumEightAvx2(float* block, const int16_t* const* s) {
     for (int i = 0; i < 2 * Block; i += 8) {
-        const __m256 a = _mm256_add_ps(_mm256_loadu_ps(s[0] + i), _mm256_loadu_ps(s[1] + i));
-        const __m256 b = _mm256_add_ps(_mm256_loadu_ps(s[2] + i), _mm256_loadu_ps(s[3] + i));
-        const __m256 c = _mm256_add_ps(_mm256_loadu_ps(s[4] + i), _mm256_loadu_ps(s[5] + i));
-        const __m256 d = _mm256_add_ps(_mm256_loadu_ps(s[6] + i), _mm256_loadu_ps(s[7] + i));
-        const __m256 sum = _mm256_add_ps(_mm256_add_ps(a, b), _mm256_add_ps(c, d));
+        const __m256i a = _mm256_add_epi32(Widen(s[0] + i), Widen(s[1] + i));
+        const __m256i b = _mm256_add_epi32(Widen(s[2] + i), Widen(s[3] + i));
+        const __m256i c = _mm256_add_epi32(Widen(s[4] + i), Widen(s[5] + i));
+        const __m256i d = _mm256_add_epi32(Widen(s[6] + i), Widen(s[7] + i));
+        const __m256 sum =
+            _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_add_epi32(a, b), _mm256_add_epi32(c, d)));
         _mm256_storeu_ps(block + i, _mm256_add_ps(_mm256_loadu_ps(block + i), sum));
     }
 }
@@ -100,12 +108,21 @@ Spread FloorNsPerVoiceFrame(const std::vector<std::shared_ptr<const AudioClip>>&
         for (int b = 0; b < BlocksPerPass; ++b) {
             std::fill(block.begin(), block.end(), 0.0f);
             for (size_t v = 0; v + 8 <= clips.size(); v += 8) {
-                const float* sources[8];
+                const int16_t* sources[8];
                 for (size_t k = 0; k < 8; ++k) {
                     const AudioClip& clip = *clips[v + k];
                     if (position[v + k] + Block > static_cast<size_t>(clip.Frames())) position[v + k] = 0;
                     sources[k] = clip.Data() + 2 * position[v + k];
                     position[v + k] += Block;
+                }
+                // The next eight voices' samples are asked for while these are summed, as the mixer asks
+                // for the next voice's: the wait for memory overlaps the work.
+                for (size_t k = v + 8; k < v + 16 && k < clips.size(); ++k) {
+                    const AudioClip& clip = *clips[k];
+                    const size_t at =
+                        position[k] + Block > static_cast<size_t>(clip.Frames()) ? 0 : position[k];
+                    const char* from = reinterpret_cast<const char*>(clip.Data() + 2 * at);
+                    for (size_t b = 0; b < 2 * Block * sizeof(int16_t); b += 64) __builtin_prefetch(from + b);
                 }
                 sum(block.data(), sources);
             }
@@ -119,6 +136,10 @@ Spread FloorNsPerVoiceFrame(const std::vector<std::shared_ptr<const AudioClip>>&
 void DistinctMixCost(benchmark::State& state) {
     for (auto _ : state) {
         DistinctVoices recorded(false), resampled(true);
+        // A first round of both, not kept: whichever is timed first on a fresh process runs slower for a
+        // while (the memory of the clips is still settling), which would favour the one timed second.
+        (void)FloorNsPerVoiceFrame(recorded.clips);
+        (void)recorded.NsPerVoiceFrame();
         const Spread floor = FloorNsPerVoiceFrame(recorded.clips);
         const Spread distinct = recorded.NsPerVoiceFrame();
         const Spread shifted = resampled.NsPerVoiceFrame();

@@ -86,9 +86,13 @@ public:
         }
     }
 
-    // Main thread: waits for a silent block, then for a random moment within the next two blocks, and
-    // returns that moment as the hit's event time. Empty when the device stopped answering.
+    // Main thread, with this tap just set on the device: waits for a silent block, then for a random
+    // moment within the next two blocks, and returns that moment as the hit's event time. Empty when the
+    // device stopped answering. The silent block must come after this call began: one this tap saw
+    // after its own last hit says nothing of the hit that another tap measured since, whose sound may
+    // still be playing, and whose tail would then be taken for this hit's first sample.
     std::optional<Clock::time_point> Arm(std::mt19937& random, int blockFrames) {
+        silentSeen.store(false, std::memory_order_release);
         if (!WaitFor([&] { return silentSeen.load(std::memory_order_acquire); })) return std::nullopt;
         const int spanUs = 2 * blockFrames * 1'000'000 / Rate;
         std::this_thread::sleep_for(

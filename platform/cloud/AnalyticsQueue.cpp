@@ -9,16 +9,15 @@
 namespace engine {
 
 AnalyticsQueue::AnalyticsQueue(std::filesystem::path fileIn) : file(std::move(fileIn)) {
-    std::string refused;
-    auto text = ReadWholeFile(file, maxFileBytes, refused);
-    if (!refused.empty()) {
-        LogError("Usage analytics: the event queue " + file.string() + " is not read (" + refused +
+    auto text = ReadWholeFile(file, maxFileBytes);
+    if (!text) {
+        LogError("Usage analytics: the event queue " + file.string() + " is not read (" + text.ErrorText() +
                  "); starting an empty one");
         Write();
         return;
     }
-    if (!text) return;
-    std::string_view rest = *text;
+    if (!text.Value()) return;
+    std::string_view rest = *text.Value();
     while (!rest.empty()) {
         const std::size_t end = std::min(rest.find('\n'), rest.size());
         const std::string_view line = rest.substr(0, end);

@@ -10,51 +10,58 @@
 
 namespace engine {
 
-std::optional<std::string> ReadWholeFile(const std::filesystem::path& file, std::size_t maxBytes,
-                                         std::string& refused) {
-    refused.clear();
+namespace {
+
+// Closes the descriptor when the read is over, however it ends.
+class OpenFile {
+public:
+    explicit OpenFile(int fd) : fd(fd) {}
+    ~OpenFile() { ::close(fd); }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    const int fd;
+};
+
+// Reads a regular file looked at as `size` bytes to one byte past the bound, in case it grew since.
+Result<std::string> ReadToBound(int fd, std::size_t size, std::size_t maxBytes) {
+    std::string read(size + 1, '\0');
+    std::size_t got = 0;
+    for (;;) {
+        if (got == read.size()) {
+            if (read.size() > maxBytes) break;
+            read.resize(std::min(read.size() * 2, maxBytes + 1));
+        }
+        const ssize_t n = ::read(fd, read.data() + got, read.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return Error{std::string("it cannot be read: ") + std::strerror(errno)};
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    if (got > maxBytes) return Error{"it grew over the limit of " + std::to_string(maxBytes) + " bytes"};
+    read.resize(got);
+    return read;
+}
+
+}  // namespace
+
+Result<std::optional<std::string>> ReadWholeFile(const std::filesystem::path& file, std::size_t maxBytes) {
     // Not blocking: opening a pipe for reading would wait for a writer that never comes.
     const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        if (errno != ENOENT) refused = std::string("it cannot be opened: ") + std::strerror(errno);
-        return std::nullopt;
+        if (errno == ENOENT) return std::optional<std::string>();
+        return Error{std::string("it cannot be opened: ") + std::strerror(errno)};
     }
-    std::optional<std::string> text;
+    const OpenFile opened(fd);
     struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        refused = std::string("it cannot be looked at: ") + std::strerror(errno);
-    } else if (!S_ISREG(info.st_mode)) {
-        refused = S_ISDIR(info.st_mode) ? "it is a folder, not a file" : "it is not a regular file";
-    } else if (static_cast<std::uintmax_t>(info.st_size) > maxBytes) {
-        refused =
-            "it is " + std::to_string(info.st_size) + " bytes, over the limit of " + std::to_string(maxBytes);
-    } else {
-        // Read to one byte past the bound, in case the file grew since it was looked at.
-        std::string read(static_cast<std::size_t>(info.st_size) + 1, '\0');
-        std::size_t got = 0;
-        for (;;) {
-            if (got == read.size()) {
-                if (read.size() > maxBytes) break;
-                read.resize(std::min(read.size() * 2, maxBytes + 1));
-            }
-            const ssize_t n = ::read(fd, read.data() + got, read.size() - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                refused = std::string("it cannot be read: ") + std::strerror(errno);
-                break;
-            }
-            if (n == 0) break;
-            got += static_cast<std::size_t>(n);
-        }
-        if (refused.empty() && got > maxBytes)
-            refused = "it grew over the limit of " + std::to_string(maxBytes) + " bytes";
-        if (refused.empty()) {
-            read.resize(got);
-            text = std::move(read);
-        }
-    }
-    ::close(fd);
-    return text;
+    if (::fstat(fd, &info) != 0) return Error{std::string("it cannot be looked at: ") + std::strerror(errno)};
+    if (!S_ISREG(info.st_mode))
+        return Error{S_ISDIR(info.st_mode) ? "it is a folder, not a file" : "it is not a regular file"};
+    if (static_cast<std::uintmax_t>(info.st_size) > maxBytes)
+        return Error{"it is " + std::to_string(info.st_size) + " bytes, over the limit of " +
+                     std::to_string(maxBytes)};
+    auto text = ReadToBound(fd, static_cast<std::size_t>(info.st_size), maxBytes);
+    if (!text) return Error{text.ErrorText()};
+    return std::optional(std::move(text.Value()));
 }
 
 namespace {

@@ -8,13 +8,16 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/Result.h"
+
 namespace engine {
 
-// The file's contents when it is a regular file of at most `maxBytes`. Nothing when it is missing, and
-// nothing with the reason in `refused` when something else is there (a pipe or a device, which would
-// block or never end, a folder) or it is larger than the bound; reading never blocks on what it finds.
-std::optional<std::string> ReadWholeFile(const std::filesystem::path& file, std::size_t maxBytes,
-                                         std::string& refused);
+// The file's contents when it is a regular file of at most `maxBytes`; nothing when it is missing. The
+// error says why it is refused when something else is there (a pipe or a device, which would block or
+// never end, a folder), it is larger than the bound or it cannot be read; reading never blocks on what
+// it finds.
+[[nodiscard]] Result<std::optional<std::string>> ReadWholeFile(const std::filesystem::path& file,
+                                                               std::size_t maxBytes);
 // Makes the folder (owner-only) if needed. False when the file could not be written. A durable write
 // reaches the disk before the rename; others may be lost in a crash (never half-written).
 [[nodiscard]] bool WritePrivateFile(const std::filesystem::path& file, std::string_view contents,

@@ -22,12 +22,14 @@ bool CloudIdentity::IsWellFormed() const {
 }
 
 std::optional<CloudIdentity> CloudIdentity::Load(const std::filesystem::path& file) {
-    std::string refused;
-    auto text = ReadWholeFile(file, maxFileBytes, refused);
-    if (!refused.empty())
-        LogError("The identity file " + file.string() + " is not read (" + refused + "); signing in anew");
-    if (!text) return std::nullopt;
-    auto parsed = ParseJsonObject(*text);
+    auto text = ReadWholeFile(file, maxFileBytes);
+    if (!text) {
+        LogError("The identity file " + file.string() + " is not read (" + text.ErrorText() +
+                 "); signing in anew");
+        return std::nullopt;
+    }
+    if (!text.Value()) return std::nullopt;
+    auto parsed = ParseJsonObject(*text.Value());
     if (!parsed) return std::nullopt;
     const Json& j = parsed.Value();
     const auto id = j.find("playerId"), token = j.find("token");

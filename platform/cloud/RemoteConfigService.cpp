@@ -96,11 +96,12 @@ Routine RemoteConfigService::Fetch(Json body) {
         if (!cloud.BaseAddress().empty()) LogInfo("Remote configuration not fetched (" + why + ")");
         std::optional<std::string> cached;
         if (!cloud.StateFolder().empty()) {
-            std::string refused;
-            cached = ReadWholeFile(CacheFile(), WebLimits{}.maxBodyBytes, refused);
-            if (!refused.empty())
+            auto read = ReadWholeFile(CacheFile(), WebLimits{}.maxBodyBytes);
+            if (read)
+                cached = std::move(read.Value());
+            else
                 LogError("Remote configuration: the cache " + CacheFile().string() + " is not read (" +
-                         refused + ")");
+                         read.ErrorText() + ")");
         }
         auto cachedValues = cached ? ValuesIn(*cached) : std::nullopt;
         if (cachedValues) {

@@ -28,8 +28,9 @@ struct AudioCommand {
     uint32_t generation = 0;
     int32_t loops = 0;  // 0 once, n more times, -1 forever
     uint32_t frames = 0;
-    const float* data = nullptr;
-    uint64_t step = 0;  // source frames per output frame, 32.32 fixed point
+    const int16_t* data = nullptr;  // 16-bit PCM
+    float scale = 0.0f;             // the value of one step of `data` (AudioClip::Scale)
+    uint64_t step = 0;              // source frames per output frame, 32.32 fixed point
     float left = 0.0f;
     float right = 0.0f;
     // Plays only: the corner of a one-pole low-pass the voice goes through, in Hz; 0 for none. A softer

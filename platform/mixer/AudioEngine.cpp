@@ -6,6 +6,9 @@
 #include <chrono>
 #include <cmath>
 #include <thread>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "platform/base/AssetFile.h"
 #include "platform/base/Log.h"
@@ -212,6 +215,12 @@ void AudioEngine::LoadClipsInBackground(std::vector<std::string> assetPaths, Cli
             work->clips[i] = std::move(result.clip);
             work->errors[i] = std::move(result.error);
         }
+#if defined(__GLIBC__)
+        // Each decode reads its file whole and may convert it in float; those buffers are gone now, but
+        // the allocator keeps the pages between the clips for this thread, megabytes of them after a
+        // kit's layers. They go back to the system here, off the main thread, once the batch is done.
+        malloc_trim(0);
+#endif
         work->finished.store(true, std::memory_order_release);
     });
     backgroundLoads.push_back(std::move(job));
@@ -291,6 +300,7 @@ void AudioEngine::PlayOneShot(const std::shared_ptr<const AudioClip>& clip, floa
     command.type = AudioCommandType::PlayOneShot;
     command.id = token;
     command.data = clip->Data();
+    command.scale = clip->Scale();
     command.frames = static_cast<uint32_t>(clip->Frames());
     command.channels = static_cast<uint8_t>(clip->Channels());
     command.step = StepFor(*clip);

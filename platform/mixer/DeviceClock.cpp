@@ -1,5 +1,5 @@
-// The device clock: a delay-locked loop for the rate, the lower envelope of recent callbacks for where
-// the line lies.
+// The device clock: a delay-locked loop that follows the device and tells a jump, the lower hull of
+// recent callbacks for the placing line's rate and their lower envelope for where it lies.
 #include "platform/mixer/DeviceClock.h"
 
 #include <algorithm>
@@ -13,6 +13,8 @@ constexpr double Pi = 3.14159265358979323846;
 // woke up. The loop takes a sixteenth of a late error, and at most a block's worth, so that a wake-up
 // many blocks late barely bends the rate.
 constexpr double LateWeight = 1.0 / 16.0;
+// Callbacks the hull needs before its rate is taken over the loop's.
+constexpr int MinHullCallbacks = 32;
 
 // The loop's bandwidth: wide for the first callbacks, so the rate settles within a few hundred blocks,
 // then narrow, so that wake-up lag barely moves it.
@@ -31,7 +33,8 @@ DeviceClock::DeviceClock(int sampleRate, int blockFrames)
       // Four blocks, and never less than 5 ms: a callback that far off the line has not merely woken
       // late; the stream itself has moved (an underrun, a stall, a suspended system).
       jumpLimitNs(std::max(4.0 * std::max(1, blockFrames) * 1e9 / std::max(1, sampleRate), 5e6)),
-      nsPerFrame(nominalNsPerFrame) {}
+      nsPerFrame(nominalNsPerFrame),
+      placeNsPerFrame(nominalNsPerFrame) {}
 
 void DeviceClock::Restart(int64_t timeNs, int64_t frame) {
     valid = true;
@@ -48,17 +51,58 @@ void DeviceClock::Restart(int64_t timeNs, int64_t frame) {
 void DeviceClock::Remember(int64_t timeNs, int64_t frame) {
     times[static_cast<size_t>(nextSlot)] = timeNs;
     frames[static_cast<size_t>(nextSlot)] = frame;
-    nextSlot = (nextSlot + 1) % Window;
-    remembered = std::min(remembered + 1, Window);
+    nextSlot = (nextSlot + 1) % History;
+    remembered = std::min(remembered + 1, History);
+}
+
+double DeviceClock::HullRate() {
+    if (remembered < MinHullCallbacks) return nsPerFrame;
+    // Oldest first, relative to the newest (exact in doubles: the frames and nanoseconds of a window
+    // are far below 2^53), the lower hull built as the points come (monotone chain).
+    const size_t newest = static_cast<size_t>((nextSlot + History - 1) % History);
+    const int first = (nextSlot + History - remembered) % History;
+    double meanX = 0;
+    int corners = 0;
+    for (int k = 0; k < remembered; ++k) {
+        const auto i = static_cast<size_t>((first + k) % History);
+        const double x = static_cast<double>(frames[i] - frames[newest]);
+        const double y = static_cast<double>(times[i] - times[newest]);
+        hullX[static_cast<size_t>(k)] = x;
+        hullY[static_cast<size_t>(k)] = y;
+        meanX += x;
+        while (corners >= 2) {
+            const auto a = static_cast<size_t>(hull[static_cast<size_t>(corners - 2)]);
+            const auto b = static_cast<size_t>(hull[static_cast<size_t>(corners - 1)]);
+            // b lies on or above the line from a to this point: not a corner of the lower hull.
+            const double cross =
+                (hullX[b] - hullX[a]) * (y - hullY[a]) - (hullY[b] - hullY[a]) * (x - hullX[a]);
+            if (cross > 0) break;
+            corners--;
+        }
+        hull[static_cast<size_t>(corners++)] = k;
+    }
+    meanX /= remembered;
+    // Of the lines under every callback, the one that lies closest to them on the whole is the hull's
+    // edge over their mean frame.
+    for (int j = 0; j + 1 < corners; ++j) {
+        const auto a = static_cast<size_t>(hull[static_cast<size_t>(j)]);
+        const auto b = static_cast<size_t>(hull[static_cast<size_t>(j + 1)]);
+        if (hullX[b] >= meanX && hullX[b] > hullX[a])
+            return std::clamp((hullY[b] - hullY[a]) / (hullX[b] - hullX[a]), 0.5 * nominalNsPerFrame,
+                              2.0 * nominalNsPerFrame);
+    }
+    return nsPerFrame;
 }
 
 void DeviceClock::UpdateEnvelope() {
+    placeNsPerFrame = HullRate();
+    const int count = std::min(remembered, Window);
     double lowest = 0;
-    for (int i = 0; i < remembered; ++i) {
-        const double onLine =
-            anchorTime + static_cast<double>(frames[static_cast<size_t>(i)] - anchorFrame) * nsPerFrame;
-        const double residual = static_cast<double>(times[static_cast<size_t>(i)]) - onLine;
-        if (i == 0 || residual < lowest) lowest = residual;
+    for (int k = 0; k < count; ++k) {
+        const auto i = static_cast<size_t>((nextSlot + History - 1 - k) % History);
+        const double onLine = anchorTime + static_cast<double>(frames[i] - anchorFrame) * placeNsPerFrame;
+        const double residual = static_cast<double>(times[i]) - onLine;
+        if (k == 0 || residual < lowest) lowest = residual;
     }
     placeFrame = anchorFrame;
     placeTime = anchorTime + lowest;
@@ -89,7 +133,7 @@ void DeviceClock::Observe(int64_t timeNs, int64_t frame) {
         // Whether the stream moved with this callback is not known yet. A late one keeps the line: if
         // the stream did move later, sounds come late by as much, never early. An early one (the clock
         // jumped back) places this block from its own time, for the same reason.
-        const double onPlaceLine = placeTime + static_cast<double>(frame - placeFrame) * nsPerFrame;
+        const double onPlaceLine = placeTime + static_cast<double>(frame - placeFrame) * placeNsPerFrame;
         if (static_cast<double>(timeNs) < onPlaceLine) {
             offLine = true;
             placeFrame = frame;
@@ -119,12 +163,12 @@ void DeviceClock::Observe(int64_t timeNs, int64_t frame) {
 }
 
 double DeviceClock::FrameAt(int64_t timeNs) const {
-    return static_cast<double>(placeFrame) + (static_cast<double>(timeNs) - placeTime) / nsPerFrame;
+    return static_cast<double>(placeFrame) + (static_cast<double>(timeNs) - placeTime) / placeNsPerFrame;
 }
 
 int64_t DeviceClock::TimeAt(int64_t frame) const {
     return static_cast<int64_t>(
-        std::llround(placeTime + static_cast<double>(frame - placeFrame) * nsPerFrame));
+        std::llround(placeTime + static_cast<double>(frame - placeFrame) * placeNsPerFrame));
 }
 
 }  // namespace engine

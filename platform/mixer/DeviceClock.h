@@ -2,12 +2,17 @@
 // a moment of the steady clock, so that the moment an input event arrived can be turned into the frame
 // its sound belongs at.
 //
-// Two parts. A delay-locked loop (the usual second-order filter of callback times against the frames
-// rendered) follows the device's rate without following each wake-up's lag. Callbacks wake late, never
-// early, so every callback time lies on or after the device's true timeline; the line the clock places
-// sounds by is therefore the latest line with the loop's rate that no recent callback came before (the
-// lower envelope of the last Window callbacks). It lies at or just after the true timeline, so a sound
-// placed by it never starts before its place, and a late callback, however late, does not move it.
+// A delay-locked loop (the usual second-order filter of callback times against the frames rendered)
+// follows the device without following each wake-up's lag; it tells when the stream has jumped. The
+// line the clock places sounds by is drawn from the callbacks themselves. Callbacks wake late, never
+// early, so every callback time lies on or after the device's true timeline, and the earliest ones lie
+// closest to it. The placing line's rate is that of the lower hull of the last History callbacks (the
+// line under all of them that lies closest to them: the rate of the device, not of the wake-ups, and
+// steadier than any loop can give it); it passes through the earliest of the last Window callbacks by
+// that rate (their lower envelope). It lies at or just after the true timeline, so a sound placed by it
+// never starts before its place, and a late callback, however late, does not move it. How close it
+// comes is set by the least wake-up lag those callbacks show; the longer the window, the surer it is
+// to hold one that woke at once.
 //
 // A callback off the line by more than the jump limit is set aside. Its block is placed by whichever of
 // the line and the callback's own time puts a moment at the later frame (the line for a late callback,
@@ -25,8 +30,10 @@ namespace engine {
 
 class DeviceClock {
 public:
-    // Callbacks that make up the lower envelope.
-    static constexpr int Window = 64;
+    // Callbacks whose lower hull gives the placing line's rate.
+    static constexpr int History = 1024;
+    // The latest callbacks whose lower envelope the placing line passes through.
+    static constexpr int Window = 256;
 
     // `blockFrames` is the device's usual block, which sets how fast the loop follows.
     DeviceClock(int sampleRate, int blockFrames);
@@ -42,6 +49,8 @@ public:
     int64_t TimeAt(int64_t frame) const;
     // The loop's estimate of the device's rate.
     double NanosecondsPerFrame() const { return nsPerFrame; }
+    // The placing line's rate.
+    double PlacingNanosecondsPerFrame() const { return placeNsPerFrame; }
     // Whether the last callback was set aside as early off the line (its block is placed from its own
     // time).
     bool OffLine() const { return offLine; }
@@ -53,8 +62,10 @@ public:
 private:
     void Restart(int64_t timeNs, int64_t frame);
     void Remember(int64_t timeNs, int64_t frame);
-    // Where the placing line passes at the loop's anchor frame: the loop's line moved down to the
-    // earliest of the remembered callbacks.
+    // The slope of the remembered callbacks' lower hull where it passes their mean frame; the loop's
+    // rate while too few are remembered.
+    double HullRate();
+    // The placing line: its rate from the hull, through the earliest of the last Window callbacks.
     void UpdateEnvelope();
 
     double nominalNsPerFrame;
@@ -65,17 +76,23 @@ private:
     double anchorTime = 0;
     int64_t anchorFrame = 0;
     double nsPerFrame;
-    // The placing line, through (placeFrame, placeTime) at nsPerFrame.
+    // The placing line, through (placeFrame, placeTime) at placeNsPerFrame.
     double placeTime = 0;
     int64_t placeFrame = 0;
+    double placeNsPerFrame;
     bool offLine = false;
     uint64_t observed = 0;  // callbacks since the last restart
     uint64_t restarts = 0;
     // The last callbacks that fitted the line, oldest overwritten first.
-    std::array<int64_t, Window> times{};
-    std::array<int64_t, Window> frames{};
+    std::array<int64_t, History> times{};
+    std::array<int64_t, History> frames{};
     int remembered = 0;
     int nextSlot = 0;
+    // Working storage of HullRate: the remembered callbacks oldest first, relative to the newest, and
+    // the indices of the hull's corners.
+    std::array<double, History> hullX{};
+    std::array<double, History> hullY{};
+    std::array<int, History> hull{};
     // A callback that did not fit the line, kept to see whether the next one agrees with it.
     bool candidate = false;
     int64_t candidateTime = 0;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
 #define PV_MIX_X86 1
@@ -131,24 +132,25 @@ bool UseMixKernels(MixKernelSet set) {
     return true;
 }
 
-void MixConstant(float* out, const float* source, int channels, int frames, float gainLeft, float gainRight) {
+void MixConstant(float* out, const int16_t* source, int channels, int frames, float gainLeft,
+                 float gainRight) {
     active.load(std::memory_order_relaxed)->constant(out, source, channels, frames, gainLeft, gainRight);
 }
 
-void MixRamp(float* out, const float* source, int channels, int frames, float gainLeft, float gainRight,
+void MixRamp(float* out, const int16_t* source, int channels, int frames, float gainLeft, float gainRight,
              float deltaLeft, float deltaRight) {
     active.load(std::memory_order_relaxed)
         ->ramp(out, source, channels, frames, gainLeft, gainRight, deltaLeft, deltaRight);
 }
 
-void MixInterpolated(float* out, const float* source, int channels, int frames, uint64_t position,
+void MixInterpolated(float* out, const int16_t* source, int channels, int frames, uint64_t position,
                      uint64_t step, float gainLeft, float gainRight, float deltaLeft, float deltaRight) {
     active.load(std::memory_order_relaxed)
         ->interpolated(out, source, channels, frames, position, step, gainLeft, gainRight, deltaLeft,
                        deltaRight);
 }
 
-void MixConstantGroup(float* out, int channels, int frames, int count, const float* const* sources,
+void MixConstantGroup(float* out, int channels, int frames, int count, const int16_t* const* sources,
                       const float* gainsLeft, const float* gainsRight) {
     active.load(std::memory_order_relaxed)
         ->group(out, channels, frames, count, sources, gainsLeft, gainsRight);

@@ -190,8 +190,8 @@ void Mixer::Mix(float* out, int frames) {
                 const int k = batch.count++;
                 batch.voices[k] = index;
                 batch.sources[k] = voice.data + (voice.position >> 32) * voice.channels;
-                batch.left[k] = voice.gainLeft;
-                batch.right[k] = voice.gainRight;
+                batch.left[k] = voice.gainLeft * voice.scale;
+                batch.right[k] = voice.gainRight * voice.scale;
                 if (batch.count == MixGroupMax) flush(batch, bus, channels);
                 continue;
             }
@@ -362,6 +362,7 @@ void Mixer::StartVoice(int index, const AudioCommand& command, bool pool) {
     Voice& v = voices[index];
     v = Voice{};
     v.data = command.data;
+    v.scale = command.scale;
     v.frames = command.frames;
     v.channels = command.channels;
     v.pool = pool;
@@ -414,15 +415,19 @@ bool Mixer::MixVoice(Voice& v, float* out, int frames) {
         const bool ramping = v.rampLeft > 0;
         if (ramping) chunk = std::min(chunk, v.rampLeft);
         const auto index = static_cast<uint32_t>(v.position >> 32);
-        const float dl = ramping ? v.deltaLeft : 0.0f;
-        const float dr = ramping ? v.deltaRight : 0.0f;
+        // The kernels take gains per 16-bit step. The clip's step is a power of two, so these products
+        // are exact and the sound is the same as the samples' values times the gains.
+        const float scale = v.scale;
+        const float gl = v.gainLeft * scale, gr = v.gainRight * scale;
+        const float dl = ramping ? v.deltaLeft * scale : 0.0f;
+        const float dr = ramping ? v.deltaRight * scale : 0.0f;
         if (v.step == UnitStep && (v.position & 0xFFFFFFFFu) == 0) {
             chunk = static_cast<int>(std::min<int64_t>(chunk, static_cast<int64_t>(v.frames) - index));
-            const float* source = v.data + static_cast<size_t>(index) * v.channels;
+            const int16_t* source = v.data + static_cast<size_t>(index) * v.channels;
             if (ramping)
-                MixRamp(o, source, v.channels, chunk, v.gainLeft, v.gainRight, dl, dr);
+                MixRamp(o, source, v.channels, chunk, gl, gr, dl, dr);
             else
-                MixConstant(o, source, v.channels, chunk, v.gainLeft, v.gainRight);
+                MixConstant(o, source, v.channels, chunk, gl, gr);
             v.position += static_cast<uint64_t>(chunk) << 32;
         } else {
             const uint64_t lastPair = static_cast<uint64_t>(v.frames - 1) << 32;
@@ -430,26 +435,27 @@ bool Mixer::MixVoice(Voice& v, float* out, int frames) {
                 // Positions from which the next source frame is still inside the clip.
                 const uint64_t safe = (lastPair - v.position + v.step - 1) / v.step;
                 chunk = static_cast<int>(std::min<uint64_t>(static_cast<uint64_t>(chunk), safe));
-                MixInterpolated(o, v.data, v.channels, chunk, v.position, v.step, v.gainLeft, v.gainRight, dl,
-                                dr);
+                MixInterpolated(o, v.data, v.channels, chunk, v.position, v.step, gl, gr, dl, dr);
                 v.position += static_cast<uint64_t>(chunk) * v.step;
             } else {
                 // The last source frame: interpolate towards the loop's start, or towards silence.
                 chunk = 1;
                 const float t = static_cast<float>(v.position & 0xFFFFFFFFu) * (1.0f / 4294967296.0f);
                 const bool wraps = v.loopsLeft != 0;
-                const float* a = v.data + static_cast<size_t>(index) * v.channels;
-                const float* b = v.data;
-                const float gl = v.gainLeft + dl, gr = v.gainRight + dr;
+                const int16_t* a = v.data + static_cast<size_t>(index) * v.channels;
+                const int16_t* b = v.data;
+                const float lastLeft = gl + dl, lastRight = gr + dr;
                 if (v.channels == 2) {
+                    const float al = a[0], ar = a[1];
                     const float bl = wraps ? b[0] : 0.0f, br = wraps ? b[1] : 0.0f;
-                    o[0] += gl * (a[0] + (bl - a[0]) * t);
-                    o[1] += gr * (a[1] + (br - a[1]) * t);
+                    o[0] += lastLeft * (al + (bl - al) * t);
+                    o[1] += lastRight * (ar + (br - ar) * t);
                 } else {
+                    const float am = a[0];
                     const float bm = wraps ? b[0] : 0.0f;
-                    const float s = a[0] + (bm - a[0]) * t;
-                    o[0] += gl * s;
-                    o[1] += gr * s;
+                    const float s = am + (bm - am) * t;
+                    o[0] += lastLeft * s;
+                    o[1] += lastRight * s;
                 }
                 v.position += v.step;
             }

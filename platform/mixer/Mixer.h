@@ -99,7 +99,8 @@ public:
 
 private:
     struct Voice {
-        const float* data = nullptr;
+        const int16_t* data = nullptr;
+        float scale = 0.0f;  // the value of one step of `data`: the gains are multiplied by it as it mixes
         uint32_t frames = 0;
         uint8_t channels = 0;
         bool pool = false;       // a pool stream (dry bus) rather than a one-shot (reverb bus)
@@ -125,7 +126,7 @@ private:
     struct Batch {
         int count = 0;
         int voices[MixGroupMax];
-        const float* sources[MixGroupMax];
+        const int16_t* sources[MixGroupMax];
         float left[MixGroupMax];
         float right[MixGroupMax];
     };

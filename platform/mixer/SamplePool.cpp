@@ -117,6 +117,7 @@ int32_t SamplePool::Play(int32_t sampleId, float leftVolume, float rightVolume, 
     command.slot = slot;
     command.id = static_cast<uint32_t>(streamId);
     command.data = clip.Data();
+    command.scale = clip.Scale();
     command.frames = static_cast<uint32_t>(clip.Frames());
     command.channels = static_cast<uint8_t>(clip.Channels());
     command.loops = loop < 0 ? -1 : loop;

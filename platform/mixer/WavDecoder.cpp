@@ -213,10 +213,23 @@ WavDecodeResult DecodeWav(std::span<const std::byte> image, int outputRate, std:
     if (info.frames < static_cast<sf_count_t>(frames))
         return Fail("truncated: fewer frames than the data chunk says");
 
-    // Integer samples come out scaled to -1..1 (a 16-bit sample s becomes s / 32768); float samples
-    // come out as stored.
     const int channels = layout->channels;
-    std::vector<float> samples(static_cast<size_t>(frames) * channels);
+    const size_t count = static_cast<size_t>(frames) * static_cast<size_t>(channels);
+    if (!layout->isFloat && layout->bitsPerSample <= 16 && layout->sampleRate == outputRate) {
+        // 8- and 16-bit PCM at the output rate is kept exactly as it is (8-bit codes become the 16-bit
+        // codes of the same value).
+        std::vector<int16_t> codes(count);
+        const sf_count_t got = sf_readf_short(file.get(), codes.data(), static_cast<sf_count_t>(frames));
+        if (got != static_cast<sf_count_t>(frames)) return Fail("truncated: the decoder stopped early");
+        auto clip = AudioClip::FromPcm16(std::move(codes), channels, outputRate, std::move(name));
+        if (!clip) return Fail("no audio frames after conversion");
+        return {std::move(clip), {}};
+    }
+
+    // Anything else is decoded to float, converted to the output rate there, and stored as 16-bit PCM
+    // once (AudioClip::FromSamples). Integer samples come out scaled to -1..1 (a 16-bit sample s becomes
+    // s / 32768); float samples come out as stored.
+    std::vector<float> samples(count);
     const sf_count_t got = sf_readf_float(file.get(), samples.data(), static_cast<sf_count_t>(frames));
     if (got != static_cast<sf_count_t>(frames)) return Fail("truncated: the decoder stopped early");
 
@@ -227,7 +240,7 @@ WavDecodeResult DecodeWav(std::span<const std::byte> image, int outputRate, std:
     }
     if (!ResampleInterleaved(samples, channels, layout->sampleRate, outputRate, error))
         return Fail(std::move(error));
-    auto clip = AudioClip::FromSamples(std::move(samples), channels, outputRate, std::move(name));
+    auto clip = AudioClip::FromSamples(samples, channels, outputRate, std::move(name));
     if (!clip) return Fail("no audio frames after conversion");
     return {std::move(clip), {}};
 }

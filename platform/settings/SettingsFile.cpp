@@ -108,6 +108,195 @@ float FloatFromStored(double stored) {
     return static_cast<float>(stored);
 }
 
+// What a check found that keeps a file from being read as a store.
+struct Problem {
+    SettingsFile::Status status;
+    std::string reason;
+};
+// Nothing when the file passed a check.
+using Check = std::optional<Problem>;
+
+Problem NotAStore(std::string reason) {
+    return {SettingsFile::Status::NotAStore, std::move(reason)};
+}
+
+// A failed read means damage only when SQLite says so; a lock or a missing right must never get a good
+// file moved aside.
+Problem Failed(const SqliteDatabase& db, std::string_view what) {
+    return {db.LastErrorIsDamage() ? SettingsFile::Status::NotAStore : SettingsFile::Status::Unreachable,
+            std::string(what) + ": " + db.ErrorMessage()};
+}
+
+// SQLite would read a device or a pipe as a file (and block on a pipe), and a folder cannot hold a store:
+// only a regular file, or none yet, is opened. The store keeps a rollback journal and never a
+// write-ahead log, so a log beside the file was left by another database; opened, SQLite would play it
+// into the file. The file is judged not a store before SQLite can read the log, and is moved aside with it.
+Check CheckBeforeOpening(const std::filesystem::path& path) {
+    std::error_code statusError;
+    const auto status = std::filesystem::status(path, statusError);
+    if (statusError && statusError != std::errc::no_such_file_or_directory)
+        return Problem{SettingsFile::Status::Unreachable, "cannot look at it: " + statusError.message()};
+    if (!std::filesystem::exists(status)) return std::nullopt;
+    if (!std::filesystem::is_regular_file(status))
+        return Problem{SettingsFile::Status::Unreachable, std::filesystem::is_directory(status)
+                                                              ? "it is a folder, not a file"
+                                                              : "it is not a regular file"};
+    std::filesystem::path writeAheadLog = path;
+    writeAheadLog += "-wal";
+    std::error_code logError;
+    if (std::filesystem::exists(std::filesystem::symlink_status(writeAheadLog, logError)))
+        return NotAStore("a write-ahead log another database left lies beside it");
+    return std::nullopt;
+}
+
+Check CheckIntegrity(SqliteDatabase& db) {
+    auto check = db.Prepare("PRAGMA quick_check");
+    if (!check) return Failed(db, "cannot read it");
+    switch (check->Next()) {
+        case SqliteStatement::Step::Row:
+            if (check->TextAt(0) != "ok") return NotAStore("it is damaged: " + std::string(check->TextAt(0)));
+            return std::nullopt;
+        case SqliteStatement::Step::Done:
+            return NotAStore("its check gave no result");
+        case SqliteStatement::Step::Error:
+            break;
+    }
+    return Failed(db, "cannot check it");
+}
+
+// A rollback journal keeps the store a single file between saves, and FULL synchronisation makes a
+// commit wait until the disk has it. Failing to change either leaves SQLite's safe defaults. Set under
+// the shared lock, they cannot wait for another lock once more.
+void UseDurableJournal(SqliteDatabase& db) {
+    (void)db.Execute("PRAGMA journal_mode=DELETE");
+    (void)db.Execute("PRAGMA synchronous=FULL");
+}
+
+// Sets hasTable when the file holds the prefs table, defined exactly as the store defines it.
+Check FindTable(SqliteDatabase& db, bool& hasTable) {
+    hasTable = false;
+    auto table = db.Prepare("SELECT type, sql FROM sqlite_master WHERE name = ?1");
+    if (!table || !table->Bind(1, std::string_view("prefs"))) return Failed(db, "cannot read its tables");
+    switch (table->Next()) {
+        case SqliteStatement::Step::Row:
+            if (table->TextAt(0) != "table") return NotAStore("its prefs is not a table");
+            // Constraints, defaults or another storage would change what a save does.
+            if (table->TextAt(1) != storedTable) return NotAStore("its prefs table is defined otherwise");
+            hasTable = true;
+            return std::nullopt;
+        case SqliteStatement::Step::Done:
+            return std::nullopt;
+        case SqliteStatement::Step::Error:
+            break;
+    }
+    return Failed(db, "cannot read its tables");
+}
+
+// Nothing beside the table and its key's index: a trigger, another index or a view would change or
+// remove values when the store saves, or hold what the store knows nothing of.
+Check CheckNothingBesideTable(SqliteDatabase& db) {
+    auto others = db.Prepare("SELECT count(*) FROM sqlite_master WHERE name NOT IN (?1, ?2)");
+    if (!others || !others->Bind(1, std::string_view("prefs")) || !others->Bind(2, keyIndex) ||
+        others->Next() != SqliteStatement::Step::Row)
+        return Failed(db, "cannot read its tables");
+    if (others->IntegerAt(0) != 0)
+        return NotAStore("it holds triggers, indexes, views or tables besides the prefs table");
+    return std::nullopt;
+}
+
+Check CheckColumns(SqliteDatabase& db) {
+    auto columns = db.Prepare("SELECT name, type, \"notnull\", pk FROM pragma_table_info(?1) ORDER BY cid");
+    if (!columns || !columns->Bind(1, std::string_view("prefs")))
+        return Failed(db, "cannot read its columns");
+    std::size_t count = 0;
+    SqliteStatement::Step step;
+    while ((step = columns->Next()) == SqliteStatement::Step::Row) {
+        if (count >= std::size(expectedColumns)) return NotAStore("its prefs table has other columns");
+        const Column& expected = expectedColumns[count++];
+        if (columns->TextAt(0) != expected.name || !EqualsIgnoringCase(columns->TextAt(1), expected.type) ||
+            columns->IntegerAt(2) != 1 || (columns->IntegerAt(3) != 0) != expected.primaryKey)
+            return NotAStore("its prefs table has other columns");
+    }
+    if (step == SqliteStatement::Step::Error) return Failed(db, "cannot read its columns");
+    if (count != std::size(expectedColumns)) return NotAStore("its prefs table has other columns");
+    return std::nullopt;
+}
+
+// A file without the prefs table becomes a store only when it holds nothing at all.
+Check CheckEmpty(SqliteDatabase& db) {
+    auto objects = db.Prepare("SELECT count(*) FROM sqlite_master");
+    if (!objects || objects->Next() != SqliteStatement::Step::Row)
+        return Failed(db, "cannot read its tables");
+    if (objects->IntegerAt(0) != 0) return NotAStore("it is a database of other tables");
+    return std::nullopt;
+}
+
+// The value of a row when it fits its kind.
+std::optional<SettingsValue> ValueOfRow(SqliteStatement& rows) {
+    std::string_view kind = rows.TextAt(1);
+    auto type = rows.TypeOf(2);
+    if (kind == "int" && type == SqliteStatement::ColumnType::Integer &&
+        rows.IntegerAt(2) >= std::numeric_limits<int32_t>::min() &&
+        rows.IntegerAt(2) <= std::numeric_limits<int32_t>::max())
+        return static_cast<int32_t>(rows.IntegerAt(2));
+    if (kind == "float" &&
+        (type == SqliteStatement::ColumnType::Float || type == SqliteStatement::ColumnType::Integer))
+        return FloatFromStored(rows.FloatAt(2));
+    if (kind == "text" && type == SqliteStatement::ColumnType::Text) return std::string(rows.TextAt(2));
+    return std::nullopt;
+}
+
+Check ReadValues(SqliteDatabase& db, const std::filesystem::path& path, SettingsValues& values) {
+    auto rows = db.Prepare("SELECT key, kind, value FROM prefs");
+    if (!rows) return Failed(db, "cannot read its values");
+    std::size_t ignored = 0;
+    SqliteStatement::Step step;
+    while ((step = rows->Next()) == SqliteStatement::Step::Row) {
+        std::string key(rows->TextAt(0));
+        if (auto value = ValueOfRow(*rows))
+            values[key] = std::move(*value);
+        else if (++ignored <= ignoredRowsLogged)
+            LogError("Settings store " + path.string() + ": ignoring key " + QuotedFromFile(key) +
+                     " of kind " + QuotedFromFile(rows->TextAt(1)) + ", whose value does not fit its kind");
+    }
+    if (ignored > ignoredRowsLogged)
+        LogError("Settings store " + path.string() + ": ignoring " +
+                 std::to_string(ignored - ignoredRowsLogged) +
+                 " more keys whose values do not fit their kinds");
+    if (step == SqliteStatement::Step::Error) return Failed(db, "cannot read its values");
+    return std::nullopt;
+}
+
+// Checks that the file is a store, or empty, and reads it, in one transaction. Sets again when the file
+// still lacks the table and is to be checked once more under the write lock, which creating it needs;
+// the transaction is then over.
+Check CheckAndRead(SqliteDatabase& db, const std::filesystem::path& path, bool writeLock,
+                   SettingsValues& values, bool& again) {
+    again = false;
+    const bool writable = !db.IsReadOnly();
+    if (!db.Execute(writeLock ? "BEGIN IMMEDIATE" : "BEGIN")) return Failed(db, "cannot lock it");
+    if (auto problem = CheckIntegrity(db)) return problem;
+    if (writable && !writeLock) UseDurableJournal(db);
+    bool hasTable = false;
+    if (auto problem = FindTable(db, hasTable)) return problem;
+    if (auto problem = hasTable ? CheckNothingBesideTable(db) : CheckEmpty(db)) return problem;
+    if (hasTable) {
+        if (auto problem = CheckColumns(db)) return problem;
+    } else if (writable && !writeLock) {
+        if (!db.Execute("ROLLBACK")) return Failed(db, "cannot unlock it");
+        again = true;
+        return std::nullopt;
+    } else if (writable) {
+        if (!db.Execute(createTable)) return Failed(db, "cannot create its table");
+        hasTable = true;
+    }
+    if (hasTable) {
+        if (auto problem = ReadValues(db, path, values)) return problem;
+    }
+    if (!db.Execute("COMMIT")) return Failed(db, "cannot finish reading it");
+    return std::nullopt;
+}
+
 }  // namespace
 
 SettingsFile::SettingsFile(std::filesystem::path path, std::unique_ptr<SqliteDatabase> database)
@@ -117,182 +306,35 @@ SettingsFile::~SettingsFile() = default;
 
 SettingsFile::OpenResult SettingsFile::Open(const std::filesystem::path& path) {
     OpenResult result;
-    // SQLite would read a device or a pipe as a file (and block on a pipe), and a folder cannot hold a
-    // store: only a regular file, or none yet, is opened.
-    std::error_code statusError;
-    const auto status = std::filesystem::status(path, statusError);
-    if (statusError && statusError != std::errc::no_such_file_or_directory) {
-        result.reason = "cannot look at it: " + statusError.message();
-        return result;
-    }
-    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
-        result.reason =
-            std::filesystem::is_directory(status) ? "it is a folder, not a file" : "it is not a regular file";
-        return result;
-    }
-
-    // The store keeps a rollback journal and never a write-ahead log, so a log beside the file was left
-    // by another database; opened, SQLite would play it into the file. The file is judged not a store
-    // before SQLite can read the log, and is moved aside with it.
-    std::filesystem::path writeAheadLog = path;
-    writeAheadLog += "-wal";
-    std::error_code logError;
-    if (std::filesystem::exists(status) &&
-        std::filesystem::exists(std::filesystem::symlink_status(writeAheadLog, logError))) {
-        result.status = Status::NotAStore;
-        result.reason = "a write-ahead log another database left lies beside it";
-        result.identity = IdentityOf(path);
-        return result;
+    auto fail = [&](Problem problem) {
+        result.status = problem.status;
+        result.reason = std::move(problem.reason);
+        return std::move(result);
+    };
+    if (auto problem = CheckBeforeOpening(path)) {
+        if (problem->status == Status::NotAStore) result.identity = IdentityOf(path);
+        return fail(std::move(*problem));
     }
 
     auto opened = SqliteDatabase::Open(path, SqliteDatabase::Mode::ReadWriteCreate);
-    if (!opened.database) {
-        result.reason = opened.errorMessage;
-        return result;
-    }
+    if (!opened.database) return fail({Status::Unreachable, opened.errorMessage});
     SqliteDatabase& db = *opened.database;
     db.SetBusyTimeout(openBusyTimeoutMilliseconds);
     result.identity = IdentityOf(path);
 
-    // A failed read means damage only when SQLite says so; a lock or a missing right must never get a
-    // good file moved aside.
-    auto failed = [&](std::string_view what) {
-        result.status = db.LastErrorIsDamage() ? Status::NotAStore : Status::Unreachable;
-        result.reason = std::string(what) + ": " + db.ErrorMessage();
-        if (db.InTransaction()) (void)db.Execute("ROLLBACK");
-        return std::move(result);
-    };
-    auto notAStore = [&](std::string reason) {
-        result.status = Status::NotAStore;
-        result.reason = std::move(reason);
-        if (db.InTransaction()) (void)db.Execute("ROLLBACK");
-        return std::move(result);
-    };
-
-    const bool writable = !db.IsReadOnly();
     // The checks, the table's creation and the read are one transaction. Another instance creating the
     // store at the same moment is then seen either before it began or after it committed, never halfway
     // (a new file with a table that appeared between two checks would look like another program's). A
     // store that is there already is read under a shared lock; only a file still without the table is
-    // checked again under the write lock, which creating the table needs.
+    // checked again under the write lock.
     for (bool writeLock : {false, true}) {
-        if (writeLock && !writable) break;
-        if (!db.Execute(writeLock ? "BEGIN IMMEDIATE" : "BEGIN")) return failed("cannot lock it");
-
-        auto check = db.Prepare("PRAGMA quick_check");
-        if (!check) return failed("cannot read it");
-        switch (check->Next()) {
-            case SqliteStatement::Step::Row:
-                if (check->TextAt(0) != "ok")
-                    return notAStore("it is damaged: " + std::string(check->TextAt(0)));
-                break;
-            case SqliteStatement::Step::Done:
-                return notAStore("its check gave no result");
-            case SqliteStatement::Step::Error:
-                return failed("cannot check it");
+        if (writeLock && db.IsReadOnly()) break;
+        bool again = false;
+        if (auto problem = CheckAndRead(db, path, writeLock, result.values, again)) {
+            if (db.InTransaction()) (void)db.Execute("ROLLBACK");
+            return fail(std::move(*problem));
         }
-        check.reset();
-        if (writable && !writeLock) {
-            // A rollback journal keeps the store a single file between saves, and FULL synchronisation
-            // makes a commit wait until the disk has it. Failing to change either leaves SQLite's safe
-            // defaults. Set here, under the shared lock, they cannot wait for another lock once more.
-            (void)db.Execute("PRAGMA journal_mode=DELETE");
-            (void)db.Execute("PRAGMA synchronous=FULL");
-        }
-
-        auto table = db.Prepare("SELECT type, sql FROM sqlite_master WHERE name = ?1");
-        if (!table || !table->Bind(1, std::string_view("prefs"))) return failed("cannot read its tables");
-        bool hasTable = false;
-        switch (table->Next()) {
-            case SqliteStatement::Step::Row:
-                if (table->TextAt(0) != "table") return notAStore("its prefs is not a table");
-                // Constraints, defaults or another storage would change what a save does.
-                if (table->TextAt(1) != storedTable) return notAStore("its prefs table is defined otherwise");
-                hasTable = true;
-                break;
-            case SqliteStatement::Step::Done:
-                break;
-            case SqliteStatement::Step::Error:
-                return failed("cannot read its tables");
-        }
-        table.reset();
-
-        if (hasTable) {
-            // Nothing beside the table and its key's index: a trigger, another index or a view would
-            // change or remove values when the store saves, or hold what the store knows nothing of.
-            auto others = db.Prepare("SELECT count(*) FROM sqlite_master WHERE name NOT IN (?1, ?2)");
-            if (!others || !others->Bind(1, std::string_view("prefs")) || !others->Bind(2, keyIndex) ||
-                others->Next() != SqliteStatement::Step::Row)
-                return failed("cannot read its tables");
-            if (others->IntegerAt(0) != 0)
-                return notAStore("it holds triggers, indexes, views or tables besides the prefs table");
-        }
-
-        if (hasTable) {
-            auto columns =
-                db.Prepare("SELECT name, type, \"notnull\", pk FROM pragma_table_info(?1) ORDER BY cid");
-            if (!columns || !columns->Bind(1, std::string_view("prefs")))
-                return failed("cannot read its columns");
-            std::size_t count = 0;
-            SqliteStatement::Step step;
-            while ((step = columns->Next()) == SqliteStatement::Step::Row) {
-                if (count >= std::size(expectedColumns))
-                    return notAStore("its prefs table has other columns");
-                const Column& expected = expectedColumns[count++];
-                if (columns->TextAt(0) != expected.name ||
-                    !EqualsIgnoringCase(columns->TextAt(1), expected.type) || columns->IntegerAt(2) != 1 ||
-                    (columns->IntegerAt(3) != 0) != expected.primaryKey)
-                    return notAStore("its prefs table has other columns");
-            }
-            if (step == SqliteStatement::Step::Error) return failed("cannot read its columns");
-            if (count != std::size(expectedColumns)) return notAStore("its prefs table has other columns");
-        } else {
-            auto objects = db.Prepare("SELECT count(*) FROM sqlite_master");
-            if (!objects || objects->Next() != SqliteStatement::Step::Row)
-                return failed("cannot read its tables");
-            if (objects->IntegerAt(0) != 0) return notAStore("it is a database of other tables");
-        }
-
-        if (writable && !hasTable) {
-            if (!writeLock) {
-                if (!db.Execute("ROLLBACK")) return failed("cannot unlock it");
-                continue;
-            }
-            if (!db.Execute(createTable)) return failed("cannot create its table");
-            hasTable = true;
-        }
-
-        if (hasTable) {
-            auto rows = db.Prepare("SELECT key, kind, value FROM prefs");
-            std::size_t ignored = 0;
-            if (!rows) return failed("cannot read its values");
-            SqliteStatement::Step step;
-            while ((step = rows->Next()) == SqliteStatement::Step::Row) {
-                std::string key(rows->TextAt(0));
-                std::string_view kind = rows->TextAt(1);
-                auto type = rows->TypeOf(2);
-                if (kind == "int" && type == SqliteStatement::ColumnType::Integer &&
-                    rows->IntegerAt(2) >= std::numeric_limits<int32_t>::min() &&
-                    rows->IntegerAt(2) <= std::numeric_limits<int32_t>::max()) {
-                    result.values[key] = static_cast<int32_t>(rows->IntegerAt(2));
-                } else if (kind == "float" && (type == SqliteStatement::ColumnType::Float ||
-                                               type == SqliteStatement::ColumnType::Integer)) {
-                    result.values[key] = FloatFromStored(rows->FloatAt(2));
-                } else if (kind == "text" && type == SqliteStatement::ColumnType::Text) {
-                    result.values[key] = std::string(rows->TextAt(2));
-                } else if (++ignored <= ignoredRowsLogged) {
-                    LogError("Settings store " + path.string() + ": ignoring key " + QuotedFromFile(key) +
-                             " of kind " + QuotedFromFile(kind) + ", whose value does not fit its kind");
-                }
-            }
-            if (ignored > ignoredRowsLogged)
-                LogError("Settings store " + path.string() + ": ignoring " +
-                         std::to_string(ignored - ignoredRowsLogged) +
-                         " more keys whose values do not fit their kinds");
-            if (step == SqliteStatement::Step::Error) return failed("cannot read its values");
-        }
-
-        if (!db.Execute("COMMIT")) return failed("cannot finish reading it");
+        if (again) continue;
         db.SetBusyTimeout(busyTimeoutMilliseconds);
         result.status = Status::Ready;
         result.file.reset(new SettingsFile(path, std::move(opened.database)));
@@ -302,10 +344,8 @@ SettingsFile::OpenResult SettingsFile::Open(const std::filesystem::path& path) {
     return result;
 }
 
-std::optional<std::filesystem::path> SettingsFile::MoveAside(const std::filesystem::path& path,
-                                                             const FileIdentity& judged, std::string& error,
-                                                             bool& replaced) {
-    replaced = false;
+Result<std::optional<std::filesystem::path>> SettingsFile::MoveAside(const std::filesystem::path& path,
+                                                                     const FileIdentity& judged) {
     const std::string stamp = UtcStamp();
     for (int attempt = 0; attempt < 1000; ++attempt) {
         std::filesystem::path target = path;
@@ -318,15 +358,8 @@ std::optional<std::filesystem::path> SettingsFile::MoveAside(const std::filesyst
         target += suffix;
         std::error_code moved = MoveWithoutReplacing(path, target, judged);
         if (moved == std::errc::file_exists) continue;
-        if (moved == std::errc::resource_unavailable_try_again) {
-            replaced = true;
-            error = "another file took its place meanwhile";
-            return std::nullopt;
-        }
-        if (moved) {
-            error = moved.message();
-            return std::nullopt;
-        }
+        if (moved == std::errc::resource_unavailable_try_again) return std::optional<std::filesystem::path>();
+        if (moved) return Error{moved.message()};
         // A journal left beside the old file belongs to it: left in place, SQLite would play it back
         // into the new store.
         for (const char* suffix : {"-journal", "-wal", "-shm"}) {
@@ -340,21 +373,20 @@ std::optional<std::filesystem::path> SettingsFile::MoveAside(const std::filesyst
                 LogError("Settings store: could not move " + companion.string() + " to " +
                          companionTarget.string() + ": " + companionError.message());
         }
-        return target;
+        return std::optional(target);
     }
-    error = "every name for it is taken";
-    return std::nullopt;
+    return Error{"every name for it is taken"};
 }
 
 bool SettingsFile::IsReadOnly() const {
     return database->IsReadOnly();
 }
 
-bool SettingsFile::Commit(bool clearAll, const SettingsChanges& changes, std::string& error) {
+Result<void> SettingsFile::Commit(bool clearAll, const SettingsChanges& changes) {
     auto failed = [&](std::string_view what) {
-        error = std::string(what) + ": " + database->ErrorMessage();
+        Error error{std::string(what) + ": " + database->ErrorMessage()};
         if (database->InTransaction()) (void)database->Execute("ROLLBACK");
-        return false;
+        return error;
     };
 
     // IMMEDIATE takes the write lock at once, so a busy file fails here rather than halfway through.
@@ -386,7 +418,7 @@ bool SettingsFile::Commit(bool clearAll, const SettingsChanges& changes, std::st
     upsert.reset();
     erase.reset();
     if (!database->Execute("COMMIT")) return failed("cannot commit");
-    return true;
+    return {};
 }
 
 }  // namespace engine

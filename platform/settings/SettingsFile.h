@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/base/Result.h"
 #include "platform/settings/SettingsValue.h"
 
 namespace engine {
@@ -44,11 +45,10 @@ public:
     [[nodiscard]] static OpenResult Open(const std::filesystem::path& path);
 
     // Moves a file that is not a store, and the journal files SQLite keeps beside it, to a new name beside
-    // it that no file has. Returns the new path, or nothing with the reason in error. Only the file that
-    // was judged is moved: when the path names another one by now, nothing moves and `replaced` is set.
-    [[nodiscard]] static std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& path,
-                                                                        const FileIdentity& judged,
-                                                                        std::string& error, bool& replaced);
+    // it that no file has, and returns that name. Only the file that was judged is moved: when the path
+    // names another one by now, nothing moves and the result holds no name.
+    [[nodiscard]] static Result<std::optional<std::filesystem::path>> MoveAside(
+        const std::filesystem::path& path, const FileIdentity& judged);
 
     ~SettingsFile();
     SettingsFile(const SettingsFile&) = delete;
@@ -58,8 +58,8 @@ public:
     bool IsReadOnly() const;
 
     // Removes every row first when clearAll is set, then writes the changes, all in one transaction that
-    // is durable once this returns true. On failure nothing of it reaches the file and error says why.
-    [[nodiscard]] bool Commit(bool clearAll, const SettingsChanges& changes, std::string& error);
+    // is durable once this succeeds. On failure nothing of it reaches the file.
+    [[nodiscard]] Result<void> Commit(bool clearAll, const SettingsChanges& changes);
 
 private:
     SettingsFile(std::filesystem::path path, std::unique_ptr<SqliteDatabase> database);

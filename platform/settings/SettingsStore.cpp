@@ -62,54 +62,40 @@ std::filesystem::path SettingsStore::DefaultFile() {
 
 std::unique_ptr<SettingsStore> SettingsStore::Open(const std::filesystem::path& file) {
     SaveAtExitOnce();
-    Attached attached = Attach(file);
+    auto attached = Attach(file);
+    Attached parts = attached ? std::move(attached.Value()) : Attached{};
     std::unique_ptr<SettingsStore> store(
-        new SettingsStore(file, std::move(attached.file), std::move(attached.values)));
-    if (!store->backend)
-        store->ReportFailure("cannot be used", attached.failure,
+        new SettingsStore(file, std::move(parts.file), std::move(parts.values)));
+    if (!attached)
+        store->ReportFailure("cannot be used", attached.ErrorText(),
                              "; running on default settings in memory until a save can write the file");
     else if (store->backend->IsReadOnly())
         store->ReportFailure("is read-only", readOnlyReason, "; changes are kept in memory");
     return store;
 }
 
-SettingsStore::Attached SettingsStore::Attach(const std::filesystem::path& file) {
-    Attached attached;
+Result<SettingsStore::Attached> SettingsStore::Attach(const std::filesystem::path& file) {
     if (file.has_parent_path()) {
         std::error_code error;
         std::filesystem::create_directories(file.parent_path(), error);
-        if (error) {
-            attached.failure = "cannot create its folder: " + error.message();
-            return attached;
-        }
+        if (error) return Error{"cannot create its folder: " + error.message()};
     }
     // A file moved aside is replaced by a new store; when the path names another file by the time it is
     // moved (another instance made a new store there), that file is judged afresh.
     for (int attempt = 0; attempt < 3; ++attempt) {
         auto opened = SettingsFile::Open(file);
-        if (opened.status == SettingsFile::Status::Ready) {
-            attached.file = std::move(opened.file);
-            attached.values = std::move(opened.values);
-            return attached;
-        }
-        if (opened.status == SettingsFile::Status::Unreachable) {
-            attached.failure = opened.reason;
-            return attached;
-        }
-        std::string moveError;
-        bool replaced = false;
-        auto movedTo = SettingsFile::MoveAside(file, opened.identity, moveError, replaced);
-        if (replaced) continue;
-        if (!movedTo) {
-            attached.failure =
-                "it is not a readable store (" + opened.reason + ") and cannot be moved aside: " + moveError;
-            return attached;
-        }
+        if (opened.status == SettingsFile::Status::Ready)
+            return Attached{std::move(opened.file), std::move(opened.values)};
+        if (opened.status == SettingsFile::Status::Unreachable) return Error{opened.reason};
+        auto movedTo = SettingsFile::MoveAside(file, opened.identity);
+        if (!movedTo)
+            return Error{"it is not a readable store (" + opened.reason +
+                         ") and cannot be moved aside: " + movedTo.ErrorText()};
+        if (!movedTo.Value()) continue;  // another file took its place meanwhile: judged afresh
         LogError("Settings store " + file.string() + " is not a readable store (" + opened.reason +
-                 "); moved it to " + movedTo->string() + " and starting with empty settings");
+                 "); moved it to " + movedTo.Value()->string() + " and starting with empty settings");
     }
-    attached.failure = "it was replaced again and again while it was opened";
-    return attached;
+    return Error{"it was replaced again and again while it was opened"};
 }
 
 void SettingsStore::ReportFailure(std::string_view what, const std::string& reason, std::string_view after) {
@@ -220,13 +206,13 @@ void SettingsStore::DeleteAll() {
 bool SettingsStore::Save() {
     if (!HasUnsavedChanges()) return true;
     if (!backend) {
-        Attached attached = Attach(file);
-        if (!attached.file) {
-            ReportFailure("cannot be saved", attached.failure);
+        auto attached = Attach(file);
+        if (!attached) {
+            ReportFailure("cannot be saved", attached.ErrorText());
             return false;
         }
         // What the file holds now stays, under the changes made while running without it.
-        SettingsValues merged = clearAll ? SettingsValues{} : std::move(attached.values);
+        SettingsValues merged = clearAll ? SettingsValues{} : std::move(attached->values);
         for (const auto& [key, change] : pending) {
             if (change)
                 merged.insert_or_assign(key, *change);
@@ -234,7 +220,7 @@ bool SettingsStore::Save() {
                 merged.erase(found);
         }
         values = std::move(merged);
-        backend = std::move(attached.file);
+        backend = std::move(attached->file);
     }
     if (backend->IsReadOnly()) {
         // The file may have become writable since it was opened; only a new connection can tell.
@@ -246,9 +232,8 @@ bool SettingsStore::Save() {
             return false;
         }
     }
-    std::string error;
-    if (!backend->Commit(clearAll, pending, error)) {
-        ReportFailure("cannot be saved", error);
+    if (auto committed = backend->Commit(clearAll, pending); !committed) {
+        ReportFailure("cannot be saved", committed.ErrorText());
         return false;
     }
     pending.clear();

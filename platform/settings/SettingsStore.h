@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/Result.h"
 #include "platform/settings/SettingsValue.h"
 
 namespace engine {
@@ -83,12 +84,12 @@ private:
     SettingsStore(std::filesystem::path file, std::unique_ptr<SettingsFile> backend, SettingsValues values);
 
     struct Attached {
-        std::unique_ptr<SettingsFile> file;  // Null when the file cannot be used; failure says why.
+        std::unique_ptr<SettingsFile> file;
         SettingsValues values;
-        std::string failure;
     };
-    // Makes the folder, opens the file and moves a file that is not a store aside.
-    static Attached Attach(const std::filesystem::path& file);
+    // Makes the folder, opens the file and moves a file that is not a store aside; the error says why the
+    // file cannot be used.
+    static Result<Attached> Attach(const std::filesystem::path& file);
 
     bool Set(std::string_view key, SettingsValue value);
     // Logs a failure to use the file, unless it is the one logged last.

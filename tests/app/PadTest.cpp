@@ -165,8 +165,8 @@ TEST_F(PadSoundTest, AClickOnTheSecondSnareIsHeardAsItsOwnClip) {
     for (size_t i = 0; i < 512; ++i) {
         float left = mixed[2 * (start + i)], right = mixed[2 * (start + i) + 1];
         EXPECT_EQ(left, right);
-        ownError += std::fabs(left - headroom * own->Data()[i]);
-        otherError += std::fabs(left - headroom * other->Data()[i]);
+        ownError += std::fabs(left - headroom * own->SampleAt(i));
+        otherError += std::fabs(left - headroom * other->SampleAt(i));
     }
     EXPECT_LT(ownError, 1e-3);
     EXPECT_GT(otherError, 1.0);

@@ -39,7 +39,16 @@ TEST(CaptureTest, FileHoldsExactlyWhatWasMixed) {
     EXPECT_EQ(decoded.clip->Channels(), 2);
     EXPECT_EQ(decoded.clip->Frames(), 1100);
     const std::vector<float> firstPart(audio->Captured().begin(), audio->Captured().begin() + 2 * 1100);
-    EXPECT_EQ(decoded.clip->Samples(), firstPart);
+    // The decoder keeps 16 bits of the float file: each sample within a step and a half of what was mixed
+    // (rounding with dither), and the silence before the sound exact.
+    const std::vector<float> read = decoded.clip->ToFloat();
+    ASSERT_EQ(read.size(), firstPart.size());
+    for (size_t i = 0; i < read.size(); ++i) {
+        ASSERT_NEAR(read[i], firstPart[i], 1.5f / 32768.0f) << "sample " << i;
+        if (firstPart[i] == 0.0f) {
+            ASSERT_EQ(read[i], 0.0f) << "sample " << i;
+        }
+    }
     EXPECT_EQ(audio->Stats().framesCaptured, 1600u);
 }
 

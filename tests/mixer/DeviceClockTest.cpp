@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/mixer/AudioClip.h"
 #include "platform/mixer/DeviceClock.h"
 #include "platform/mixer/MixKernels.h"
 #include "platform/mixer/Mixer.h"
@@ -38,8 +39,13 @@ uint32_t Seed() {
 // A device whose frame f is played at exactly BaseNs + f × its period, and whose callbacks wake late.
 class SimulatedDevice {
 public:
-    SimulatedDevice(int block, double ppm, uint32_t seed)
-        : block(block), nsPerFrame(1e9 / Rate * (1.0 + ppm * 1e-6)), random(seed) {}
+    // `shiftingFloor`: the least lag changes every 300 blocks between 15 µs (first) and 2 µs, as on a
+    // loaded machine whose scheduler answers more slowly for a while.
+    SimulatedDevice(int block, double ppm, uint32_t seed, bool shiftingFloor = false)
+        : block(block),
+          nsPerFrame(1e9 / Rate * (1.0 + ppm * 1e-6)),
+          shiftingFloor(shiftingFloor),
+          random(seed) {}
 
     double TrueTime(double frame) const { return static_cast<double>(BaseNs) + frame * nsPerFrame; }
     double TrueFrame(int64_t timeNs) const { return (static_cast<double>(timeNs - BaseNs)) / nsPerFrame; }
@@ -49,7 +55,8 @@ public:
     // follow it at once, as a thread catching up does.
     int64_t CallbackTime(int64_t n) {
         // Most wake-ups come within a few microseconds of the deadline, a few much later.
-        auto lag = static_cast<int64_t>(3 * Us + std::min(400.0 * Us, wake(random)));
+        const int64_t floor = shiftingFloor && (n / 300) % 2 == 0 ? 15 * Us : 3 * Us;
+        auto lag = static_cast<int64_t>(static_cast<double>(floor) + std::min(400.0 * Us, wake(random)));
         if (n % 8 == 5) lag += 2 * Ms;
         if (n % 104 == 50) lag += 4 * Ms;
         const int64_t t = static_cast<int64_t>(std::llround(TrueTime(static_cast<double>(n * block)))) + lag;
@@ -63,6 +70,7 @@ public:
 private:
     int block;
     double nsPerFrame;
+    bool shiftingFloor;
     std::mt19937 random;
     std::exponential_distribution<double> wake{1.0 / (25.0 * Us)};
     int64_t last = 0;
@@ -136,76 +144,123 @@ TEST(DeviceClock, AStalledStreamIsFollowedAndTheBlocksOffTheLineNeverStartSounds
 }
 
 // A click whose first sample is the only one, so the frame it starts at is plain to see.
-constexpr float Click[4] = {0.5f, 0.0f, 0.0f, 0.0f};
+constexpr int16_t Click[4] = {16384, 0, 0, 0};  // 0.5, then silence
 
 struct HitCase {
     int block;
     bool pool;
+    double ppm = 40;
+    bool shiftingFloor = false;
+    // Callbacks before the first hit: 1 for a clock that has only just started.
+    int settle = 1500;
 };
+
+struct HitStats {
+    int hits = 0;
+    int found = 0;
+    int early = 0;
+    double lowest = 1e9;  // the least delay from a hit's place to its first sample, in frames
+    double highest = -1e9;
+    uint64_t lateStarts = 0;
+};
+
+// 1,000 stamped hits through the mixer on the simulated device, each at a random moment between two
+// callbacks, each heard before the next is sent.
+HitStats PlayHits(const HitCase& c, uint32_t seed) {
+    SpscQueue<AudioCommand> commands(64);
+    SpscQueue<AudioEvent> events(64);
+    Mixer::Limits limits;
+    limits.oneShotVoices = 8;
+    limits.poolSlots = 8;
+    limits.fadeVoices = 8;
+    Mixer mixer(Rate, limits, commands, events, Mixer::Timing{true, c.block, c.block});
+    SimulatedDevice device(c.block, c.ppm, seed, c.shiftingFloor);
+    std::vector<float> buffer(2 * static_cast<size_t>(c.block));
+    HitStats stats;
+    int64_t previous = 0;
+    double place = -1;  // the frame the pending hit belongs at, or -1
+    for (int64_t n = 0; (stats.hits < 1000 || place >= 0) && n < 100000; ++n) {
+        const int64_t now = device.CallbackTime(n);
+        if (n >= c.settle && stats.hits < 1000 && place < 0 && n % 3 == 0) {
+            // An event that arrived between the previous callback and this one.
+            const int64_t t = std::uniform_int_distribution<int64_t>(previous, now - 1)(device.Random());
+            AudioCommand command;
+            command.type = c.pool ? AudioCommandType::PlayStream : AudioCommandType::PlayOneShot;
+            command.data = Click;
+            command.scale = AudioClip::UnitScale;
+            command.frames = 4;
+            command.channels = 1;
+            command.step = UnitStep;
+            command.left = command.right = 1.0f;
+            command.timed = true;
+            command.eventTimeNs = t;
+            if (!commands.TryPush(command)) break;
+            place = device.TrueFrame(t) + c.block;
+            stats.hits++;
+        }
+        mixer.Render(buffer.data(), c.block, now);
+
+        AudioEvent event;
+        while (events.TryPop(event)) {
+        }
+        for (int f = 0; f < c.block && place >= 0; ++f) {
+            if (buffer[2 * static_cast<size_t>(f)] == 0.0f) continue;
+            const double delay = static_cast<double>(n * c.block + f) - place;
+            // A hit belongs in the frame its place falls in; starting in an earlier one is early.
+            if (static_cast<double>(n * c.block + f) < std::floor(place)) stats.early++;
+            stats.lowest = std::min(stats.lowest, delay);
+            stats.highest = std::max(stats.highest, delay);
+            stats.found++;
+            place = -1;
+        }
+        previous = now;
+    }
+    stats.lateStarts = mixer.LateStarts();
+    return stats;
+}
+
+std::string Describe(const HitCase& c, uint32_t seed) {
+    return std::string(c.pool ? "pool" : "one-shot") + " at " + std::to_string(c.block) + " frames, " +
+           std::to_string(c.ppm) + " ppm" + (c.shiftingFloor ? ", shifting lag floor" : "") +
+           ", from callback " + std::to_string(c.settle) + ", seed " + std::to_string(seed);
+}
 
 TEST(DeviceClock, StampedHitsWithLateCallbacksNeverStartBeforeTheirPlace) {
     const uint32_t seed = Seed();
     for (const HitCase c : {HitCase{64, true}, HitCase{64, false}, HitCase{128, true}, HitCase{128, false},
                             HitCase{256, true}, HitCase{256, false}}) {
-        SCOPED_TRACE(std::string(c.pool ? "pool" : "one-shot") + " at " + std::to_string(c.block) +
-                     " frames, seed " + std::to_string(seed));
-        SpscQueue<AudioCommand> commands(64);
-        SpscQueue<AudioEvent> events(64);
-        Mixer::Limits limits;
-        limits.oneShotVoices = 8;
-        limits.poolSlots = 8;
-        limits.fadeVoices = 8;
-        Mixer mixer(Rate, limits, commands, events, Mixer::Timing{true, c.block, c.block});
-        SimulatedDevice device(c.block, 40, seed);
-        std::vector<float> buffer(2 * static_cast<size_t>(c.block));
-        int64_t previous = 0;
-        int hits = 0;
-        int early = 0;
-        int found = 0;
-        double lowest = 1e9;
-        double highest = -1e9;
-        double place = -1;  // the frame the pending hit belongs at, or -1
-        const int settle = 1500;
-        for (int64_t n = 0; hits < 1000; ++n) {
-            const int64_t now = device.CallbackTime(n);
-            if (n > settle && place < 0 && n % 3 == 0) {
-                // An event that arrived between the previous callback and this one.
-                const int64_t t = std::uniform_int_distribution<int64_t>(previous, now - 1)(device.Random());
-                AudioCommand command;
-                command.type = c.pool ? AudioCommandType::PlayStream : AudioCommandType::PlayOneShot;
-                command.data = Click;
-                command.frames = 4;
-                command.channels = 1;
-                command.step = UnitStep;
-                command.left = command.right = 1.0f;
-                command.timed = true;
-                command.eventTimeNs = t;
-                ASSERT_TRUE(commands.TryPush(command));
-                place = device.TrueFrame(t) + c.block;
-                hits++;
-            }
-            mixer.Render(buffer.data(), c.block, now);
-
-            AudioEvent event;
-            while (events.TryPop(event)) {
-            }
-            for (int f = 0; f < c.block && place >= 0; ++f) {
-                if (buffer[2 * static_cast<size_t>(f)] == 0.0f) continue;
-                const double delay = static_cast<double>(n * c.block + f) - place;
-                // A hit belongs in the frame its place falls in; starting in an earlier one is early.
-                if (static_cast<double>(n * c.block + f) < std::floor(place)) early++;
-                lowest = std::min(lowest, delay);
-                highest = std::max(highest, delay);
-                found++;
-                place = -1;
-            }
-            previous = now;
-        }
-        EXPECT_EQ(early, 0) << "hits sounded before their place; the earliest by " << -lowest << " frames";
-        EXPECT_GE(found, 999) << "every hit was heard";
-        EXPECT_LE(highest - lowest, 1.5) << "hits spread over " << highest - lowest << " frames";
-        EXPECT_EQ(mixer.LateStarts(), 0u);
+        SCOPED_TRACE(Describe(c, seed));
+        const HitStats s = PlayHits(c, seed);
+        EXPECT_EQ(s.early, 0) << "hits sounded before their place; the earliest by " << -s.lowest
+                              << " frames";
+        EXPECT_EQ(s.found, s.hits) << "every hit was heard";
+        EXPECT_EQ(s.hits, 1000);
+        EXPECT_LE(s.highest - s.lowest, 1.5) << "hits spread over " << s.highest - s.lowest << " frames";
+        EXPECT_EQ(s.lateStarts, 0u);
     }
+}
+
+// From the clock's first callbacks on, while the wake-ups' least lag shifts between long stretches, on
+// devices off their nominal rate either way: the hits the app plays right after it starts.
+TEST(DeviceClock, AYoungClockNeverStartsAHitBeforeItsPlaceAsTheLagFloorShifts) {
+    const uint32_t seed = Seed();
+    for (const int block : {64, 128, 256})
+        for (const double ppm : {0.0, 150.0, -150.0})
+            for (const bool pool : {true, false}) {
+                const HitCase c{block, pool, ppm, true, 1};
+                SCOPED_TRACE(Describe(c, seed));
+                const HitStats s = PlayHits(c, seed);
+                EXPECT_EQ(s.early, 0)
+                    << "hits sounded before their place; the earliest by " << -s.lowest << " frames";
+                EXPECT_EQ(s.found, s.hits) << "every hit was heard";
+                EXPECT_EQ(s.hits, 1000);
+                // Whole-frame starts spread hits over a frame; the line, which follows the least lag it
+                // has seen, lies up to the first stretch's floor (15 µs, 0.7 of a frame) further from
+                // the device's timeline than once it has met the lower one.
+                EXPECT_LE(s.highest - s.lowest, 2.25)
+                    << "hits spread over " << s.highest - s.lowest << " frames";
+                EXPECT_EQ(s.lateStarts, 0u);
+            }
 }
 
 }  // namespace

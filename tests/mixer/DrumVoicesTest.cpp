@@ -111,7 +111,9 @@ TEST_F(DrumVoicesTest, TheVoiceLimitIsKeptWithinThePool) {
 TEST(DrumVoicesRollTest, ACrashRingsOnUnderASixtyPerSecondSnareRoll) {
     const size_t crashFrames = 3 * Rate;
     std::vector<float> crash = Noise(crashFrames, 0.2f, 7);
-    for (size_t i = 0; i < crashFrames; ++i) crash[i] *= std::exp(-static_cast<float>(i) / Rate);
+    // Decaying, and kept on the 16-bit grid, so that the clip holds it exactly.
+    for (size_t i = 0; i < crashFrames; ++i)
+        crash[i] = std::nearbyint(crash[i] * std::exp(-static_cast<float>(i) / Rate) * 32768.0f) / 32768.0f;
     WriteFloatClip("drumvoices/crash.wav", crash);
     WriteFloatClip("drumvoices/snare.wav", Noise(Rate / 4, 0.1f, 9));
 

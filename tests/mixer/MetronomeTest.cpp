@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/mixer/AudioClip.h"
 #include "platform/mixer/MixKernels.h"
 #include "platform/mixer/Mixer.h"
 
@@ -132,7 +133,7 @@ TEST(Metronome, OffStopsTheClicksAndLevelScalesThem) {
 
 TEST(PlacedPlays, AFrameAheadStartsExactlyThereAndTaggedPlaysReportTheirFrame) {
     ClickRig rig;
-    static const float click[4] = {0.5f, 0.0f, 0.0f, 0.0f};
+    static const int16_t click[4] = {16384, 0, 0, 0};  // 0.5, then silence
     const int64_t places[] = {1000, 5 * Block, 24000 + 3};
     uint32_t tag = 1;
     for (int64_t at : places) {
@@ -141,6 +142,7 @@ TEST(PlacedPlays, AFrameAheadStartsExactlyThereAndTaggedPlaysReportTheirFrame) {
         c.slot = static_cast<int32_t>(tag);
         c.id = tag;
         c.data = click;
+        c.scale = AudioClip::UnitScale;
         c.frames = 4;
         c.channels = 1;
         c.step = UnitStep;
@@ -153,6 +155,7 @@ TEST(PlacedPlays, AFrameAheadStartsExactlyThereAndTaggedPlaysReportTheirFrame) {
     AudioCommand now;
     now.type = AudioCommandType::PlayOneShot;
     now.data = click;
+    now.scale = AudioClip::UnitScale;
     now.frames = 4;
     now.channels = 1;
     now.step = UnitStep;

@@ -2,7 +2,8 @@
 // per-frame formula: the resampling kernel (linear interpolation between neighbouring source frames),
 // the constant and ramped kernels and the kernel that sums a group of voices in one pass; mono and
 // stereo, constant and ramped gains, even and odd frame counts, rates from 0.5 to 2, added onto what the
-// bus already holds.
+// bus already holds. The sources are 16-bit codes over the whole range, the extremes included, and the
+// gains are per step (as the mixer passes them, the clip's step folded in).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,7 +17,27 @@
 namespace engine::audiotest {
 namespace {
 
-std::vector<float> Reference(const std::vector<float>& bus, const std::vector<float>& source, int channels,
+// Reproducible 16-bit codes spread over the whole range, with both extremes among them.
+std::vector<int16_t> Codes(size_t count, uint32_t seed) {
+    std::vector<int16_t> out(count);
+    uint32_t state = seed * 2654435761u + 1;
+    for (auto& c : out) {
+        state = state * 1664525u + 1013904223u;
+        c = static_cast<int16_t>(static_cast<int32_t>(state >> 16) - 32768);
+    }
+    if (count > 2) {
+        out[1] = INT16_MIN;
+        out[count - 2] = INT16_MAX;
+    }
+    return out;
+}
+
+// A gain of `g` for full scale, as a gain per 16-bit step.
+constexpr float PerStep(double g) {
+    return static_cast<float>(g / 32768.0);
+}
+
+std::vector<float> Reference(const std::vector<float>& bus, const std::vector<int16_t>& source, int channels,
                              int frames, uint64_t position, uint64_t step, float gl, float gr, float dl,
                              float dr) {
     std::vector<float> out = bus;
@@ -27,7 +48,8 @@ std::vector<float> Reference(const std::vector<float>& bus, const std::vector<fl
         const double l = gl + dl * (f + 1), r = gr + dr * (f + 1);
         for (int c = 0; c < 2; ++c) {
             const int from = channels == 2 ? c : 0;
-            const double a = source[index * channels + from], b = source[(index + 1) * channels + from];
+            const double a = source[index * channels + from] / 32768.0;
+            const double b = source[(index + 1) * channels + from] / 32768.0;
             out[2 * f + c] += static_cast<float>((c == 0 ? l : r) * (a + (b - a) * t));
         }
     }
@@ -67,17 +89,19 @@ TEST(MixKernelsTest, ConstantRampAndGroupMatchThePlainFormula) {
             for (const int frames : {1, 2, 3, 7, 64, 127, 128}) {
                 SCOPED_TRACE(::testing::Message() << channels << " channels, " << frames << " frames");
                 const size_t samples = static_cast<size_t>(frames) * static_cast<size_t>(channels);
-                std::vector<std::vector<float>> sources;
-                for (uint32_t k = 0; k < MixGroupMax; ++k) sources.push_back(Noise(samples, 0.8f, 10 + k));
+                std::vector<std::vector<int16_t>> sources;
+                for (uint32_t k = 0; k < MixGroupMax; ++k) sources.push_back(Codes(samples, 10 + k));
                 const std::vector<float> bus = Noise(2 * static_cast<size_t>(frames), 0.2f, 5);
                 const auto at = [&](int k, int f, int c) {
                     return static_cast<double>(sources[static_cast<size_t>(k)][static_cast<size_t>(
-                        f * channels + (channels == 2 ? c : 0))]);
+                               f * channels + (channels == 2 ? c : 0))]) /
+                           32768.0;
                 };
                 // One voice, constant and ramped.
                 std::vector<float> constant = bus, ramp = bus;
-                MixConstant(constant.data(), sources[0].data(), channels, frames, 0.7f, 0.3f);
-                MixRamp(ramp.data(), sources[0].data(), channels, frames, 0.7f, 0.3f, 0.002f, -0.001f);
+                MixConstant(constant.data(), sources[0].data(), channels, frames, PerStep(0.7), PerStep(0.3));
+                MixRamp(ramp.data(), sources[0].data(), channels, frames, PerStep(0.7), PerStep(0.3),
+                        PerStep(0.002), PerStep(-0.001));
                 for (int f = 0; f < frames; ++f)
                     for (int c = 0; c < 2; ++c) {
                         const size_t i = static_cast<size_t>(2 * f + c);
@@ -88,12 +112,12 @@ TEST(MixKernelsTest, ConstantRampAndGroupMatchThePlainFormula) {
                     }
                 // Groups of every size.
                 for (int count = 1; count <= MixGroupMax; ++count) {
-                    std::vector<const float*> pointers;
+                    std::vector<const int16_t*> pointers;
                     std::vector<float> left, right;
                     for (int k = 0; k < count; ++k) {
                         pointers.push_back(sources[static_cast<size_t>(k)].data());
-                        left.push_back(0.1f * static_cast<float>(k + 1));
-                        right.push_back(0.9f - 0.1f * static_cast<float>(k));
+                        left.push_back(PerStep(0.1 * (k + 1)));
+                        right.push_back(PerStep(0.9 - 0.1 * k));
                     }
                     std::vector<float> out = bus;
                     MixConstantGroup(out.data(), channels, frames, count, pointers.data(), left.data(),
@@ -104,6 +128,7 @@ TEST(MixKernelsTest, ConstantRampAndGroupMatchThePlainFormula) {
                             double expected = bus[i];
                             for (int k = 0; k < count; ++k)
                                 expected +=
+                                    32768.0 *
                                     (c == 0 ? left[static_cast<size_t>(k)] : right[static_cast<size_t>(k)]) *
                                     at(k, f, c);
                             ASSERT_NEAR(out[i], expected, 4e-6) << count << " voices, sample " << i;
@@ -133,11 +158,11 @@ TEST(MixKernelsTest, InterpolationMatchesThePlainFormula) {
             const uint64_t step = static_cast<uint64_t>(std::llround(c.rate * 4294967296.0));
             const uint64_t position = static_cast<uint64_t>(std::llround(c.start * 4294967296.0));
             const size_t sourceFrames = static_cast<size_t>(c.start + c.rate * c.frames) + 2;
-            const std::vector<float> source = Noise(sourceFrames * static_cast<size_t>(c.channels), 0.8f, 3);
+            const std::vector<int16_t> source = Codes(sourceFrames * static_cast<size_t>(c.channels), 3);
             const std::vector<float> bus = Noise(2 * static_cast<size_t>(c.frames), 0.2f, 4);
             std::vector<float> out = bus;
-            MixInterpolated(out.data(), source.data(), c.channels, c.frames, position, step, 0.7f, 0.4f, c.dl,
-                            c.dr);
+            MixInterpolated(out.data(), source.data(), c.channels, c.frames, position, step, PerStep(0.7),
+                            PerStep(0.4), PerStep(c.dl), PerStep(c.dr));
             const auto expected =
                 Reference(bus, source, c.channels, c.frames, position, step, 0.7f, 0.4f, c.dl, c.dr);
             for (size_t i = 0; i < out.size(); ++i) ASSERT_NEAR(out[i], expected[i], 2e-6) << "sample " << i;

@@ -22,7 +22,7 @@ protected:
         WriteFloatClip("mix/mono.wav", mono);
         clip = audio->LoadClip("mix/mono.wav");
         ASSERT_NE(clip, nullptr);
-        ASSERT_EQ(clip->Samples(), mono);  // 32-bit float at the output rate is stored as it is
+        ASSERT_EQ(clip->ToFloat(), mono);  // float samples on the 16-bit grid are stored exactly
     }
 
     // Plays nothing for `lead` frames first, so a sound must start exactly at the next block.

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "platform/mixer/AudioClip.h"
 #include "platform/mixer/MixKernels.h"
 #include "platform/mixer/Mixer.h"
 
@@ -23,7 +25,7 @@ constexpr int64_t Ms = 1'000'000;
 constexpr int64_t Settled = 300;
 
 // A click whose first sample is the only loud one, so the frame it starts at is plain to see.
-constexpr float Click[4] = {0.5f, 0.0f, 0.0f, 0.0f};
+constexpr int16_t Click[4] = {16384, 0, 0, 0};  // 0.5, then silence
 
 struct PlacementCase {
     const char* name;
@@ -76,6 +78,7 @@ public:
         AudioCommand command;
         command.type = pool ? AudioCommandType::PlayStream : AudioCommandType::PlayOneShot;
         command.data = Click;
+        command.scale = AudioClip::UnitScale;
         command.frames = 4;
         command.channels = 1;
         command.step = UnitStep;

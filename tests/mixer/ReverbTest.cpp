@@ -19,8 +19,8 @@ protected:
     void SetUp() override {
         audio = MakeHeadless();
         std::vector<float> click(64, 0.0f);
-        click[0] = 0.8f;
-        click[1] = -0.4f;
+        click[0] = 0.75f;  // values a 16-bit clip holds exactly
+        click[1] = -0.375f;
         WriteFloatClip("reverb/click.wav", click);
         clickClip = audio->LoadClip("reverb/click.wav");
         ASSERT_NE(clickClip, nullptr);
@@ -35,8 +35,8 @@ TEST_F(ReverbTest, StartsOffAndPassesTheSignalUnchanged) {
     audio->PlayOneShot(clickClip, 1.0f);
     audio->RenderFrames(48000);
     const auto& out = audio->Captured();
-    EXPECT_EQ(out[0], 0.8f);
-    EXPECT_EQ(out[2], -0.4f);
+    EXPECT_EQ(out[0], 0.75f);
+    EXPECT_EQ(out[2], -0.375f);
     for (size_t i = 4; i < out.size(); ++i) ASSERT_EQ(out[i], 0.0f) << "sample " << i;
 }
 
@@ -108,8 +108,8 @@ TEST_F(ReverbTest, PoolStreamsBypassIt) {
     ASSERT_GT(pool->Play(id, 1.0f, -1.0f, 1, 0, 1.0f), 0);
     audio->RenderFrames(500 * Ms);
     const auto& out = audio->Captured();
-    EXPECT_EQ(out[0], 0.8f);
-    EXPECT_EQ(out[2], -0.4f);
+    EXPECT_EQ(out[0], 0.75f);
+    EXPECT_EQ(out[2], -0.375f);
     for (size_t i = 4; i < out.size(); ++i) ASSERT_EQ(out[i], 0.0f) << "sample " << i;
 }
 

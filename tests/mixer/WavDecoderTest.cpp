@@ -2,6 +2,7 @@
 // and bad files of every kind fail cleanly with an error naming the path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -63,11 +64,64 @@ TEST(WavDecoderTest, DecodesEverySampleFormat) {
         ASSERT_NE(clip, nullptr);
         EXPECT_EQ(clip->Channels(), c.format.channels);
         EXPECT_EQ(clip->SampleRate(), 48000);
-        ASSERT_EQ(clip->Samples().size(), samples.size());
+        // The noise lies on the 16-bit grid, so every format that holds it keeps it exactly.
+        const std::vector<float> decoded = clip->ToFloat();
+        ASSERT_EQ(decoded.size(), samples.size());
         for (size_t i = 0; i < samples.size(); ++i) {
             const float expected = c.format.tag == 3 ? samples[i] : Quantised(samples[i], c.format.bits);
-            ASSERT_NEAR(clip->Samples()[i], expected, c.tolerance) << "sample " << i;
+            ASSERT_NEAR(decoded[i], expected, c.tolerance) << "sample " << i;
         }
+    }
+}
+
+// A 24-bit recording holds more than the 16 bits a clip keeps: each sample is rounded once, with
+// triangular dither, so the error is a steady noise of half a step (plain rounding leaves 0.29 of a step,
+// following the signal), unbiased and unrelated to the signal; silence stays exact; the same file always
+// gives the same clip; and a quiet recording keeps sixteen bits of its own, on a finer step.
+TEST(WavDecoderTest, SamplesFinerThanSixteenBitsAreDitheredOnce) {
+    auto audio = MakeHeadless();
+    struct Case {
+        const char* name;
+        double amplitude;
+        float scale;  // the step the clip should take
+    };
+    for (const Case c : {Case{"loud", 0.6, 1.0f / 32768.0f}, Case{"quiet", 0.01, 1.0f / 2097152.0f}}) {
+        SCOPED_TRACE(c.name);
+        const size_t lead = 2000, tone = 48000, frames = lead + tone + 2000;
+        std::vector<float> source(frames, 0.0f);
+        for (size_t i = 0; i < tone; ++i)
+            source[lead + i] =
+                Quantised(static_cast<float>(c.amplitude * std::sin(0.1309 * static_cast<double>(i))), 24);
+        const std::string path = std::string("dither/") + c.name + ".wav";
+        WriteFile(path, MakeWav({1, 1, 48000, 24, false}, source));
+        const auto first = DecodeWavFile(ScratchFolder() / path, 48000, "first");
+        const auto again = DecodeWavFile(ScratchFolder() / path, 48000, "again");
+        ASSERT_NE(first.clip, nullptr) << first.error;
+        ASSERT_NE(again.clip, nullptr) << again.error;
+        EXPECT_EQ(first.clip->Scale(), c.scale);
+        const std::vector<float> decoded = first.clip->ToFloat();
+        ASSERT_EQ(decoded.size(), frames);
+        EXPECT_EQ(decoded, again.clip->ToFloat()) << "the same file, the same clip";
+
+        double sum = 0, squares = 0, withSignal = 0, signalSquares = 0, worst = 0;
+        for (size_t i = 0; i < frames; ++i) {
+            if (source[i] == 0.0f) {
+                ASSERT_EQ(decoded[i], 0.0f) << "silence at " << i;
+                continue;
+            }
+            const double error = (static_cast<double>(decoded[i]) - source[i]) / c.scale;  // in steps
+            sum += error;
+            squares += error * error;
+            withSignal += error * source[i];
+            signalSquares += static_cast<double>(source[i]) * source[i];
+            worst = std::max(worst, std::fabs(error));
+        }
+        const double n = static_cast<double>(tone);
+        EXPECT_LT(worst, 1.5);
+        EXPECT_LT(std::fabs(sum / n), 0.02) << "unbiased";
+        EXPECT_NEAR(std::sqrt(squares / n), 0.5, 0.05) << "the noise of triangular dither";
+        EXPECT_LT(std::fabs(withSignal / std::sqrt(squares * signalSquares)), 0.02)
+            << "unrelated to the signal";
     }
 }
 
@@ -102,10 +156,11 @@ TEST(WavDecoderTest, ResamplingKeepsLengthAndPitch) {
         ASSERT_NE(clip, nullptr);
         EXPECT_EQ(clip->SampleRate(), 48000);
         EXPECT_EQ(clip->Frames(), 24000);
-        EXPECT_NEAR(MeasuredFrequency(clip->Samples(), 48000), c.hz, c.hz * 1e-4);
+        const std::vector<float> decoded = clip->ToFloat();
+        EXPECT_NEAR(MeasuredFrequency(decoded, 48000), c.hz, c.hz * 1e-4);
         double peak = 0.0;
         for (size_t i = 2000; i < 22000; ++i)
-            peak = std::max(peak, std::abs(static_cast<double>(clip->Samples()[i])));
+            peak = std::max(peak, std::abs(static_cast<double>(decoded[i])));
         EXPECT_NEAR(peak, 0.5, 0.01);
     }
 }
@@ -213,7 +268,9 @@ TEST(WavDecoderTest, NonFiniteFloatSamplesBecomeSilence) {
     WriteFile("odd/nonfinite.wav", MakeWav({3, 1, 48000, 32, false}, samples));
     auto clip = audio->LoadClip("odd/nonfinite.wav");
     ASSERT_NE(clip, nullptr);
-    EXPECT_EQ(clip->Samples(), (std::vector<float>{0.25f, 0.0f, 0.0f, 0.0f, 16.0f, -0.5f}));
+    // The loudest sample is kept, not clipped: the clip takes a coarser step instead.
+    EXPECT_EQ(clip->ToFloat(), (std::vector<float>{0.25f, 0.0f, 0.0f, 0.0f, 16.0f, -0.5f}));
+    EXPECT_EQ(clip->Scale(), 32.0f / 32768.0f);
 }
 
 TEST(WavDecoderTest, CorruptedFilesNeverCrashTheDecoder) {

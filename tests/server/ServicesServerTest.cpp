@@ -319,7 +319,8 @@ TEST_P(ServicesServerTest, RetentionRunsWhenTheServerStarts) {
     ASSERT_TRUE(running->Ok()) << running->Why();
     // The events go before the line saying so is written: wait for both, generously.
     const auto logged = [&] {
-        return servertest::ReadText(data / "error.log").find("retention: deleted 1 events") != std::string::npos;
+        return servertest::ReadText(data / "error.log").find("retention: deleted 1 events") !=
+               std::string::npos;
     };
     for (int i = 0; i < 3000 && (Events() > 0 || !logged()); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -1,6 +1,7 @@
 // Shared helpers for the audio tests.
 #include "tests/support/TestAudio.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/base/Paths.h"
@@ -21,8 +22,10 @@ std::vector<float> Noise(size_t count, float amplitude, uint32_t seed) {
     for (auto& s : out) {
         state = state * 1664525u + 1013904223u;
         const float u = static_cast<float>(state >> 8) / 16777216.0f;  // 0..1
-        s = (u * 2.0f - 1.0f) * amplitude;
-        if (s == 0.0f) s = amplitude / 1024.0f;
+        // On the 16-bit grid, as the engine stores samples, so that a clip of it is kept exactly.
+        float code = std::nearbyint((u * 2.0f - 1.0f) * amplitude * 32768.0f);
+        if (code == 0.0f) code = 1.0f;
+        s = std::clamp(code, -32768.0f, 32767.0f) / 32768.0f;
     }
     return out;
 }

@@ -15,7 +15,8 @@ namespace engine::audiotest {
 // the scratch folder.
 std::unique_ptr<AudioEngine> MakeHeadless(AudioConfig config = {});
 
-// Reproducible noise in -amplitude..amplitude, never exactly zero.
+// Reproducible noise in -amplitude..amplitude, never exactly zero, on the 16-bit grid (whole multiples
+// of 1/32768) as the engine stores samples, so that a clip of it is kept exactly.
 std::vector<float> Noise(size_t count, float amplitude = 0.5f, uint32_t seed = 1);
 
 // The left (channel 0) or right (channel 1) samples of interleaved stereo, from `first` frame on.

@@ -85,7 +85,7 @@ bool HeadlessBackend::MakeScreen(Size size) {
     }
     renderer.reset();
     surface = std::move(newSurface);
-    renderer.emplace(std::move(software));
+    renderer.emplace(std::move(software), surface->format->format);
     screen = size;
     presented = false;
     return true;
@@ -171,6 +171,12 @@ std::uint64_t HeadlessBackend::UnderDimmerReused() {
     WaitForRenderer();
     std::lock_guard draw(renderMutex);
     return renderer->UnderDimmerReused();
+}
+
+SdlRenderer::BakeCounters HeadlessBackend::BakeStats() {
+    WaitForRenderer();
+    std::lock_guard draw(renderMutex);
+    return renderer->BakeStats();
 }
 
 Vec2 HeadlessBackend::MeasureText(std::string_view text, std::string_view font, float fontSize,

@@ -49,6 +49,8 @@ public:
     // that reused it. Main thread.
     void SetReuseUnderDimmer(bool on);
     std::uint64_t UnderDimmerReused();
+    // What the renderer has baked of tinted and resized draws. Main thread.
+    SdlRenderer::BakeCounters BakeStats();
 
 private:
     HeadlessBackend() = default;

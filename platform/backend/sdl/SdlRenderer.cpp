@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "platform/render/DrawListFingerprint.h"
 
@@ -80,11 +81,34 @@ SDL_Rect TextPlacement(const DrawCommand& c, int w, int h) {
 
 }  // namespace
 
-SdlRenderer::SdlRenderer(RendererPtr renderer)
-    : renderer(std::move(renderer)), sprites(this->renderer.get()), texts(this->renderer.get(), fonts) {}
+SdlRenderer::SdlRenderer(RendererPtr renderer, Uint32 screenFormat)
+    : renderer(std::move(renderer)),
+      sprites(this->renderer.get()),
+      texts(this->renderer.get(), fonts),
+      screenFormat(screenFormat) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(this->renderer.get(), &info) != 0 || !(info.flags & SDL_RENDERER_SOFTWARE))
+        return;
+    bakeDraws = true;
+    // A software renderer on a window draws into the window's surface.
+    if (this->screenFormat == SDL_PIXELFORMAT_UNKNOWN)
+        if (SDL_Window* window = SDL_RenderGetWindow(this->renderer.get()))
+            if (SDL_Surface* surface = SDL_GetWindowSurface(window))
+                this->screenFormat = surface->format->format;
+}
+
+std::size_t SdlRenderer::BakeKeyHash::operator()(const BakeKey& k) const {
+    std::size_t h = static_cast<std::size_t>(k.identity);
+    auto mix = [&h](std::size_t v) { h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2); };
+    mix(std::hash<const void*>()(k.source));
+    mix(static_cast<std::size_t>(k.w) << 32 | static_cast<std::size_t>(static_cast<unsigned>(k.h)));
+    mix(k.tint);
+    return h;
+}
 
 void SdlRenderer::Draw(const DrawList& list) {
     SDL_Renderer* r = renderer.get();
+    ++frameNumber;
     sprites.BeginFrame();
     texts.BeginFrame();
     const Size output = OutputSize();
@@ -93,19 +117,27 @@ void SdlRenderer::Draw(const DrawList& list) {
         // The dimmer itself is kept with what it covers: once it has faded in, it stands still too.
         const std::size_t kept = dimmer + 1;
         const std::uint64_t fingerprint = DrawCommandsFingerprint(list, 0, kept);
-        const bool same = under && underSize == output && underFingerprint == fingerprint;
+        bool settled = true;
+        for (const auto& [key, wasBaked] : underBakes) settled = settled && WouldBake(key) == wasBaked;
+        const bool same = under && underSize == output && underFingerprint == fingerprint && settled;
         if (!same) {
             if (!under || underSize != output) {
-                // In the renderer's own first format, so that copying it back is a plain copy of rows.
+                // In the screen's format, so that copying it back is a plain copy of rows; else in the
+                // renderer's own first one.
                 SDL_RendererInfo info;
-                const Uint32 format = SDL_GetRendererInfo(r, &info) == 0 && info.num_texture_formats > 0
-                                          ? info.texture_formats[0]
-                                          : static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888);
-                under.reset(SDL_CreateTexture(r, format, SDL_TEXTUREACCESS_TARGET, output.w, output.h));
+                const Uint32 own = SDL_GetRendererInfo(r, &info) == 0 && info.num_texture_formats > 0
+                                       ? info.texture_formats[0]
+                                       : static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888);
+                if (screenFormat != SDL_PIXELFORMAT_UNKNOWN)
+                    under.reset(
+                        SDL_CreateTexture(r, screenFormat, SDL_TEXTUREACCESS_TARGET, output.w, output.h));
+                if (!under)
+                    under.reset(SDL_CreateTexture(r, own, SDL_TEXTUREACCESS_TARGET, output.w, output.h));
                 underSize = output;
             }
             if (under && SDL_SetRenderTarget(r, under.get()) == 0) {
                 underAhead.clear();
+                underBakes.clear();
                 recordingAhead = true;
                 DrawRange(list, 0, kept, true);
                 recordingAhead = false;
@@ -117,6 +149,9 @@ void SdlRenderer::Draw(const DrawList& list) {
         } else {
             underReused++;
             for (const auto& [path, size] : underAhead) sprites.PrepareAhead(path, size);
+            // Its baked copies are still in use.
+            for (const auto& [key, wasBaked] : underBakes)
+                if (auto found = baked.find(key); found != baked.end()) found->second.frame = frameNumber;
         }
         if (under) {
             // The hidden sprites of the kept part still come first for preparing ahead.
@@ -130,11 +165,14 @@ void SdlRenderer::Draw(const DrawList& list) {
             SDL_RenderCopy(r, under.get(), nullptr, nullptr);
             DrawRange(list, kept, list.commands.size(), false);
             texts.EndFrame();
+            EndBakedFrame();
             return;
         }
+        underBakes.clear();
     } else if (under) {
         // No dialog: the kept picture goes with it.
         under.reset();
+        underBakes.clear();
     }
     for (const DrawCommand& c : list.ahead) {
         SDL_Rect rect = Snap(c.rect);
@@ -142,6 +180,7 @@ void SdlRenderer::Draw(const DrawList& list) {
     }
     DrawRange(list, 0, list.commands.size(), true);
     texts.EndFrame();
+    EndBakedFrame();
 }
 
 std::size_t SdlRenderer::FindDimmer(const DrawList& list, Size output) const {
@@ -167,7 +206,10 @@ void SdlRenderer::PrepareAhead(std::string_view sprite, Size size) {
 
 void SdlRenderer::SetReuseUnderDimmer(bool on) {
     reuseUnderDimmer = on;
-    if (!on) under.reset();
+    if (!on) {
+        under.reset();
+        underBakes.clear();
+    }
 }
 
 void SdlRenderer::DrawRange(const DrawList& list, std::size_t begin, std::size_t end, bool clear) {
@@ -269,9 +311,99 @@ void SdlRenderer::DrawSprite(const DrawCommand& c) {
     if (rect.w <= 0 || rect.h <= 0 || c.color.a <= 0) return;
     SDL_Texture* texture = sprites.Get(c.sprite, {rect.w, rect.h});
     if (!texture) return;
-    SDL_SetTextureColorMod(texture, Channel(c.color.r), Channel(c.color.g), Channel(c.color.b));
-    SDL_SetTextureAlphaMod(texture, Channel(c.color.a));
-    SDL_RenderCopy(renderer.get(), texture, nullptr, &rect);
+    DrawTexture(texture, std::hash<std::string_view>()(c.sprite), rect, c.color);
+}
+
+void SdlRenderer::DrawTexture(SDL_Texture* texture, std::uint64_t identity, const SDL_Rect& to, Color color) {
+    const Uint8 r = Channel(color.r), g = Channel(color.g), b = Channel(color.b), a = Channel(color.a);
+    if (bakeDraws) {
+        int w = 0, h = 0;
+        SDL_QueryTexture(texture, nullptr, nullptr, &w, &h);
+        const bool plain = r == 255 && g == 255 && b == 255 && a == 255 && w == to.w && h == to.h;
+        const BakeKey key{
+            identity, texture, to.w, to.h,
+            static_cast<Uint32>(r) << 24 | static_cast<Uint32>(g) << 16 | static_cast<Uint32>(b) << 8 | a};
+        if (SDL_Texture* copy = plain ? nullptr : Bake(key, texture)) {
+            bakedDraws++;
+            SDL_RenderCopy(renderer.get(), copy, nullptr, &to);
+            return;
+        }
+    }
+    SDL_SetTextureColorMod(texture, r, g, b);
+    SDL_SetTextureAlphaMod(texture, a);
+    SDL_RenderCopy(renderer.get(), texture, nullptr, &to);
+}
+
+SDL_Texture* SdlRenderer::Bake(const BakeKey& key, SDL_Texture* texture) {
+    auto [found, fresh] = baked.try_emplace(key);
+    Baked& entry = found->second;
+    entry.frame = frameNumber;
+    // An entry that was there already was drawn in the frame before (those that were not are dropped).
+    if (!fresh && !entry.texture && !entry.refused) {
+        const std::size_t bytes = static_cast<std::size_t>(key.w) * static_cast<std::size_t>(key.h) * 4;
+        if (bakedBytes + bytes <= bakedBudget) {
+            entry.texture = MakeBaked(key, texture);
+            if (entry.texture) {
+                entry.bytes = bytes;
+                bakedBytes += bytes;
+                bakesMade++;
+            } else {
+                entry.refused = true;
+            }
+        }
+    }
+    if (recordingAhead) underBakes.emplace_back(key, entry.texture != nullptr);
+    return entry.texture.get();
+}
+
+bool SdlRenderer::WouldBake(const BakeKey& key) const {
+    const auto found = baked.find(key);
+    if (found == baked.end() || found->second.refused) return false;
+    const std::size_t bytes = static_cast<std::size_t>(key.w) * static_cast<std::size_t>(key.h) * 4;
+    return found->second.texture || bakedBytes + bytes <= bakedBudget;
+}
+
+TexturePtr SdlRenderer::MakeBaked(const BakeKey& key, SDL_Texture* texture) {
+    SDL_Renderer* r = renderer.get();
+    TexturePtr made(SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, key.w, key.h));
+    if (!made) return nullptr;
+    // Changing the target resets the clip, so it is put back after.
+    SDL_Texture* target = SDL_GetRenderTarget(r);
+    SDL_Rect clip{};
+    SDL_RenderGetClipRect(r, &clip);
+    const bool clipped = SDL_RenderIsClipEnabled(r);
+    SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
+    SDL_GetTextureBlendMode(texture, &mode);
+    bool ok = SDL_SetRenderTarget(r, made.get()) == 0;
+    if (ok) {
+        SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(r, 0, 0, 0, 0);
+        SDL_RenderClear(r);
+        // Copied, not blended: the copy holds the tinted colour and the faded alpha of every pixel.
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+        SDL_SetTextureColorMod(texture, static_cast<Uint8>(key.tint >> 24),
+                               static_cast<Uint8>(key.tint >> 16), static_cast<Uint8>(key.tint >> 8));
+        SDL_SetTextureAlphaMod(texture, static_cast<Uint8>(key.tint));
+        const SDL_Rect all{0, 0, key.w, key.h};
+        ok = SDL_RenderCopy(r, texture, nullptr, &all) == 0;
+        SDL_SetTextureBlendMode(texture, mode);
+    }
+    SDL_SetRenderTarget(r, target);
+    SDL_RenderSetClipRect(r, clipped ? &clip : nullptr);
+    if (!ok) return nullptr;
+    SDL_SetTextureBlendMode(made.get(), mode);
+    return made;
+}
+
+void SdlRenderer::EndBakedFrame() {
+    for (auto it = baked.begin(); it != baked.end();) {
+        if (it->second.frame == frameNumber) {
+            ++it;
+            continue;
+        }
+        bakedBytes -= it->second.bytes;
+        it = baked.erase(it);
+    }
 }
 
 void SdlRenderer::DrawText(const DrawCommand& c) {
@@ -290,10 +422,8 @@ void SdlRenderer::DrawText(const DrawCommand& c) {
     }
     for (const TextCache::Band& band : texts.Bands(*layout, c.font, PixelSize(c.fontSize),
                                                    Horizontal(c.align), top - at.y, bottom - at.y)) {
-        SDL_SetTextureColorMod(band.texture, Channel(c.color.r), Channel(c.color.g), Channel(c.color.b));
-        SDL_SetTextureAlphaMod(band.texture, Channel(c.color.a));
         SDL_Rect to{at.x, at.y + band.y, band.width, band.height};
-        SDL_RenderCopy(renderer.get(), band.texture, nullptr, &to);
+        DrawTexture(band.texture, band.id, to, c.color);
     }
 }
 
@@ -323,6 +453,9 @@ Size SdlRenderer::OutputSize() const {
 
 void SdlRenderer::DropTextures() {
     under.reset();
+    underBakes.clear();
+    baked.clear();
+    bakedBytes = 0;
     sprites.DropTextures();
     texts.DropTextures();
 }

@@ -26,6 +26,11 @@ std::size_t TextCache::BandKeyHash::operator()(const BandKey& k) const {
                                       static_cast<std::uint64_t>(k.align));
 }
 
+std::uint64_t TextCache::BandId(const BandKey& k) {
+    // Layout ids are never reused, and a layout has far fewer bands than this.
+    return k.layout << 24 | static_cast<std::uint64_t>(k.band) << 2 | static_cast<std::uint64_t>(k.align);
+}
+
 TextCache::TextCache(SDL_Renderer* renderer, FontCache& fonts) : renderer(renderer), fonts(fonts) {}
 
 const TextCache::Layout* TextCache::Lay(std::string_view text, std::string_view font, int pixelSize,
@@ -108,7 +113,7 @@ const std::vector<TextCache::Band>& TextCache::Bands(const Layout& layout, std::
             entry = &textures.Insert(key, std::move(made), cost);
         }
         if (entry->texture && y + entry->height > top)
-            bands.push_back({entry->texture.get(), y, entry->width, entry->height});
+            bands.push_back({entry->texture.get(), BandId(key), y, entry->width, entry->height});
     }
     return bands;
 }

@@ -41,6 +41,7 @@ public:
     // laid-out block.
     struct Band {
         SDL_Texture* texture = nullptr;
+        std::uint64_t id = 0;  // names what the band shows: no other band of any text has it
         int y = 0, width = 0, height = 0;
     };
 
@@ -100,6 +101,7 @@ private:
         int height = 0;
     };
 
+    static std::uint64_t BandId(const BandKey& key);
     int LinesPerBand(const Layout& layout) const;
     std::uint64_t HashOf(std::string_view text);
     Entry Render(const Layout& layout, int band, LineAlign align, TTF_Font* font, std::string_view fontName);
