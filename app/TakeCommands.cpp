@@ -61,8 +61,8 @@ int RenderMidiFile(const engine::EngineOptions& given) {
 }
 
 void StartRunTakes(const engine::EngineOptions& options, engine::Engine& app) {
-    Metronome::Load();
-    if (options.metronomeBpm > 0) Metronome::StartForRun(options.metronomeBpm);
+    Metronome::Load(app.GetScene().Context());
+    if (options.metronomeBpm > 0) Metronome::StartForRun(app.GetScene().Context(), options.metronomeBpm);
     if (options.recordMidi.empty()) return;
     Take take;
     take.name = options.recordMidi.stem().string();
@@ -75,7 +75,8 @@ void StartRunTakes(const engine::EngineOptions& options, engine::Engine& app) {
 
 bool FinishRunTakes(const engine::EngineOptions& options, engine::Engine& app) {
     if (options.recordMidi.empty()) return true;
-    Take take = TakeRecorder::Stop(engine::Transport(app.Audio()).FramesMixed());
+    const engine::Transport transport(app.Audio());
+    Take take = TakeRecorder::Stop(transport, transport.FramesMixed());
     take.kit = take.hits.empty() ? Globals::drumset : take.hits.front().kit;
     auto written = engine::WriteMidiFile(options.recordMidi, TakeToMidi(take));
     if (!written) {

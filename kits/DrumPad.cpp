@@ -6,6 +6,7 @@
 #include "kits/VelocityCurve.h"
 #include "platform/input/InputState.h"
 #include "platform/runtime/LowLatencyPool.h"
+#include "platform/runtime/Transport.h"
 #include "platform/scene/SceneContext.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/sceneaudio/AudioSource.h"
@@ -83,11 +84,11 @@ PadLayers::Voice ChooseLayer(PadSound& sound, int velocity) {
 }
 
 // Every sound of a pad starts inside one of these: the recorder of takes hears it with its kit and pad.
-TakeRecorder::Tap Tap(const engine::SceneObject* pad, float gain) {
+TakeRecorder::Tap Tap(const engine::SceneContext& context, const engine::SceneObject* pad, float gain) {
     const engine::SceneObject* kitObject = pad ? pad->Parent() : nullptr;
     const DrumKit* kit = kitObject ? kitObject->GetComponent<DrumKit>() : nullptr;
-    return TakeRecorder::Tap(kit ? kit->Set() : Globals::drumset, kit ? std::string_view(pad->Name()) : "",
-                             gain);
+    return TakeRecorder::Tap(engine::Transport(context.mixer), kit ? kit->Set() : Globals::drumset,
+                             kit ? std::string_view(pad->Name()) : "", gain);
 }
 
 }  // namespace
@@ -95,7 +96,7 @@ TakeRecorder::Tap Tap(const engine::SceneObject* pad, float gain) {
 void DrumPad::PlayClip(int velocity) const {
     const float gain = VelocityGain(velocity);
     const float lowpass = VelocityLowpassHz(velocity);
-    const TakeRecorder::Tap tap = Tap(object, gain);
+    const TakeRecorder::Tap tap = Tap(context, object, gain);
     if (!drumaudio) return;
     // The pad's object names its voices on the one-shot source, which keeps them apart as the pool does.
     if (!sound.Layered()) {
@@ -111,7 +112,7 @@ void DrumPad::PlaySample(int velocity) const {
     // The stream id is not needed: every hit is a new stream that ends by itself.
     const float gain = VelocityGain(velocity);
     const float lowpass = VelocityLowpassHz(velocity);
-    const TakeRecorder::Tap tap = Tap(object, gain);
+    const TakeRecorder::Tap tap = Tap(context, object, gain);
     if (!sound.Layered()) {
         (void)engine::LowLatencyPool(context.mixer)
             .Play(sampleId, kLeftVolume * gain, kRightVolume, kPriority, kLoop, kRate, 0, lowpass);

@@ -93,7 +93,7 @@ void RecordControl::Start() {
     if (Metronome::Running()) {
         // The bar starts afresh with this press: a bar of count-in, then the take from its first beat.
         const uint32_t tag = TakeRecorder::NewTag();
-        Metronome::Start(tag);
+        Metronome::Start(Context(), tag);
         TakeRecorder::StartAfterCountIn(std::move(take), tag, Metronome::Beats(), journal);
     } else {
         TakeRecorder::Start(std::move(take), engine::Transport(Context().mixer).FramesMixed(), journal);
@@ -102,7 +102,8 @@ void RecordControl::Start() {
 
 void RecordControl::Finish() {
     recording = false;
-    Take take = TakeRecorder::Stop(engine::Transport(Context().mixer).FramesMixed());
+    const engine::Transport transport(Context().mixer);
+    Take take = TakeRecorder::Stop(transport, transport.FramesMixed());
     std::error_code ec;
     if (take.hits.empty()) {
         // Nothing was played: no take to keep.
@@ -122,7 +123,7 @@ void RecordControl::Finish() {
 void RecordControl::OnFrame() {
     // Every frame while any take runs (the command line's too): the mixer's reports wait in a bounded queue.
     if (!TakeRecorder::Active()) return;
-    TakeRecorder::Collect();
+    TakeRecorder::Collect(engine::Transport(Context().mixer));
     if (recording) Show();
 }
 

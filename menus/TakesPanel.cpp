@@ -11,6 +11,7 @@
 #include "platform/anim/Animator.h"
 #include "platform/base/Log.h"
 #include "platform/input/InputState.h"
+#include "platform/runtime/Transport.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneContext.h"
 #include "platform/scene/SceneObject.h"
@@ -95,12 +96,14 @@ void TakesPanel::Play(int row) {
     if (TakePlayer::Playing() && TakePlayer::Current().file == take->file) {
         TakePlayer::Stop();
     } else {
-        TakePlayer::Play(*take, [this](Globals::DrumSet kit, const std::string& pad, int velocity) {
-            DrumKit* drums = kit == Globals::DrumSet::JAZZ    ? static_cast<DrumKit*>(jazzset)
-                             : kit == Globals::DrumSet::METAL ? static_cast<DrumKit*>(metalset)
-                                                              : static_cast<DrumKit*>(rockset);
-            if (drums) (void)drums->Sound(pad, velocity);
-        });
+        TakePlayer::Play(engine::Transport(Context().mixer), *take,
+                         [this](Globals::DrumSet kit, const std::string& pad, int velocity) {
+                             DrumKit* drums = kit == Globals::DrumSet::JAZZ ? static_cast<DrumKit*>(jazzset)
+                                              : kit == Globals::DrumSet::METAL
+                                                  ? static_cast<DrumKit*>(metalset)
+                                                  : static_cast<DrumKit*>(rockset);
+                             if (drums) (void)drums->Sound(pad, velocity);
+                         });
         if (!keepingFrames && TakePlayer::Playing()) {
             keepingFrames = true;
             if (!Context().StartRoutine(KeepFrames(), this)) keepingFrames = false;
@@ -222,7 +225,7 @@ engine::Routine TakesPanel::KeepFrames() {
 void TakesPanel::OnFrame() {
     if (editing >= 0) TypeKeys();
     const bool wasPlaying = TakePlayer::Playing();
-    TakePlayer::Step();
+    TakePlayer::Step(engine::Transport(Context().mixer));
     if (wasPlaying) Show();
 }
 
@@ -244,7 +247,8 @@ void TakesPanel::Show() {
     if (statusText) {
         if (playing)
             statusText->text = "Playing \"" + TakePlayer::Current().name + "\"  " +
-                               Clock(TakePlayer::Seconds()) + " / " + Clock(TakePlayer::Current().Seconds());
+                               Clock(TakePlayer::Seconds(engine::Transport(Context().mixer))) + " / " +
+                               Clock(TakePlayer::Current().Seconds());
         else
             statusText->text = status;
     }

@@ -1,7 +1,7 @@
 // The audio clock of one mixer: the output's frame count, plays placed at a frame or tagged so the mixer
 // reports where they started, and the metronome the mixer clicks to the sample. A component takes its
-// scene's (Transport(Context().mixer)); the class-wide takes and metronome take the running engine's.
-// Main thread only. With no mixer it answers as silence would.
+// scene's (Transport(Context().mixer)) and hands it to the takes and the metronome it drives. Main thread
+// only. With no mixer it answers as silence would.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +16,8 @@ class AudioEngine;
 class Transport {
 public:
     explicit Transport(AudioEngine* mixer) : mixer(mixer) {}
-    // The mixer of the running engine's scene context (SceneContext::Running), none while no engine runs.
+    // The mixer of the running engine's scene context (SceneContext::Running), none while no engine runs:
+    // for a caller outside a scene.
     static Transport Running();
 
     // The output's sample rate (0 with no mixer).
