@@ -73,6 +73,7 @@ Result<void> Engine::Start() {
     audioConfig.bufferFrames = options.audioBuffer;
     audioConfig.timing = options.audioTiming;
     audioConfig.headroom = options.audioHeadroom;
+    audioConfig.limiterLookAheadSeconds = options.audioLimiterLookAheadSeconds;
     audioConfig.capturePath = options.captureAudio.string();
     audio = AudioEngine::Create(audioConfig);
     if (!audio) return Error{"the audio engine cannot be started"};
