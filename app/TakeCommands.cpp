@@ -60,22 +60,23 @@ int RenderMidiFile(const engine::EngineOptions& given) {
     return 0;
 }
 
-void StartRunTakes(const engine::EngineOptions& options) {
-    Metronome::Load();
-    if (options.metronomeBpm > 0) Metronome::StartForRun(options.metronomeBpm);
+void StartRunTakes(const engine::EngineOptions& options, engine::Engine& app) {
+    Metronome::Load(app.GetScene().Context());
+    if (options.metronomeBpm > 0) Metronome::StartForRun(app.GetScene().Context(), options.metronomeBpm);
     if (options.recordMidi.empty()) return;
     Take take;
     take.name = options.recordMidi.stem().string();
     take.date = engine::UtcNowText();
     take.tempo = Metronome::Tempo();
     take.beats = Metronome::Beats();
-    take.rate = engine::Transport::SampleRate();
+    take.rate = engine::Transport(app.Audio()).SampleRate();
     TakeRecorder::Start(std::move(take), 0, {});
 }
 
-bool FinishRunTakes(const engine::EngineOptions& options) {
+bool FinishRunTakes(const engine::EngineOptions& options, engine::Engine& app) {
     if (options.recordMidi.empty()) return true;
-    Take take = TakeRecorder::Stop(engine::Transport::FramesMixed());
+    const engine::Transport transport(app.Audio());
+    Take take = TakeRecorder::Stop(transport, transport.FramesMixed());
     take.kit = take.hits.empty() ? Globals::drumset : take.hits.front().kit;
     auto written = engine::WriteMidiFile(options.recordMidi, TakeToMidi(take));
     if (!written) {

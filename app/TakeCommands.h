@@ -11,6 +11,6 @@ int RenderMidiFile(const engine::EngineOptions& options);
 
 // Before the run: the metronome of --metronome, and the take of --record starting with the run's first
 // frame of sound.
-void StartRunTakes(const engine::EngineOptions& options);
+void StartRunTakes(const engine::EngineOptions& options, engine::Engine& app);
 // After the run: writes the take of --record. False (logged) when it cannot be written.
-bool FinishRunTakes(const engine::EngineOptions& options);
+bool FinishRunTakes(const engine::EngineOptions& options, engine::Engine& app);

@@ -63,8 +63,8 @@ int main(int argc, char** argv) {
         app.AddInputSource(std::make_unique<engine::MidiInput>(
             [&device](const engine::InputEvent& event) { device.PostEvent(event); }));
     }
-    StartRunTakes(options);
+    StartRunTakes(options, app);
     const int status = app.Run();
-    const bool recorded = FinishRunTakes(options);
+    const bool recorded = FinishRunTakes(options, app);
     return recorded ? status : 1;
 }

@@ -9,9 +9,10 @@
 #include "kits/Metalset.h"
 #include "kits/Rockset.h"
 #include "platform/base/Log.h"
-#include "platform/runtime/App.h"
+#include "platform/input/InputState.h"
 #include "platform/runtime/LowLatencyPool.h"
 #include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/SceneContext.h"
 #include "services/Analytics.h"
 #include "takes/TakeRenderer.h"
 
@@ -37,7 +38,7 @@ void AppController::OnCreate() {
 }
 
 void AppController::OnFirstFrame() {
-    if (!engine::LowLatencyPool::MakePool(kPoolStreams))
+    if (!engine::LowLatencyPool(Context().mixer).MakePool(kPoolStreams))
         engine::LogError("AppController: no audio engine for the sample pool");
 
     // Returns at once: the start goes on by itself, and nothing here depends on its outcome.
@@ -71,11 +72,12 @@ void AppController::AcknowledgeEarphones() {
 
 void AppController::OnFrame() {
     // Escape is also what a device's back button reports; it quits whatever panel or popup is open.
-    if (engine::Input::KeyWentDown(engine::Key::Escape)) engine::App::Quit();
+    engine::SceneContext& context = Context();
+    if (context.Input().KeyWentDown(engine::Key::Escape)) context.Host().Quit();
 }
 
 void AppController::OnAppExit() {
-    engine::LowLatencyPool::ReleasePool();
+    engine::LowLatencyPool(Context().mixer).ReleasePool();
 }
 
 void AppController::Register() {

@@ -20,6 +20,74 @@ bool ParseWhole(const std::string& text, int64_t& out) {
     return used == text.size();
 }
 
+// The text of a take's file up to its last whole line: a journal's last line may have been cut off by
+// the crash that ended its take.
+engine::Result<std::string> ReadWholeLines(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return engine::Error{"cannot read \"" + path.string() + "\""};
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!text.empty() && text.back() != '\n')
+        text.erase(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);
+    return text;
+}
+
+// "hit FRAME KIT PAD VELOCITY", given what follows "hit ".
+engine::Result<TakeHit> ReadHit(const std::string& value) {
+    std::istringstream fields(value);
+    std::string frame, kit, pad, velocity, extra;
+    fields >> frame >> kit >> pad >> velocity;
+    int64_t v = 0;
+    TakeHit hit;
+    auto set = Globals::FromStoredName(kit);
+    if (!ParseWhole(frame, hit.frame) || hit.frame < 0 || !set || pad.empty() || !ParseWhole(velocity, v) ||
+        v < 1 || v > 127 || (fields >> extra))
+        return engine::Error{"a hit is \"hit FRAME KIT PAD VELOCITY\""};
+    hit.kit = *set;
+    hit.pad = pad;
+    hit.velocity = static_cast<int>(v);
+    return hit;
+}
+
+// "tempo", "beats", "rate" or "length" with its whole number; values out of their range are clamped.
+engine::Result<void> ReadNumber(Take& take, const std::string& key, const std::string& value) {
+    int64_t whole = 0;
+    if (!ParseWhole(value, whole) || whole < 0 || whole > (int64_t{1} << 40))
+        return engine::Error{"a number is wanted"};
+    if (key == "tempo") take.tempo = static_cast<int>(std::clamp<int64_t>(whole, 20, 400));
+    if (key == "beats") take.beats = static_cast<int>(std::clamp<int64_t>(whole, 1, 16));
+    if (key == "rate") take.rate = static_cast<int>(std::clamp<int64_t>(whole, 8000, 192000));
+    if (key == "length") {
+        take.length = whole;
+        take.finished = true;
+    }
+    return {};
+}
+
+// One line after the first: "KEY VALUE", a hit, or an empty line.
+engine::Result<void> ReadLine(Take& take, const std::string& line) {
+    const size_t space = line.find(' ');
+    const std::string key = line.substr(0, space);
+    const std::string value = space == std::string::npos ? "" : line.substr(space + 1);
+    if (key == "name") {
+        take.name = value;
+    } else if (key == "date") {
+        take.date = value;
+    } else if (key == "kit") {
+        auto kit = Globals::FromStoredName(value);
+        if (!kit) return engine::Error{"no kit is called \"" + value + "\""};
+        take.kit = *kit;
+    } else if (key == "tempo" || key == "beats" || key == "rate" || key == "length") {
+        return ReadNumber(take, key, value);
+    } else if (key == "hit") {
+        auto hit = ReadHit(value);
+        if (!hit) return engine::Error{hit.ErrorText()};
+        take.hits.push_back(std::move(hit.Value()));
+    } else if (!line.empty()) {
+        return engine::Error{"\"" + key + "\" is not a line of a take"};
+    }
+    return {};
+}
+
 }  // namespace
 
 std::string Take::HeaderText() const {
@@ -44,15 +112,11 @@ std::string Take::EndLine() const {
 }
 
 engine::Result<Take> Take::Load(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return engine::Error{"cannot read \"" + path.string() + "\""};
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    // A journal's last line may have been cut off by the crash that ended its take.
-    if (!text.empty() && text.back() != '\n')
-        text.erase(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);
+    auto text = ReadWholeLines(path);
+    if (!text) return engine::Error{text.ErrorText()};
     Take take;
     take.file = path;
-    std::istringstream lines(text);
+    std::istringstream lines(text.Value());
     std::string line;
     int number = 0;
     auto bad = [&](const std::string& what) {
@@ -64,45 +128,7 @@ engine::Result<Take> Take::Load(const std::filesystem::path& path) {
             if (line != "pulvano-take 1") return bad("not a take");
             continue;
         }
-        const size_t space = line.find(' ');
-        const std::string key = line.substr(0, space);
-        const std::string value = space == std::string::npos ? "" : line.substr(space + 1);
-        int64_t whole = 0;
-        if (key == "name") {
-            take.name = value;
-        } else if (key == "date") {
-            take.date = value;
-        } else if (key == "kit") {
-            auto kit = Globals::FromStoredName(value);
-            if (!kit) return bad("no kit is called \"" + value + "\"");
-            take.kit = *kit;
-        } else if (key == "tempo" || key == "beats" || key == "rate" || key == "length") {
-            if (!ParseWhole(value, whole) || whole < 0 || whole > (int64_t{1} << 40))
-                return bad("a number is wanted");
-            if (key == "tempo") take.tempo = static_cast<int>(std::clamp<int64_t>(whole, 20, 400));
-            if (key == "beats") take.beats = static_cast<int>(std::clamp<int64_t>(whole, 1, 16));
-            if (key == "rate") take.rate = static_cast<int>(std::clamp<int64_t>(whole, 8000, 192000));
-            if (key == "length") {
-                take.length = whole;
-                take.finished = true;
-            }
-        } else if (key == "hit") {
-            std::istringstream fields(value);
-            std::string frame, kit, pad, velocity, extra;
-            fields >> frame >> kit >> pad >> velocity;
-            int64_t v = 0;
-            TakeHit hit;
-            auto set = Globals::FromStoredName(kit);
-            if (!ParseWhole(frame, hit.frame) || hit.frame < 0 || !set || pad.empty() ||
-                !ParseWhole(velocity, v) || v < 1 || v > 127 || (fields >> extra))
-                return bad("a hit is \"hit FRAME KIT PAD VELOCITY\"");
-            hit.kit = *set;
-            hit.pad = pad;
-            hit.velocity = static_cast<int>(v);
-            take.hits.push_back(std::move(hit));
-        } else if (!line.empty()) {
-            return bad("\"" + key + "\" is not a line of a take");
-        }
+        if (auto read = ReadLine(take, line); !read) return bad(read.ErrorText());
     }
     if (number == 0) return engine::Error{path.string() + ": empty"};
     if (!take.finished) {

@@ -5,7 +5,6 @@
 
 #include "platform/base/Log.h"
 #include "platform/mixer/Mixer.h"
-#include "platform/runtime/Transport.h"
 
 TakeRecorder::State& TakeRecorder::state() {
     static State s;
@@ -18,20 +17,22 @@ uint32_t TakeRecorder::NewTag() {
     return s.nextTag++;
 }
 
-TakeRecorder::Tap::Tap(Globals::DrumSet kit, std::string_view pad, float gain) {
+TakeRecorder::Tap::Tap(const engine::Transport& transport, Globals::DrumSet kit, std::string_view pad,
+                       float gain)
+    : transport(transport) {
     State& s = state();
     if (!s.active || playback > 0 || pad.empty()) return;
     // The velocity the gain came from, on the curve of VelocityGain: gain = (velocity / 127)².
     const int velocity =
         std::clamp(static_cast<int>(std::lround(127.0 * std::sqrt(std::max(0.0f, gain)))), 1, 127);
     const uint32_t tag = NewTag();
-    s.pending[tag] = Pending{kit, std::string(pad), velocity, engine::Transport::FramesMixed()};
-    engine::Transport::SetPlayTag(tag);
+    s.pending[tag] = Pending{kit, std::string(pad), velocity, transport.FramesMixed()};
+    transport.SetPlayTag(tag);
     tagged = true;
 }
 
 TakeRecorder::Tap::~Tap() {
-    if (tagged) engine::Transport::SetPlayTag(0);
+    if (tagged) transport.SetPlayTag(0);
 }
 
 void TakeRecorder::Start(Take take, int64_t origin, const std::filesystem::path& journal) {
@@ -88,12 +89,12 @@ void TakeRecorder::Place(int64_t frame, Pending hit) {
     s.take.hits.push_back(std::move(placed));
 }
 
-void TakeRecorder::Collect() {
+void TakeRecorder::Collect(const engine::Transport& transport) {
     State& s = state();
     if (!s.active) return;
     const size_t before = s.take.hits.size();
     engine::VoicePlacement placement;
-    while (engine::Transport::PopPlacement(placement)) {
+    while (transport.PopPlacement(placement)) {
         if (placement.tag == s.countInTag && s.countInTag != 0) {
             s.origin = engine::Mixer::BeatFrame(placement.frame, s.countInBeats, s.take.rate, s.take.tempo);
             s.countInTag = 0;
@@ -110,7 +111,7 @@ void TakeRecorder::Collect() {
         Place(placement.frame, std::move(hit));
     }
     // A play the mixer never started (refused, or its report lost) is forgotten after two seconds.
-    const int64_t now = engine::Transport::FramesMixed();
+    const int64_t now = transport.FramesMixed();
     std::erase_if(s.pending,
                   [&](const auto& entry) { return now - entry.second.asked > 2 * int64_t{s.take.rate}; });
     // Hits arrive in the order they started; a report of an earlier start never comes later than one
@@ -122,8 +123,8 @@ void TakeRecorder::Collect() {
     }
 }
 
-Take TakeRecorder::Stop(int64_t end) {
-    Collect();
+Take TakeRecorder::Stop(const engine::Transport& transport, int64_t end) {
+    Collect(transport);
     State& s = state();
     Take take = std::move(s.take);
     const int64_t lastHit = take.hits.empty() ? 0 : take.hits.back().frame + 1;

@@ -4,7 +4,9 @@
 //
 // The pads call it through a Tap around each sound they start. The tap tags the play; the mixer reports
 // the frame where the tagged sound started, and Collect (once a frame, and at the end) turns the reports
-// into hits. A hit whose play was refused never sounded and is not recorded.
+// into hits. A hit whose play was refused never sounded and is not recorded. The take is process-wide; the
+// mixer whose plays are tagged and whose reports are collected is the one each call is given (the calling
+// component's).
 #pragma once
 
 #include <cstdint>
@@ -18,18 +20,21 @@
 
 #include "core/Globals.h"
 #include "core/Take.h"
+#include "platform/runtime/Transport.h"
 
 class TakeRecorder {
 public:
-    // Around one pad's sound: its kit, its pad's object name and the gain it plays at.
+    // Around one pad's sound: the mixer it plays through, its kit, its pad's object name and the gain it
+    // plays at.
     class Tap {
     public:
-        Tap(Globals::DrumSet kit, std::string_view pad, float gain);
+        Tap(const engine::Transport& transport, Globals::DrumSet kit, std::string_view pad, float gain);
         ~Tap();
         Tap(const Tap&) = delete;
         Tap& operator=(const Tap&) = delete;
 
     private:
+        engine::Transport transport;
         bool tagged = false;
     };
 
@@ -60,10 +65,14 @@ public:
     static int64_t Origin() { return state().origin; }
 
     // Takes the mixer's reports into the take and writes the new hits to the journal, flushed.
-    static void Collect();
+    static void Collect(const engine::Transport& transport);
+    // The same with the running engine's mixer, for a caller outside a scene (a test driving an engine).
+    static void Collect() { Collect(engine::Transport::Running()); }
     // Ends the take at output frame `end`: collects what is left, closes the journal with the take's
     // length and returns the take (its file the journal, when one was written).
-    static Take Stop(int64_t end);
+    static Take Stop(const engine::Transport& transport, int64_t end);
+    // The same with the running engine's mixer, for a caller outside a scene (a test driving an engine).
+    static Take Stop(int64_t end) { return Stop(engine::Transport::Running(), end); }
     static const Take& Current() { return state().take; }
 
     // A new tag for a play whose place the caller wants reported (the metronome's start).

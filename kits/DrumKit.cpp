@@ -6,9 +6,9 @@
 #include "kits/LayerManifest.h"
 #include "platform/anim/Animator.h"
 #include "platform/base/Log.h"
-#include "platform/runtime/App.h"
 #include "platform/runtime/LowLatencyPool.h"
 #include "platform/scene/Scene.h"
+#include "platform/scene/SceneContext.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/sceneaudio/AudioSource.h"
 #include "platform/time/Awaitables.h"
@@ -74,11 +74,11 @@ void DrumKit::Control(std::size_t control, KitInstrument::Action action, int vel
 
 void DrumKit::OnFrame() {
     // The frame time from the scene's context, as every component reads it.
-    instrument.Step(Object().OwnerScene().Context().deltaTime);
+    instrument.Step(Context().deltaTime);
 }
 
 void DrumKit::OnInstrumentKey(engine::Key key, bool down) {
-    instrument.OnKey(key, down);
+    instrument.OnKey(key, down, Context().Host().ModalLayerOpen());
     KeepFramesWhileBusy();
 }
 
@@ -90,7 +90,7 @@ void DrumKit::OnMidiNote(int note, int velocity) {
 void DrumKit::KeepFramesWhileBusy() {
     if (keepingFrames || !instrument.Busy()) return;
     keepingFrames = true;
-    if (!engine::App::StartRoutine(KeepFrames(), this)) keepingFrames = false;
+    if (!Context().StartRoutine(KeepFrames(), this)) keepingFrames = false;
 }
 
 engine::Routine DrumKit::KeepFrames() {
@@ -129,13 +129,14 @@ bool DrumKit::Sound(std::string_view pad, int velocity) {
 DrumPad DrumKit::Pad(std::size_t index) {
     const PadFields& pad = pads[index];
     const SpritePair& sprites = spritePairs[pad.spritePair];
-    return DrumPad{pad.object, sprites.normal, sprites.hit, pad.clip, pad.sampleId, drumaudio, sounds[index]};
+    return DrumPad{Context(), pad.object,   sprites.normal, sprites.hit,
+                   pad.clip,  pad.sampleId, drumaudio,      sounds[index]};
 }
 
 void DrumKit::OnFirstFrame() {
     // Each file into its own sample id, in table order; the ids are kept as the pool returns them.
-    for (std::size_t i = 0; i < table.size(); ++i)
-        pads[i].sampleId = engine::LowLatencyPool::Load(table[i].sample, false);
+    const engine::LowLatencyPool pool(Context().mixer);
+    for (std::size_t i = 0; i < table.size(); ++i) pads[i].sampleId = pool.Load(table[i].sample, false);
     LoadLayers();
 }
 
@@ -184,8 +185,8 @@ void DrumKit::LoadLayers() {
     }
     std::weak_ptr<DrumKit*> kit = self;
     const std::string name = manifest;
-    (void)engine::LowLatencyPool::LoadInBackground(
-        std::move(paths), [kit, places, name](std::vector<std::int32_t> ids) {
+    (void)engine::LowLatencyPool(Context().mixer)
+        .LoadInBackground(std::move(paths), [kit, places, name](std::vector<std::int32_t> ids) {
             const auto alive = kit.lock();
             if (!alive) return;
             DrumKit& self = **alive;

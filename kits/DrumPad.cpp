@@ -4,40 +4,42 @@
 #include "core/TakeRecorder.h"
 #include "kits/DrumKit.h"
 #include "kits/VelocityCurve.h"
-#include "platform/runtime/App.h"
+#include "platform/input/InputState.h"
 #include "platform/runtime/LowLatencyPool.h"
+#include "platform/runtime/Transport.h"
+#include "platform/scene/SceneContext.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/sceneaudio/AudioSource.h"
 #include "platform/ui/Image.h"
 
 void DrumPad::Play() const {
-    if (engine::Input::TouchCount() > 0) return;
+    if (context.Input().TouchCount() > 0) return;
     Show(hit);
     PlayClip(127);
 }
 
 void DrumPad::Release() const {
-    if (engine::Input::TouchCount() > 0) return;
+    if (context.Input().TouchCount() > 0) return;
     Show(normal);
 }
 
 void DrumPad::Enter() const {
-    if (engine::Input::TouchCount() >= 1) {
+    if (context.Input().TouchCount() >= 1) {
         // A screen that senses pressure makes a light touch a soft hit; others play at full strength.
-        const int velocity = PressureVelocity(engine::Input::TouchPressure());
+        const int velocity = PressureVelocity(context.Input().EventPressure());
         Show(hit);
         if (Globals::LagOpt)
             PlaySample(velocity);
         else
             PlayClip(velocity);
-    } else if (engine::Input::MouseButtonHeld(0)) {
+    } else if (context.Input().MouseButtonHeld(0)) {
         Show(hit);
         PlayClip(127);
     }
 }
 
 void DrumPad::Exit() const {
-    if (engine::Input::TouchCount() >= 1 || engine::Input::MouseButtonHeld(0)) Show(normal);
+    if (context.Input().TouchCount() >= 1 || context.Input().MouseButtonHeld(0)) Show(normal);
 }
 
 void DrumPad::Show(const engine::Sprite& sprite) const {
@@ -66,7 +68,7 @@ void DrumPad::Rest() const {
 
 void DrumPad::Choke(float fadeSeconds) const {
     // Every layer's stream is played under the pad's own sample id, so one choke fades them all.
-    (void)engine::LowLatencyPool::Choke(sampleId, fadeSeconds);
+    (void)engine::LowLatencyPool(context.mixer).Choke(sampleId, fadeSeconds);
     if (drumaudio && object) (void)drumaudio->StopOneShots(object, fadeSeconds);
 }
 
@@ -82,11 +84,11 @@ PadLayers::Voice ChooseLayer(PadSound& sound, int velocity) {
 }
 
 // Every sound of a pad starts inside one of these: the recorder of takes hears it with its kit and pad.
-TakeRecorder::Tap Tap(const engine::SceneObject* pad, float gain) {
+TakeRecorder::Tap Tap(const engine::SceneContext& context, const engine::SceneObject* pad, float gain) {
     const engine::SceneObject* kitObject = pad ? pad->Parent() : nullptr;
     const DrumKit* kit = kitObject ? kitObject->GetComponent<DrumKit>() : nullptr;
-    return TakeRecorder::Tap(kit ? kit->Set() : Globals::drumset, kit ? std::string_view(pad->Name()) : "",
-                             gain);
+    return TakeRecorder::Tap(engine::Transport(context.mixer), kit ? kit->Set() : Globals::drumset,
+                             kit ? std::string_view(pad->Name()) : "", gain);
 }
 
 }  // namespace
@@ -94,7 +96,7 @@ TakeRecorder::Tap Tap(const engine::SceneObject* pad, float gain) {
 void DrumPad::PlayClip(int velocity) const {
     const float gain = VelocityGain(velocity);
     const float lowpass = VelocityLowpassHz(velocity);
-    const TakeRecorder::Tap tap = Tap(object, gain);
+    const TakeRecorder::Tap tap = Tap(context, object, gain);
     if (!drumaudio) return;
     // The pad's object names its voices on the one-shot source, which keeps them apart as the pool does.
     if (!sound.Layered()) {
@@ -102,20 +104,22 @@ void DrumPad::PlayClip(int velocity) const {
         return;
     }
     const PadLayers::Voice voice = ChooseLayer(sound, velocity);
-    drumaudio->PlayOneShot(engine::LowLatencyPool::Clip(sound.Sample(voice)), gain, object, lowpass);
+    drumaudio->PlayOneShot(engine::LowLatencyPool(context.mixer).Clip(sound.Sample(voice)), gain, object,
+                           lowpass);
 }
 
 void DrumPad::PlaySample(int velocity) const {
     // The stream id is not needed: every hit is a new stream that ends by itself.
     const float gain = VelocityGain(velocity);
     const float lowpass = VelocityLowpassHz(velocity);
-    const TakeRecorder::Tap tap = Tap(object, gain);
+    const TakeRecorder::Tap tap = Tap(context, object, gain);
     if (!sound.Layered()) {
-        (void)engine::LowLatencyPool::Play(sampleId, kLeftVolume * gain, kRightVolume, kPriority, kLoop,
-                                           kRate, 0, lowpass);
+        (void)engine::LowLatencyPool(context.mixer)
+            .Play(sampleId, kLeftVolume * gain, kRightVolume, kPriority, kLoop, kRate, 0, lowpass);
         return;
     }
     const PadLayers::Voice voice = ChooseLayer(sound, velocity);
-    (void)engine::LowLatencyPool::Play(sound.Sample(voice), kLeftVolume * gain, kRightVolume, kPriority,
-                                       kLoop, kRate, sampleId, lowpass);
+    (void)engine::LowLatencyPool(context.mixer)
+        .Play(sound.Sample(voice), kLeftVolume * gain, kRightVolume, kPriority, kLoop, kRate, sampleId,
+              lowpass);
 }

@@ -13,6 +13,7 @@
 namespace engine {
 class AudioSource;
 class SceneObject;
+struct SceneContext;
 }  // namespace engine
 
 // One pad, seen through references to its kit's scene fields. The fields are filled by the scene after
@@ -22,10 +23,11 @@ class SceneObject;
 // Main thread only: the handlers run inside the event system's dispatch.
 class DrumPad {
 public:
-    DrumPad(engine::SceneObject* const& object, const engine::Sprite& normal, const engine::Sprite& hit,
-            const engine::ClipRef& clip, const std::int32_t& sampleId, engine::AudioSource* const& drumaudio,
-            PadSound& sound)
-        : object(object),
+    DrumPad(const engine::SceneContext& context, engine::SceneObject* const& object,
+            const engine::Sprite& normal, const engine::Sprite& hit, const engine::ClipRef& clip,
+            const std::int32_t& sampleId, engine::AudioSource* const& drumaudio, PadSound& sound)
+        : context(context),
+          object(object),
           normal(normal),
           hit(hit),
           clip(clip),
@@ -74,6 +76,8 @@ private:
     void PlayClip(int velocity) const;
     void PlaySample(int velocity) const;
 
+    // The kit's scene context: the input facts and the mixer whose pool the pad plays through.
+    const engine::SceneContext& context;
     engine::SceneObject* const& object;
     const engine::Sprite& normal;
     const engine::Sprite& hit;

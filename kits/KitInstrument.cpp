@@ -6,7 +6,6 @@
 #include "kits/GmDrumNotes.h"
 #include "platform/base/Log.h"
 #include "platform/input/InputScript.h"
-#include "platform/runtime/App.h"
 
 namespace {
 
@@ -65,14 +64,13 @@ int KitInstrument::PadForNote(int note) const {
     return note >= 0 && note < 128 ? notePad[static_cast<std::size_t>(note)] : -1;
 }
 
-void KitInstrument::OnKey(engine::Key key, bool down) {
+void KitInstrument::OnKey(engine::Key key, bool down, bool keyboardTaken) {
     const auto k = static_cast<std::size_t>(key);
     if (k >= kKeys) return;
     if (down) {
         const int pad = keyPad[k];
-        // A key already holding its pad (a second down without an up) strikes nothing more. While a dialog
-        // or a panel has the keyboard (a modal layer is open), the keys are its own.
-        if (pad < 0 || keyHolds[k] >= 0 || !Shown() || engine::App::ModalLayerOpen()) return;
+        // A key already holding its pad (a second down without an up) strikes nothing more.
+        if (pad < 0 || keyHolds[k] >= 0 || !Shown() || keyboardTaken) return;
         keyHolds[k] = pad;
         keysDown++;
         keysHolding[static_cast<std::size_t>(pad)]++;

@@ -38,7 +38,9 @@ public:
     // The control index a MIDI note strikes, fallbacks followed, or -1 (no pad, or outside 0..127).
     int PadForNote(int note) const;
 
-    void OnKey(engine::Key key, bool down);
+    // `keyboardTaken`: a dialog or a panel has the keyboard (a modal layer is open), so a key going down
+    // is its own and strikes nothing; a key coming up still ends what it held.
+    void OnKey(engine::Key key, bool down, bool keyboardTaken);
     void OnNote(int note, int velocity);
     void OnAftertouch(int note, int pressure);
     // Once a frame, before it is drawn: ends the struck picture of MIDI strikes whose moment has passed

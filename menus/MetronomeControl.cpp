@@ -7,11 +7,12 @@
 #include "platform/anim/Animator.h"
 #include "platform/runtime/Transport.h"
 #include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/SceneContext.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/TextLabel.h"
 
 void MetronomeControl::OnCreate() {
-    Metronome::Load();
+    Metronome::Load(Context());
 }
 
 void MetronomeControl::Show() {
@@ -29,9 +30,9 @@ void MetronomeControl::Click() {
 void MetronomeControl::Toggle() {
     Click();
     if (Metronome::Running())
-        Metronome::Stop();
+        Metronome::Stop(Context());
     else
-        Metronome::Start();
+        Metronome::Start(Context());
     Show();
 }
 
@@ -47,52 +48,53 @@ void MetronomeControl::ClosePanel() {
 }
 
 void MetronomeControl::Slower() {
-    Metronome::SetTempo(Metronome::Tempo() - 1);
+    Metronome::SetTempo(Context(), Metronome::Tempo() - 1);
     Show();
 }
 
 void MetronomeControl::Faster() {
-    Metronome::SetTempo(Metronome::Tempo() + 1);
+    Metronome::SetTempo(Context(), Metronome::Tempo() + 1);
     Show();
 }
 
 void MetronomeControl::MuchSlower() {
-    Metronome::SetTempo(Metronome::Tempo() - 5);
+    Metronome::SetTempo(Context(), Metronome::Tempo() - 5);
     Show();
 }
 
 void MetronomeControl::MuchFaster() {
-    Metronome::SetTempo(Metronome::Tempo() + 5);
+    Metronome::SetTempo(Context(), Metronome::Tempo() + 5);
     Show();
 }
 
 void MetronomeControl::Tap() {
     // No interface click: it would sound on the beat the drummer taps.
-    const int rate = engine::Transport::SampleRate();
+    const engine::Transport transport(Context().mixer);
+    const int rate = transport.SampleRate();
     if (rate <= 0) return;
-    Metronome::Tap(static_cast<double>(engine::Transport::FramesMixed()) / rate);
+    Metronome::Tap(Context(), static_cast<double>(transport.FramesMixed()) / rate);
     Show();
 }
 
 void MetronomeControl::FewerBeats() {
     Click();
-    Metronome::SetBeats(Metronome::Beats() - 1);
+    Metronome::SetBeats(Context(), Metronome::Beats() - 1);
     Show();
 }
 
 void MetronomeControl::MoreBeats() {
     Click();
-    Metronome::SetBeats(Metronome::Beats() + 1);
+    Metronome::SetBeats(Context(), Metronome::Beats() + 1);
     Show();
 }
 
 void MetronomeControl::Softer() {
-    Metronome::SetLevel(Metronome::Level() - 1);
+    Metronome::SetLevel(Context(), Metronome::Level() - 1);
     Show();
 }
 
 void MetronomeControl::Louder() {
-    Metronome::SetLevel(Metronome::Level() + 1);
+    Metronome::SetLevel(Context(), Metronome::Level() + 1);
     Show();
 }
 

@@ -2,8 +2,8 @@
 
 #include "core/GeneralAudio.h"
 #include "platform/base/Log.h"
-#include "platform/runtime/App.h"
 #include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/SceneContext.h"
 #include "platform/scene/SceneObject.h"
 
 void PowerIcon::PowerIconPress() {
@@ -11,7 +11,7 @@ void PowerIcon::PowerIconPress() {
         generalaudio->PlayClick();
     else
         engine::LogError("PowerIcon on \"" + Object().Path() + "\": no generalaudio");
-    engine::App::Quit();
+    Context().Host().Quit();
 }
 
 void PowerIcon::Register() {

@@ -12,6 +12,7 @@
 #include "platform/base/UtcTime.h"
 #include "platform/runtime/Transport.h"
 #include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/SceneContext.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/TextLabel.h"
 #include "takes/TakeStore.h"
@@ -86,22 +87,23 @@ void RecordControl::Start() {
     take.kit = Globals::drumset;
     take.tempo = Metronome::Tempo();
     take.beats = Metronome::Beats();
-    take.rate = engine::Transport::SampleRate();
+    take.rate = engine::Transport(Context().mixer).SampleRate();
     const auto journal = TakeStore::NewJournal();
     recording = true;
     if (Metronome::Running()) {
         // The bar starts afresh with this press: a bar of count-in, then the take from its first beat.
         const uint32_t tag = TakeRecorder::NewTag();
-        Metronome::Start(tag);
+        Metronome::Start(Context(), tag);
         TakeRecorder::StartAfterCountIn(std::move(take), tag, Metronome::Beats(), journal);
     } else {
-        TakeRecorder::Start(std::move(take), engine::Transport::FramesMixed(), journal);
+        TakeRecorder::Start(std::move(take), engine::Transport(Context().mixer).FramesMixed(), journal);
     }
 }
 
 void RecordControl::Finish() {
     recording = false;
-    Take take = TakeRecorder::Stop(engine::Transport::FramesMixed());
+    const engine::Transport transport(Context().mixer);
+    Take take = TakeRecorder::Stop(transport, transport.FramesMixed());
     std::error_code ec;
     if (take.hits.empty()) {
         // Nothing was played: no take to keep.
@@ -121,7 +123,7 @@ void RecordControl::Finish() {
 void RecordControl::OnFrame() {
     // Every frame while any take runs (the command line's too): the mixer's reports wait in a bounded queue.
     if (!TakeRecorder::Active()) return;
-    TakeRecorder::Collect();
+    TakeRecorder::Collect(engine::Transport(Context().mixer));
     if (recording) Show();
 }
 
@@ -137,8 +139,9 @@ void RecordControl::Show() {
         return;
     }
     const int64_t origin = TakeRecorder::Origin();
-    const int64_t now = engine::Transport::FramesMixed();
-    const int rate = std::max(1, engine::Transport::SampleRate());
+    const engine::Transport transport(Context().mixer);
+    const int64_t now = transport.FramesMixed();
+    const int rate = std::max(1, transport.SampleRate());
     timeText->text =
         origin < 0 || now < origin ? "Count-in" : Clock(static_cast<double>(now - origin) / rate);
 }

@@ -9,9 +9,9 @@
 #include "core/Prefs.h"
 #include "platform/anim/Animator.h"
 #include "platform/base/Log.h"
-#include "platform/runtime/App.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/Scene.h"
+#include "platform/scene/SceneContext.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/sceneaudio/ReverbFilter.h"
 #include "platform/ui/Image.h"
@@ -109,7 +109,7 @@ void Settings::ShowFacebook() {
         engine::LogError("Settings: no facebookPage in the scene");
         return;
     }
-    if (!engine::App::OpenUrl(facebookPage))
+    if (!Context().Host().OpenUrl(facebookPage))
         engine::LogError("Settings: the social-network page was not opened");
 }
 

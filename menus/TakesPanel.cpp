@@ -10,8 +10,10 @@
 #include "kits/Rockset.h"
 #include "platform/anim/Animator.h"
 #include "platform/base/Log.h"
-#include "platform/runtime/App.h"
+#include "platform/input/InputState.h"
+#include "platform/runtime/Transport.h"
 #include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/SceneContext.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/time/Awaitables.h"
 #include "platform/ui/Image.h"
@@ -94,15 +96,17 @@ void TakesPanel::Play(int row) {
     if (TakePlayer::Playing() && TakePlayer::Current().file == take->file) {
         TakePlayer::Stop();
     } else {
-        TakePlayer::Play(*take, [this](Globals::DrumSet kit, const std::string& pad, int velocity) {
-            DrumKit* drums = kit == Globals::DrumSet::JAZZ    ? static_cast<DrumKit*>(jazzset)
-                             : kit == Globals::DrumSet::METAL ? static_cast<DrumKit*>(metalset)
-                                                              : static_cast<DrumKit*>(rockset);
-            if (drums) (void)drums->Sound(pad, velocity);
-        });
+        TakePlayer::Play(engine::Transport(Context().mixer), *take,
+                         [this](Globals::DrumSet kit, const std::string& pad, int velocity) {
+                             DrumKit* drums = kit == Globals::DrumSet::JAZZ ? static_cast<DrumKit*>(jazzset)
+                                              : kit == Globals::DrumSet::METAL
+                                                  ? static_cast<DrumKit*>(metalset)
+                                                  : static_cast<DrumKit*>(rockset);
+                             if (drums) (void)drums->Sound(pad, velocity);
+                         });
         if (!keepingFrames && TakePlayer::Playing()) {
             keepingFrames = true;
-            if (!engine::App::StartRoutine(KeepFrames(), this)) keepingFrames = false;
+            if (!Context().StartRoutine(KeepFrames(), this)) keepingFrames = false;
         }
     }
     Show();
@@ -121,7 +125,7 @@ void TakesPanel::Rename(int row) {
     edited = take->name;
     untouched = true;
     // While a name is typed the keys are the panel's: no pad plays, no focus moves.
-    engine::App::OpenModalLayer(this);
+    Context().Host().OpenModalLayer(this);
     status = "Type the name; Enter keeps it";
     Show();
 }
@@ -129,7 +133,7 @@ void TakesPanel::Rename(int row) {
 void TakesPanel::FinishRename() {
     Take* take = TakeAt(editing);
     editing = -1;
-    engine::App::CloseModalLayer(this);
+    Context().Host().CloseModalLayer(this);
     status.clear();
     if (take && edited != take->name) {
         if (auto renamed = TakeStore::Rename(*take, edited); !renamed) status = renamed.ErrorText();
@@ -139,7 +143,7 @@ void TakesPanel::FinishRename() {
 
 void TakesPanel::TypeKeys() {
     using engine::Key;
-    using engine::Input::KeyWentDown;
+    const auto KeyWentDown = [&input = Context().Input()](engine::Key key) { return input.KeyWentDown(key); };
     if (KeyWentDown(Key::Enter)) {
         FinishRename();
         return;
@@ -208,7 +212,7 @@ void TakesPanel::Export(int row) {
     } else {
         status = "Exported \"" + TakeStore::SafeFileName(take->name) + "\" as MIDI and WAV";
         engine::LogInfo("takes: exported \"" + take->name + "\" to " + TakeStore::ExportFolder().string());
-        (void)engine::App::OpenFolder(TakeStore::ExportFolder());
+        (void)Context().Host().OpenFolder(TakeStore::ExportFolder());
     }
     Show();
 }
@@ -221,7 +225,7 @@ engine::Routine TakesPanel::KeepFrames() {
 void TakesPanel::OnFrame() {
     if (editing >= 0) TypeKeys();
     const bool wasPlaying = TakePlayer::Playing();
-    TakePlayer::Step();
+    TakePlayer::Step(engine::Transport(Context().mixer));
     if (wasPlaying) Show();
 }
 
@@ -243,7 +247,8 @@ void TakesPanel::Show() {
     if (statusText) {
         if (playing)
             statusText->text = "Playing \"" + TakePlayer::Current().name + "\"  " +
-                               Clock(TakePlayer::Seconds()) + " / " + Clock(TakePlayer::Current().Seconds());
+                               Clock(TakePlayer::Seconds(engine::Transport(Context().mixer))) + " / " +
+                               Clock(TakePlayer::Current().Seconds());
         else
             statusText->text = status;
     }

@@ -3,7 +3,6 @@
 #include <arpa/inet.h>
 
 #include <charconv>
-#include <functional>
 #include <map>
 
 namespace services_server {
@@ -20,6 +19,42 @@ bool ReadNumber(const std::string& text, int64_t least, int64_t most, int64_t& o
 bool IsAddress(const std::string& text) {
     unsigned char bytes[16];
     return inet_pton(AF_INET, text.c_str(), bytes) == 1 || inet_pton(AF_INET6, text.c_str(), bytes) == 1;
+}
+
+// Options that take a whole number: the range, and where it goes.
+struct Numeric {
+    int64_t least, most;
+    void (*set)(ServerOptions&, int64_t);
+};
+
+const std::map<std::string, Numeric>& NumericOptions() {
+    constexpr int64_t big = int64_t{1} << 40;
+    using O = ServerOptions&;
+    static const std::map<std::string, Numeric> options = {
+        {"--port", {0, 65535, [](O o, int64_t v) { o.port = static_cast<int>(v); }}},
+        {"--keep-days",
+         {1, 100000, [](O o, int64_t v) { o.config.retention.maxAgeSeconds = v * 24 * 3600; }}},
+        {"--keep-megabytes", {1, big, [](O o, int64_t v) { o.config.retention.maxBytes = v << 20; }}},
+        {"--quota-window",
+         {1, 86400, [](O o, int64_t v) { o.config.quotas.windowSeconds = static_cast<int>(v); }}},
+        {"--signins-per-address", {1, big, [](O o, int64_t v) { o.config.quotas.signInsPerAddress = v; }}},
+        {"--batches-per-identity", {1, big, [](O o, int64_t v) { o.config.quotas.batchesPerIdentity = v; }}},
+        {"--batches-per-address", {1, big, [](O o, int64_t v) { o.config.quotas.batchesPerAddress = v; }}},
+        {"--kilobytes-per-identity",
+         {1, big, [](O o, int64_t v) { o.config.quotas.bytesPerIdentity = v << 10; }}},
+        {"--kilobytes-per-address",
+         {1, big, [](O o, int64_t v) { o.config.quotas.bytesPerAddress = v << 10; }}},
+        {"--max-connections",
+         {1, 1000000, [](O o, int64_t v) { o.config.http.maxConnections = static_cast<int>(v); }}},
+        {"--max-connections-per-address",
+         {1, 1000000, [](O o, int64_t v) { o.config.http.maxConnectionsPerAddress = static_cast<int>(v); }}},
+        {"--header-timeout",
+         {1, 3600, [](O o, int64_t v) { o.config.http.headerSeconds = static_cast<double>(v); }}},
+        {"--body-timeout",
+         {1, 3600, [](O o, int64_t v) { o.config.http.bodySeconds = static_cast<double>(v); }}},
+        {"--threads", {1, 256, [](O o, int64_t v) { o.config.http.threads = static_cast<int>(v); }}},
+    };
+    return options;
 }
 
 }  // namespace
@@ -54,29 +89,7 @@ const char* ServerHelp() {
 engine::Result<ServerOptions> ParseServerOptions(const std::vector<std::string>& args) {
     ServerOptions o;
     ServerConfig& c = o.config;
-    // Options that take a whole number: the range, and where it goes.
-    struct Numeric {
-        int64_t least, most;
-        std::function<void(int64_t)> set;
-    };
-    const int64_t big = int64_t{1} << 40;
-    const std::map<std::string, Numeric> numeric = {
-        {"--port", {0, 65535, [&](int64_t v) { o.port = static_cast<int>(v); }}},
-        {"--keep-days", {1, 100000, [&](int64_t v) { c.retention.maxAgeSeconds = v * 24 * 3600; }}},
-        {"--keep-megabytes", {1, big, [&](int64_t v) { c.retention.maxBytes = v << 20; }}},
-        {"--quota-window", {1, 86400, [&](int64_t v) { c.quotas.windowSeconds = static_cast<int>(v); }}},
-        {"--signins-per-address", {1, big, [&](int64_t v) { c.quotas.signInsPerAddress = v; }}},
-        {"--batches-per-identity", {1, big, [&](int64_t v) { c.quotas.batchesPerIdentity = v; }}},
-        {"--batches-per-address", {1, big, [&](int64_t v) { c.quotas.batchesPerAddress = v; }}},
-        {"--kilobytes-per-identity", {1, big, [&](int64_t v) { c.quotas.bytesPerIdentity = v << 10; }}},
-        {"--kilobytes-per-address", {1, big, [&](int64_t v) { c.quotas.bytesPerAddress = v << 10; }}},
-        {"--max-connections", {1, 1000000, [&](int64_t v) { c.http.maxConnections = static_cast<int>(v); }}},
-        {"--max-connections-per-address",
-         {1, 1000000, [&](int64_t v) { c.http.maxConnectionsPerAddress = static_cast<int>(v); }}},
-        {"--header-timeout", {1, 3600, [&](int64_t v) { c.http.headerSeconds = static_cast<double>(v); }}},
-        {"--body-timeout", {1, 3600, [&](int64_t v) { c.http.bodySeconds = static_cast<double>(v); }}},
-        {"--threads", {1, 256, [&](int64_t v) { c.http.threads = static_cast<int>(v); }}},
-    };
+    const std::map<std::string, Numeric>& numeric = NumericOptions();
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool hasValue = i + 1 < args.size() && !args[i + 1].empty();
@@ -87,7 +100,7 @@ engine::Result<ServerOptions> ParseServerOptions(const std::vector<std::string>&
             if (!hasValue || !ReadNumber(args[i + 1], n->second.least, n->second.most, value))
                 return engine::Error{a + " needs a whole number from " + std::to_string(n->second.least) +
                                      " to " + std::to_string(n->second.most)};
-            n->second.set(value);
+            n->second.set(o, value);
             ++i;
         } else if (a == "--data") {
             if (!hasValue) return engine::Error{"--data needs a folder"};

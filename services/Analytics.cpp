@@ -2,17 +2,17 @@
 
 #include "platform/base/Log.h"
 #include "platform/cloud/CloudServices.h"
-#include "platform/runtime/App.h"
 #include "platform/runtime/UserSettings.h"
 #include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/SceneContext.h"
 
 namespace {
 
 constexpr const char* kInitialConsentKey = "analyticsInitialConsentGiven";
 constexpr const char* kOptedInKey = "analyticsOptedIn";
 
-void StartCollecting() {
-    engine::CloudServices::Current().Analytics().StartDataCollection();
+void StartCollecting(engine::CloudServices& cloud) {
+    cloud.Analytics().StartDataCollection();
     if (Analytics::OnInited) Analytics::OnInited();
 }
 
@@ -39,11 +39,11 @@ void Analytics::OnCreate() {
 }
 
 void Analytics::StartAnalytics() {
-    engine::App::StartRoutine(Start(), this);
+    Context().StartRoutine(Start(), this);
 }
 
 engine::Routine Analytics::Start() {
-    engine::CloudServices& cloud = engine::CloudServices::Current();
+    engine::CloudServices& cloud = engine::CloudServices::Of(Context());
     // No address is the services switched off by choice, not a failure: said once, and nothing starts.
     if (cloud.BaseAddress().empty()) {
         engine::LogInfo("Online services are off: no services address is configured");
@@ -54,7 +54,7 @@ engine::Routine Analytics::Start() {
         CheckForConsent();
         co_return;
     }
-    if (optedIn) StartCollecting();
+    if (optedIn) StartCollecting(cloud);
 }
 
 void Analytics::CheckForConsent() {
@@ -62,7 +62,7 @@ void Analytics::CheckForConsent() {
     SetBool(kInitialConsentKey, true);
     optedIn = true;
     SetBool(kOptedInKey, true);
-    StartCollecting();
+    StartCollecting(engine::CloudServices::Of(Context()));
 }
 
 void Analytics::Register() {

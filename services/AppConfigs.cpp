@@ -4,8 +4,8 @@
 
 #include "platform/base/Log.h"
 #include "platform/cloud/CloudServices.h"
-#include "platform/runtime/App.h"
 #include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/SceneContext.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/web/WebRequest.h"
 
@@ -24,11 +24,11 @@ void AppConfigs::FetchConfigs(Callback callback) {
 }
 
 void AppConfigs::_FetchConfigs(Callback callback) {
-    engine::App::StartRoutine(_IFetchConfigs(std::move(callback)), this);
+    Context().StartRoutine(_IFetchConfigs(std::move(callback)), this);
 }
 
 std::string AppConfigs::Address() const {
-    const std::string overridden = engine::CloudServices::Current().OverriddenBaseAddress();
+    const std::string overridden = engine::CloudServices::Of(Context()).OverriddenBaseAddress();
     return (overridden.empty() ? apiEndPoint : engine::JoinAddress(overridden, "configs/")) + appID;
 }
 

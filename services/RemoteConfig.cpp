@@ -11,6 +11,7 @@
 #include "platform/cloud/CloudServices.h"
 #include "platform/runtime/App.h"
 #include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/SceneContext.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ float ParseVersion(const std::optional<std::string>& text, const char* which) {
 }  // namespace
 
 void RemoteConfig::OnCreate() {
-    engine::App::StartRoutine(Create(), this);
+    Context().StartRoutine(Create(), this);
 }
 
 void RemoteConfig::OnDestroy() {
@@ -48,7 +49,7 @@ void RemoteConfig::OnDestroy() {
 }
 
 engine::Routine RemoteConfig::Create() {
-    engine::CloudServices& cloud = engine::CloudServices::Current();
+    engine::CloudServices& cloud = engine::CloudServices::Of(Context());
     bool connected = false;
     co_await cloud.CheckInternetConnection(connected);
     if (connected) {
@@ -71,7 +72,7 @@ void RemoteConfig::ApplyRemoteSettings(const engine::ConfigResponse& configRespo
             engine::LogInfo("No settings loaded this session; using cached values from a previous session.");
             break;
         case 2:
-            CheckAppVersion(engine::CloudServices::Current().RemoteConfig().GetString("AppVersion", ""));
+            CheckAppVersion(engine::CloudServices::Of(Context()).RemoteConfig().GetString("AppVersion", ""));
             break;
         default:
             break;

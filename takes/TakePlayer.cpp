@@ -4,43 +4,41 @@
 
 #include "core/TakeRecorder.h"
 #include "kits/VelocityCurve.h"
-#include "platform/runtime/Transport.h"
 
 TakePlayer::State& TakePlayer::state() {
     static State s;
     return s;
 }
 
-void TakePlayer::Play(Take take, SampleOf sampleOf) {
+void TakePlayer::Play(const engine::Transport& transport, Take take, SampleOf sampleOf) {
     State& s = state();
     s = State{};
     s.take = std::move(take);
     s.sampleOf = std::move(sampleOf);
     // The first hit's place is ahead of what the mixer has reached by the lead, so it is never late.
-    const int rate = std::max(1, engine::Transport::SampleRate());
-    s.origin = engine::Transport::FramesMixed() + static_cast<int64_t>(kLeadSeconds * rate);
+    const int rate = std::max(1, transport.SampleRate());
+    s.origin = transport.FramesMixed() + static_cast<int64_t>(kLeadSeconds * rate);
     s.playing = true;
     TakeRecorder::StartPlayback();
-    Step();
+    Step(transport);
 }
 
 void TakePlayer::Stop() {
     state().playing = false;
 }
 
-double TakePlayer::Seconds() {
+double TakePlayer::Seconds(const engine::Transport& transport) {
     const State& s = state();
     if (!s.playing) return 0.0;
-    const int rate = std::max(1, engine::Transport::SampleRate());
-    return std::clamp(static_cast<double>(engine::Transport::FramesMixed() - s.origin) / rate, 0.0,
-                      s.take.Seconds());
+    const int rate = std::max(1, transport.SampleRate());
+    return std::clamp(static_cast<double>(transport.FramesMixed() - s.origin) / rate, 0.0, s.take.Seconds());
 }
 
-void TakePlayer::Step() {
+void TakePlayer::Step(const engine::Transport& transport) {
     State& s = state();
     if (!s.playing) return;
-    const int64_t now = engine::Transport::FramesMixed();
-    const int rate = std::max(1, engine::Transport::SampleRate());
+    const int64_t now = transport.FramesMixed();
+    const int rate = std::max(1, transport.SampleRate());
     // A take recorded at another rate is placed by its time.
     const double scale = static_cast<double>(rate) / std::max(1, s.take.rate);
     const int64_t horizon = now + static_cast<int64_t>(kLeadSeconds * rate);
@@ -51,9 +49,9 @@ void TakePlayer::Step() {
         if (at > horizon) break;
         s.next++;
         if (!s.sampleOf) continue;
-        engine::Transport::SetPlayFrame(at);
+        transport.SetPlayFrame(at);
         s.sampleOf(hit.kit, hit.pad, hit.velocity);
-        engine::Transport::SetPlayFrame(std::nullopt);
+        transport.SetPlayFrame(std::nullopt);
     }
     const int64_t end = s.origin + static_cast<int64_t>(static_cast<double>(s.take.length) * scale);
     if (s.next >= s.take.hits.size() && now >= end) s.playing = false;

@@ -40,32 +40,74 @@ std::span<const PadEntry> PadsOf(Globals::DrumSet kit) {
 
 using Sink = std::function<bool(std::span<const float>)>;
 
-engine::Result<void> RenderInto(const std::vector<TakeHit>& hits, int64_t length, int rate,
-                                TakeRenderer::Sound sound, const Sink& sink) {
+// A headless engine of the rendering's own, with the app's mix and its headroom, so that the rendering is
+// the live sound.
+std::unique_ptr<engine::AudioEngine> StartOfflineAudio(int rate) {
     engine::AudioConfig config;
     config.headless = true;
     config.sampleRate = rate;
     config.bufferFrames = 128;
     config.keepMixed = true;
-    // The app's mix and its headroom, so that the rendering is the live sound.
     config.headroom = engine::EngineOptions{}.audioHeadroom;
-    auto audio = engine::AudioEngine::Create(config);
-    if (!audio) return engine::Error{"the audio engine cannot be started"};
-    audio->SetReverbEnabled(sound.reverb);
-    engine::SamplePool* pool = audio->MakePool(TakeRenderer::kPoolStreams);
-    // Each pad's own sample and its velocity layers, loaded at its first hit, with a choice of layers that
-    // sees the same strikes as the pad's live from the take's start, so that it sounds the same recordings.
-    // Both paths play the pool's decoded samples: the one-shot source takes them as clips.
+    return engine::AudioEngine::Create(config);
+}
+
+// One rendering of hits on an engine: the pads' voices are loaded as the hits first need them, the mix is
+// rendered block by block up to each hit and handed to the sink in pieces.
+class OfflineRendering {
+public:
+    OfflineRendering(engine::AudioEngine& audio, TakeRenderer::Sound sound, const Sink& sink)
+        : audio(audio), sound(sound), sink(sink) {
+        audio.SetReverbEnabled(sound.reverb);
+        pool = audio.MakePool(TakeRenderer::kPoolStreams);
+    }
+
+    // Renders up to the hit's frame and plays it there; false when the sound cannot be written.
+    bool Play(const TakeHit& hit) {
+        PadVoices& voices = VoicesOf(hit);
+        if (voices.own == 0) return true;
+        // Rendering up to the hit's frame makes its sound start with the next block: at that very frame.
+        if (!RenderTo(hit.frame)) return false;
+        const int32_t sample = voices.sound.Layered()
+                                   ? voices.sound.Sample(voices.sound.layers.Choose(hit.velocity))
+                                   : voices.own;
+        const float gain = VelocityGain(hit.velocity);
+        const float lowpass = VelocityLowpassHz(hit.velocity);
+        if (!sound.lowLatency)
+            audio.PlayOneShot(pool->Sample(sample), gain, voices.group, lowpass);
+        else
+            (void)pool->Play(sample, DrumPad::kLeftVolume * gain, DrumPad::kRightVolume, DrumPad::kPriority,
+                             DrumPad::kLoop, DrumPad::kRate, voices.own, lowpass);
+        return true;
+    }
+
+    // Renders to `end`, then on while voices still sound (at most kMaxTailSeconds more), and hands the
+    // rest to the sink; false when the sound cannot be written.
+    bool Finish(int64_t end, int rate) {
+        if (!RenderTo(end)) return false;
+        const int64_t limit = end + int64_t{kMaxTailSeconds} * rate;
+        while (audio.ActiveVoices() > 0 && rendered < limit)
+            if (!RenderTo(std::min(limit, rendered + rate / 10))) return false;
+        return Flush();
+    }
+
+private:
+    // A pad's own sample and its velocity layers, with a choice of layers that sees the same strikes as
+    // the pad's live from the take's start, so that it sounds the same recordings. Both paths play the
+    // pool's decoded samples: the one-shot source takes them as clips.
     struct PadVoices {
         int32_t own = 0;
         const void* group = nullptr;  // the pad's own one-shot voices make way for each other, as live
         PadSound sound;
     };
-    std::map<std::pair<Globals::DrumSet, std::string>, PadVoices> samples;
-    std::map<Globals::DrumSet, LayerManifest> manifests;
-    auto voicesOf = [&](const TakeHit& hit) -> PadVoices& {
+
+    PadVoices& VoicesOf(const TakeHit& hit) {
         const auto key = std::make_pair(hit.kit, hit.pad);
         if (auto found = samples.find(key); found != samples.end()) return found->second;
+        return samples.emplace(key, LoadVoices(hit)).first->second;
+    }
+
+    PadVoices LoadVoices(const TakeHit& hit) {
         PadVoices voices;
         const std::span<const PadEntry> table = PadsOf(hit.kit);
         if (!manifests.contains(hit.kit)) {
@@ -88,46 +130,43 @@ engine::Result<void> RenderInto(const std::vector<TakeHit>& hits, int64_t length
             }
             voices.sound.layers = PadLayers(std::move(takes));
         }
-        return samples.emplace(key, std::move(voices)).first->second;
-    };
-    int64_t rendered = 0;
-    auto flush = [&]() -> bool {
-        const bool ok = sink(audio->Captured());
-        audio->ClearCaptured();
-        return ok;
-    };
-    auto renderTo = [&](int64_t frame) -> bool {
+        return voices;
+    }
+
+    bool RenderTo(int64_t frame) {
         while (rendered < frame) {
             const int n = static_cast<int>(std::min<int64_t>(frame - rendered, 48000));
-            audio->RenderFrames(n);
+            audio.RenderFrames(n);
             rendered += n;
-            if (audio->Captured().size() >= 1u << 20 && !flush()) return false;
+            if (audio.Captured().size() >= 1u << 20 && !Flush()) return false;
         }
         return true;
-    };
-    for (const TakeHit& hit : hits) {
-        PadVoices& voices = voicesOf(hit);
-        if (voices.own == 0) continue;
-        // Rendering up to the hit's frame makes its sound start with the next block: at that very frame.
-        if (!renderTo(hit.frame)) return engine::Error{"the sound cannot be written"};
-        const int32_t sample = voices.sound.Layered()
-                                   ? voices.sound.Sample(voices.sound.layers.Choose(hit.velocity))
-                                   : voices.own;
-        const float gain = VelocityGain(hit.velocity);
-        const float lowpass = VelocityLowpassHz(hit.velocity);
-        if (!sound.lowLatency)
-            audio->PlayOneShot(pool->Sample(sample), gain, voices.group, lowpass);
-        else
-            (void)pool->Play(sample, DrumPad::kLeftVolume * gain, DrumPad::kRightVolume, DrumPad::kPriority,
-                             DrumPad::kLoop, DrumPad::kRate, voices.own, lowpass);
     }
+
+    bool Flush() {
+        const bool ok = sink(audio.Captured());
+        audio.ClearCaptured();
+        return ok;
+    }
+
+    engine::AudioEngine& audio;
+    engine::SamplePool* pool = nullptr;
+    const TakeRenderer::Sound sound;
+    const Sink& sink;
+    std::map<std::pair<Globals::DrumSet, std::string>, PadVoices> samples;
+    std::map<Globals::DrumSet, LayerManifest> manifests;
+    int64_t rendered = 0;
+};
+
+engine::Result<void> RenderInto(const std::vector<TakeHit>& hits, int64_t length, int rate,
+                                TakeRenderer::Sound sound, const Sink& sink) {
+    auto audio = StartOfflineAudio(rate);
+    if (!audio) return engine::Error{"the audio engine cannot be started"};
+    OfflineRendering rendering(*audio, sound, sink);
+    for (const TakeHit& hit : hits)
+        if (!rendering.Play(hit)) return engine::Error{"the sound cannot be written"};
     const int64_t end = std::max(length, hits.empty() ? 0 : hits.back().frame + 1);
-    if (!renderTo(end)) return engine::Error{"the sound cannot be written"};
-    const int64_t limit = end + int64_t{kMaxTailSeconds} * rate;
-    while (audio->ActiveVoices() > 0 && rendered < limit)
-        if (!renderTo(std::min(limit, rendered + rate / 10)))
-            return engine::Error{"the sound cannot be written"};
-    if (!flush()) return engine::Error{"the sound cannot be written"};
+    if (!rendering.Finish(end, rate)) return engine::Error{"the sound cannot be written"};
     return {};
 }
 

@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "platform/base/Log.h"
-#include "platform/runtime/App.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/JsonNumbers.h"
+#include "platform/scene/SceneContext.h"
 
 namespace {
 
@@ -108,7 +108,8 @@ void PlatformHelper::RateApp() {
         return;
     }
     if (auto link = Instance->StoreLink()) {
-        if (!engine::App::OpenUrl(*link)) engine::LogError("PlatformHelper: the store page was not opened");
+        if (!Instance->Context().Host().OpenUrl(*link))
+            engine::LogError("PlatformHelper: the store page was not opened");
     }
 }
 

@@ -1,9 +1,9 @@
 #include "apptools/popup/Vantix.h"
 
 #include "platform/base/Log.h"
-#include "platform/runtime/App.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/Scene.h"
+#include "platform/scene/SceneContext.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
@@ -92,7 +92,7 @@ void Vantix::_Show(const std::string& title, const std::string& message,
                    const std::vector<std::string>& buttonnames, const std::vector<Callback>& callbacks,
                    std::int32_t defaultButton) {
     // The shape is read once per dialog: one that is open keeps its layout when the screen turns.
-    const bool landscape = engine::App::ScreenWidth() > engine::App::ScreenHeight();
+    const bool landscape = Context().LandscapeScreen();
     const engine::TemplateRef templ{landscape ? kLandscapeTemplate : kPortraitTemplate};
     auto created = Object().OwnerScene().Instantiate(templ, Object());
     if (!created) {

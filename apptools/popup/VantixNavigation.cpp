@@ -1,8 +1,9 @@
 #include "apptools/popup/VantixNavigation.h"
 
 #include "apptools/popup/VantixStd.h"
-#include "platform/runtime/App.h"
+#include "platform/input/InputState.h"
 #include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/SceneContext.h"
 #include "platform/scene/SceneObject.h"
 
 namespace {
@@ -27,9 +28,9 @@ VantixStd* VantixNavigation::NewestOpenDialog() const {
 
 void VantixNavigation::OnFrame() {
     using engine::Key;
-    const bool left = engine::Input::KeyWentDown(Key::Left);
-    const bool right = engine::Input::KeyWentDown(Key::Right);
-    const bool centre = engine::Input::KeyWentDown(Key::Enter);
+    const bool left = Context().Input().KeyWentDown(Key::Left);
+    const bool right = Context().Input().KeyWentDown(Key::Right);
+    const bool centre = Context().Input().KeyWentDown(Key::Enter);
     if (!left && !right && !centre) return;
     VantixStd* dialog = NewestOpenDialog();
     if (!dialog) return;

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "platform/anim/Animator.h"
-#include "platform/runtime/App.h"
 #include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/SceneContext.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
@@ -78,7 +78,7 @@ void VantixStd::Press(int k) {
 void VantixStd::FadeIn() {
     // The dialog takes the keys from here until its object is gone (which closes the layer): the focus
     // navigation of the menus and panels below stands still meanwhile, closing included.
-    engine::App::OpenModalLayer(this);
+    Context().Host().OpenModalLayer(this);
     if (animator) {
         animator->speed = kFadeInSpeed;
         animator->Play("FadeIn");

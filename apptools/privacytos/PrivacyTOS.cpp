@@ -3,20 +3,14 @@
 #include "apptools/privacytos/PrivacyTOSPanelL.h"
 #include "apptools/privacytos/PrivacyTOSPanelP.h"
 #include "apptools/privacytos/PrivacyTOSVIewer.h"
-#include "platform/runtime/App.h"
 #include "platform/runtime/UserSettings.h"
 #include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/SceneContext.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 
 namespace {
-
-// Landscape when the screen is wider than it is tall; a square screen is portrait. Asked afresh at each
-// use, so a rotated device gets the layout of its new shape.
-bool ScreenIsLandscape() {
-    return engine::App::ScreenWidth() > engine::App::ScreenHeight();
-}
 
 // A callback may add or remove entries of the list it is called from; it runs over the list as it was.
 void CallAll(const std::vector<PrivacyTOS::Callback>& list) {
@@ -83,7 +77,8 @@ void PrivacyTOS::_ShowPrivacyTOSPanel(bool isConsent, const std::string& _title,
     description = _desc;
     privacyTOSPanel->SetActive(true);
     engine::SceneObject* panelMain = nullptr;
-    if (ScreenIsLandscape()) {
+    // Asked afresh at each showing, so a rotated device gets the layout of its new shape.
+    if (Context().LandscapeScreen()) {
         canvasPrivacyTOSL->SetActive(true);
         auto* layout = canvasPrivacyTOSL->GetComponent<PrivacyTOSPanelL>();
         layout->SetComponents(isConsent);
@@ -115,12 +110,12 @@ bool PrivacyTOS::_IsPrivacyTOSViewerActive() const {
 }
 
 bool PrivacyTOS::_WasConsentAccpeted() const {
-    return engine::UserSettings::GetBool(prefsConsentSavedVar);
+    return engine::UserSettings::GetBool(Context(), prefsConsentSavedVar);
 }
 
 void PrivacyTOS::_AcceptPrivacyTOS() {
     // The store commits it with its next save; a refused write is logged by the store itself.
-    (void)engine::UserSettings::SetBool(prefsConsentSavedVar, true);
+    (void)engine::UserSettings::SetBool(Context(), prefsConsentSavedVar, true);
     CallAll(onAcceptedConsent);
 }
 
@@ -147,7 +142,7 @@ void PrivacyTOS::backButton() {
 }
 
 engine::SceneObject* PrivacyTOS::ViewerCanvas() const {
-    return ScreenIsLandscape() ? canvasPrivacyTOSViewerL : canvasPrivacyTOSViewerP;
+    return Context().LandscapeScreen() ? canvasPrivacyTOSViewerL : canvasPrivacyTOSViewerP;
 }
 
 void PrivacyTOS::OnDestroy() {

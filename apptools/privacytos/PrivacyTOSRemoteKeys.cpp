@@ -3,8 +3,9 @@
 #include "apptools/popup/Vantix.h"
 #include "apptools/privacytos/PrivacyTOS.h"
 #include "apptools/privacytos/PrivacyTOSVIewer.h"
-#include "platform/runtime/App.h"
+#include "platform/input/InputState.h"
 #include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/SceneContext.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/ScrollView.h"
 
@@ -24,7 +25,7 @@ PrivacyTOSVIewer* PrivacyTOSRemoteKeys::OpenViewer() const {
 
 bool PrivacyTOSRemoteKeys::LandscapePanelShown() const {
     return privacyTOS->_IsActive() && privacyTOS->canvasPrivacyTOSL->ActiveSelf() &&
-           engine::App::ScreenWidth() > engine::App::ScreenHeight();
+           Context().LandscapeScreen();
 }
 
 bool PrivacyTOSRemoteKeys::TakesKeys() const {
@@ -36,7 +37,9 @@ bool PrivacyTOSRemoteKeys::TakesKeys() const {
 void PrivacyTOSRemoteKeys::OnFrame() {
     if (tookKeys && TakesKeys()) {
         using engine::Key;
-        using engine::Input::KeyWentDown;
+        const auto KeyWentDown = [&input = Context().Input()](engine::Key key) {
+            return input.KeyWentDown(key);
+        };
         if (PrivacyTOSVIewer* viewer = OpenViewer()) {
             if (KeyWentDown(Key::Down)) viewer->scrollRect->WheelBy({0, -kNotchesPerKey});
             if (KeyWentDown(Key::Up)) viewer->scrollRect->WheelBy({0, kNotchesPerKey});
@@ -52,9 +55,9 @@ void PrivacyTOSRemoteKeys::OnFrame() {
     // their focus with the same keys. The portrait panel takes no layer: its buttons are a focus group
     // of their own, above the settings, so the focus navigation moves between them and presses them.
     if (OpenViewer() || (privacyTOS->_IsActive() && privacyTOS->canvasPrivacyTOSL->ActiveSelf()))
-        engine::App::OpenModalLayer(this);
+        Context().Host().OpenModalLayer(this);
     else
-        engine::App::CloseModalLayer(this);
+        Context().Host().CloseModalLayer(this);
 }
 
 void PrivacyTOSRemoteKeys::Register() {

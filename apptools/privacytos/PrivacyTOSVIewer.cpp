@@ -6,9 +6,9 @@
 #include "platform/base/Log.h"
 #include "platform/base/LogQuote.h"
 #include "platform/cloud/CloudServices.h"
-#include "platform/runtime/App.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/Scene.h"
+#include "platform/scene/SceneContext.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextLabel.h"
@@ -16,23 +16,18 @@
 
 namespace {
 
-bool ScreenIsLandscape() {
-    return engine::App::ScreenWidth() > engine::App::ScreenHeight();
-}
-
 // The policy text is drawn larger than the template's size: half again on a landscape screen (a whole
 // size, cut toward zero), twice on a portrait or square one.
-float ScaledFontSize(float templateSize) {
-    return ScreenIsLandscape() ? std::trunc(templateSize * 1.5f) : templateSize * 2;
+float ScaledFontSize(float templateSize, bool landscape) {
+    return landscape ? std::trunc(templateSize * 1.5f) : templateSize * 2;
 }
 
 // An address that names its scheme is used as it is; a path is taken relative to the base address of the
 // app's services (their configuration, or --services for the run), which serve the policy documents.
 // With no base address a path stays a path, which the web request ends as a connection error without
 // sending anything.
-std::string DocumentAddress(const std::string& url) {
+std::string DocumentAddress(const std::string& url, const engine::CloudServices& services) {
     if (url.find("://") != std::string::npos) return url;
-    const engine::CloudServices& services = engine::CloudServices::Current();
     return services.BaseAddress().empty() ? url : services.Address(url);
 }
 
@@ -53,13 +48,14 @@ void PrivacyTOSVIewer::SetComponenets(const std::string& url) {
     if (!loading) engine::LogError("PrivacyTOSVIewer: " + loading.ErrorText());
     // Only this download counts from now on; one still running for an earlier opening is dropped.
     ++showing;
-    engine::App::StartRoutine(downloadJson(url), this);
+    Context().StartRoutine(downloadJson(url), this);
 }
 
 engine::Routine PrivacyTOSVIewer::downloadJson(std::string url) {
     const std::uint64_t opening = showing;
+    const engine::CloudServices& services = engine::CloudServices::Of(Context());
     engine::WebRequest request =
-        engine::WebRequest::Get(DocumentAddress(url), engine::CloudServices::Current().Transport());
+        engine::WebRequest::Get(DocumentAddress(url, services), services.Transport());
     co_await request.Send();
     if (opening == showing) {
         switch (request.Result()) {
@@ -91,7 +87,7 @@ void PrivacyTOSVIewer::AddContentToViewer(const std::string& rtf) {
     }
     engine::TextLabel* label = made.Value()->GetComponent<TextLineText>()->text;
     label->text = rtf;
-    label->fontSize = ScaledFontSize(label->fontSize);
+    label->fontSize = ScaledFontSize(label->fontSize, Context().LandscapeScreen());
     // A new document is read from its beginning.
     panelContentContainer->Rect().position = {0, 0};
 }

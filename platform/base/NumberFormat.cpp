@@ -103,6 +103,61 @@ bool MagnitudeAtLeastOne(std::string_view canonical) {
     return position + (negative ? -exponent : exponent) >= 0;
 }
 
+// Copies a leading '+' or '-' of text[i...] (only the '-' is kept) and steps past it.
+void CopySign(std::string_view text, std::size_t& i, std::string& canonical) {
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        if (text[i] == '-') canonical += '-';
+        ++i;
+    }
+}
+
+// Copies the digits at text[i...] and steps past them; false when there are none.
+bool CopyDigits(std::string_view text, std::size_t& i, std::string& canonical) {
+    const std::size_t start = i;
+    while (i < text.size() && IsDigit(text[i])) canonical += text[i++];
+    return i != start;
+}
+
+// The text rewritten into the one fixed format that std::from_chars reads, which rounds correctly and
+// never depends on the process's C locale: the format's decimal separator becomes '.', its group
+// separators (after a first digit) go. Nothing when the text, blanks around it aside, is not a number.
+std::optional<std::string> CanonicalNumber(std::string_view text, const NumberFormat& format) {
+    const std::string_view decimal =
+        format.decimalSeparator.empty() ? std::string_view(".") : std::string_view(format.decimalSeparator);
+    const std::string_view group = format.groupSeparator;
+    while (!text.empty() && IsAsciiSpace(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsAsciiSpace(text.back())) text.remove_suffix(1);
+
+    std::string canonical;
+    canonical.reserve(text.size() + 1);
+    std::size_t i = 0;
+    auto at = [&](std::string_view piece) { return !piece.empty() && text.substr(i).starts_with(piece); };
+    CopySign(text, i, canonical);
+    bool integerDigits = false, fractionDigits = false;
+    while (i < text.size()) {
+        if (CopyDigits(text, i, canonical))
+            integerDigits = true;
+        else if (!at(decimal) && integerDigits && at(group))
+            i += group.size();
+        else
+            break;
+    }
+    if (at(decimal)) {
+        i += decimal.size();
+        canonical += '.';
+        fractionDigits = CopyDigits(text, i, canonical);
+    }
+    if (!integerDigits && !fractionDigits) return std::nullopt;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        canonical += 'e';
+        CopySign(text, i, canonical);
+        if (!CopyDigits(text, i, canonical)) return std::nullopt;
+    }
+    if (i != text.size()) return std::nullopt;
+    return canonical;
+}
+
 }  // namespace
 
 NumberFormat CurrentNumberFormat() {
@@ -121,69 +176,15 @@ void SetNumberFormatForTesting(std::optional<NumberFormat> format) {
 }
 
 std::optional<float> ParseFloat(std::string_view text, const NumberFormat& format) {
-    const std::string_view decimal =
-        format.decimalSeparator.empty() ? std::string_view(".") : std::string_view(format.decimalSeparator);
-    const std::string_view group = format.groupSeparator;
-
-    while (!text.empty() && IsAsciiSpace(text.front())) text.remove_prefix(1);
-    while (!text.empty() && IsAsciiSpace(text.back())) text.remove_suffix(1);
-
-    // The text is rewritten into the one fixed format that std::from_chars reads, which rounds correctly
-    // and never depends on the process's C locale.
-    std::string canonical;
-    canonical.reserve(text.size() + 1);
-    std::size_t i = 0;
-    auto at = [&](std::string_view piece) { return !piece.empty() && text.substr(i).starts_with(piece); };
-
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        if (text[i] == '-') canonical += '-';
-        ++i;
-    }
-    bool integerDigits = false, fractionDigits = false;
-    while (i < text.size()) {
-        if (IsDigit(text[i])) {
-            canonical += text[i++];
-            integerDigits = true;
-        } else if (at(decimal)) {
-            break;
-        } else if (integerDigits && at(group)) {
-            i += group.size();
-        } else {
-            break;
-        }
-    }
-    if (at(decimal)) {
-        i += decimal.size();
-        canonical += '.';
-        while (i < text.size() && IsDigit(text[i])) {
-            canonical += text[i++];
-            fractionDigits = true;
-        }
-    }
-    if (!integerDigits && !fractionDigits) return std::nullopt;
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        ++i;
-        canonical += 'e';
-        if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-            if (text[i] == '-') canonical += '-';
-            ++i;
-        }
-        bool exponentDigits = false;
-        while (i < text.size() && IsDigit(text[i])) {
-            canonical += text[i++];
-            exponentDigits = true;
-        }
-        if (!exponentDigits) return std::nullopt;
-    }
-    if (i != text.size()) return std::nullopt;
-
+    const auto canonical = CanonicalNumber(text, format);
+    if (!canonical) return std::nullopt;
     float value = 0;
-    auto [end, error] = std::from_chars(canonical.data(), canonical.data() + canonical.size(), value);
+    auto [end, error] = std::from_chars(canonical->data(), canonical->data() + canonical->size(), value);
     if (error == std::errc::result_out_of_range) {
-        if (MagnitudeAtLeastOne(canonical)) return std::nullopt;
-        return canonical.front() == '-' ? -0.0f : 0.0f;
+        if (MagnitudeAtLeastOne(*canonical)) return std::nullopt;
+        return canonical->front() == '-' ? -0.0f : 0.0f;
     }
-    if (error != std::errc() || end != canonical.data() + canonical.size()) return std::nullopt;
+    if (error != std::errc() || end != canonical->data() + canonical->size()) return std::nullopt;
     return value;
 }
 

@@ -3,16 +3,12 @@
 #include "platform/base/LogQuote.h"
 #include "platform/cloud/CloudError.h"
 #include "platform/json/JsonReader.h"
+#include "platform/scene/SceneContext.h"
 #include "platform/time/RoutineScheduler.h"
 #include "platform/web/WebRequest.h"
 
 namespace engine {
 namespace {
-
-CloudServices*& CurrentClient() {
-    static CloudServices* current = nullptr;
-    return current;
-}
 
 constexpr int protocolVersion = 1;
 constexpr std::size_t answerQuoteLimit = 300;
@@ -32,18 +28,22 @@ CloudServices::CloudServices(CloudSetup setupIn) : setup(std::move(setupIn)) {
     authentication = std::make_unique<AnonymousAuthentication>(*this);
     remoteConfig = std::make_unique<RemoteConfigService>(*this);
     analytics = std::make_unique<UsageAnalytics>(*this);
-    if (setup.scheduler) CurrentClient() = this;
 }
 
 CloudServices::~CloudServices() {
     if (setup.scheduler) setup.scheduler->StopAll(this);
-    if (CurrentClient() == this) CurrentClient() = nullptr;
+}
+
+CloudServices& CloudServices::Of(const SceneContext& context) {
+    if (context.cloud) return *context.cloud;
+    static CloudServices unconfigured{CloudSetup{}};
+    return unconfigured;
 }
 
 CloudServices& CloudServices::Current() {
-    if (CloudServices* c = CurrentClient()) return *c;
-    static CloudServices unconfigured{CloudSetup{}};
-    return unconfigured;
+    static const SceneContext none;
+    const SceneContext* running = SceneContext::Running();
+    return Of(running ? *running : none);
 }
 
 std::string CloudServices::Address(std::string_view path) const {

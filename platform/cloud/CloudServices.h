@@ -1,6 +1,7 @@
 // The client of the app's cloud services (docs/services-protocol.md): services initialisation and the
 // internet check, anonymous authentication, remote configuration and usage analytics. The engine makes
-// one for each run; components reach it through Current(). Main thread only: its awaitable operations
+// one for each run and lends it to its scene's components (SceneContext::cloud); a component reaches it
+// through Of(Context()). Main thread only: its awaitable operations
 // run inside the awaiting routine, its background work (fetches, sending analytics) in routines of the
 // scheduler it was given, and every result is handled on the main thread.
 #pragma once
@@ -19,6 +20,7 @@ namespace engine {
 
 class WebTransport;
 class RoutineScheduler;
+struct SceneContext;
 
 class CloudServices {
 public:
@@ -28,7 +30,10 @@ public:
     CloudServices(const CloudServices&) = delete;
     CloudServices& operator=(const CloudServices&) = delete;
 
-    // The running engine's client; with none running, an unconfigured client that has no services.
+    // The client a scene's context lends; with none, an unconfigured client that has no services.
+    static CloudServices& Of(const SceneContext& context);
+    // The client of the running engine's scene context (SceneContext::Running), for code that has no
+    // component to ask; with no engine running, the unconfigured client.
     static CloudServices& Current();
 
     // Awaited: completes when the services answer their status as ready; otherwise raises a CloudError

@@ -52,68 +52,81 @@ Routine RemoteConfigService::Fetch(Json body) {
     ++running;
     ConfigResponse response;
     std::string why;
-    if (cloud.BaseAddress().empty()) {
+    if (cloud.BaseAddress().empty())
         why = "no services address is configured";
-    } else {
-        std::string token;
-        WebRequest request = FetchRequest(body, token);
-        co_await request.Send();
-        if (request.Result() == WebResultKind::ProtocolError && request.ResponseCode() == 401) {
-            // The services have lost this device's identity: with a new one, the fetch is asked again.
-            const std::string refused = token;
-            request.Release();
-            std::string failure;
-            try {
-                co_await cloud.Authentication().SignInAgain(refused);
-            } catch (const std::exception& e) {
-                failure = e.what();
-            }
-            if (failure.empty()) {
-                request = FetchRequest(body, token);
-                co_await request.Send();
-            } else {
-                LogInfo("Remote configuration: " + failure);
-            }
-        }
-        response.status = request.ResponseCode();
-        if (request.Result() == WebResultKind::Success) {
-            if (auto fetched = ValuesIn(request.Text())) {
-                values = std::move(*fetched);
-                response.origin = ConfigOrigin::Remote;
-                if (!cloud.StateFolder().empty() &&
-                    !WritePrivateFile(CacheFile(), Json{{"values", values}}.dump()))
-                    LogError("Remote configuration: the values cannot be cached in " + CacheFile().string());
-            } else {
-                why = "the answer holds no values: " + QuoteForLog(request.Text(), 300);
-            }
-        } else {
-            why = std::string(WebResultKindName(request.Result())) + ": " + request.ErrorText();
-        }
-        request.Release();
-    }
+    else
+        co_await FetchRemote(body, response, why);
     if (response.origin != ConfigOrigin::Remote) {
         // With no address the services are off by choice, which the start says once; nothing to add.
         if (!cloud.BaseAddress().empty()) LogInfo("Remote configuration not fetched (" + why + ")");
-        std::optional<std::string> cached;
-        if (!cloud.StateFolder().empty()) {
-            auto read = ReadWholeFile(CacheFile(), WebLimits{}.maxBodyBytes);
-            if (read)
-                cached = std::move(read.Value());
-            else
-                LogError("Remote configuration: the cache " + CacheFile().string() + " is not read (" +
-                         read.ErrorText() + ")");
-        }
-        auto cachedValues = cached ? ValuesIn(*cached) : std::nullopt;
-        if (cachedValues) {
-            values = std::move(*cachedValues);
-            response.origin = ConfigOrigin::Cached;
-        } else {
-            values = Json::object();
-        }
+        UseCachedValues(response);
     }
     --running;
     Raise(response);
     ++completed;
+}
+
+Routine RemoteConfigService::FetchRemote(const Json& body, ConfigResponse& response, std::string& why) {
+    std::string token;
+    WebRequest request = FetchRequest(body, token);
+    co_await request.Send();
+    if (request.Result() == WebResultKind::ProtocolError && request.ResponseCode() == 401)
+        co_await AskAgainSignedInAnew(body, token, request);
+    response.status = request.ResponseCode();
+    if (request.Result() == WebResultKind::Success)
+        TakeAnswer(request.Text(), response, why);
+    else
+        why = std::string(WebResultKindName(request.Result())) + ": " + request.ErrorText();
+    request.Release();
+}
+
+Routine RemoteConfigService::AskAgainSignedInAnew(const Json& body, std::string& token, WebRequest& request) {
+    // The services have lost this device's identity: with a new one, the fetch is asked again.
+    const std::string refused = token;
+    request.Release();
+    std::string failure;
+    try {
+        co_await cloud.Authentication().SignInAgain(refused);
+    } catch (const std::exception& e) {
+        failure = e.what();
+    }
+    if (!failure.empty()) {
+        LogInfo("Remote configuration: " + failure);
+        co_return;
+    }
+    request = FetchRequest(body, token);
+    co_await request.Send();
+}
+
+void RemoteConfigService::TakeAnswer(std::string_view text, ConfigResponse& response, std::string& why) {
+    auto fetched = ValuesIn(text);
+    if (!fetched) {
+        why = "the answer holds no values: " + QuoteForLog(text, 300);
+        return;
+    }
+    values = std::move(*fetched);
+    response.origin = ConfigOrigin::Remote;
+    if (!cloud.StateFolder().empty() && !WritePrivateFile(CacheFile(), Json{{"values", values}}.dump()))
+        LogError("Remote configuration: the values cannot be cached in " + CacheFile().string());
+}
+
+void RemoteConfigService::UseCachedValues(ConfigResponse& response) {
+    std::optional<std::string> cached;
+    if (!cloud.StateFolder().empty()) {
+        auto read = ReadWholeFile(CacheFile(), WebLimits{}.maxBodyBytes);
+        if (read)
+            cached = std::move(read.Value());
+        else
+            LogError("Remote configuration: the cache " + CacheFile().string() + " is not read (" +
+                     read.ErrorText() + ")");
+    }
+    auto cachedValues = cached ? ValuesIn(*cached) : std::nullopt;
+    if (cachedValues) {
+        values = std::move(*cachedValues);
+        response.origin = ConfigOrigin::Cached;
+    } else {
+        values = Json::object();
+    }
 }
 
 void RemoteConfigService::Raise(const ConfigResponse& response) {

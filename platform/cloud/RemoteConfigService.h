@@ -54,6 +54,14 @@ public:
 
 private:
     Routine Fetch(Json body);
+    // Asks the services; on success the values are theirs, otherwise why says what went wrong.
+    Routine FetchRemote(const Json& body, ConfigResponse& response, std::string& why);
+    // After a 401 for `token`: signs in anew and sends the fetch again as `request`, with the new token.
+    Routine AskAgainSignedInAnew(const Json& body, std::string& token, WebRequest& request);
+    // Takes the values of a successful answer and caches them, or says why they cannot be taken.
+    void TakeAnswer(std::string_view text, ConfigResponse& response, std::string& why);
+    // The values kept by the last successful fetch, or none.
+    void UseCachedValues(ConfigResponse& response);
     // The fetch request, signed with the identity held now, whose token (empty when none) it sets.
     WebRequest FetchRequest(const Json& body, std::string& token);
     void Raise(const ConfigResponse& response);

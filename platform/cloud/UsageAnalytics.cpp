@@ -70,75 +70,89 @@ void UsageAnalytics::RecordEvent(const std::string& name, Json params) {
 }
 
 Routine UsageAnalytics::Send() {
-    float retry = firstRetrySeconds;
-    auto backOff = [&retry] {
-        const float wait = retry;
-        retry = std::min(retry * 2, lastRetrySeconds);
-        return WaitSeconds(wait);
-    };
+    retryWait = firstRetrySeconds;
     for (;;) {
         co_await WaitUntil([this] { return !queue->Empty(); });
         if (cloud.BaseAddress().empty()) co_return;
-        if (!cloud.Authentication().IsSignedIn()) {
-            std::string failure;
-            try {
-                co_await cloud.Authentication().SignInAnonymously();
-            } catch (const std::exception& e) {
-                failure = e.what();
-            }
-            if (!failure.empty()) {
-                LogInfo("Usage events not sent yet: " + failure);
-                co_await backOff();
-                continue;
-            }
-        }
-        const std::vector<Json> batch = queue->Front(batchSize);
-        WebRequest request =
-            WebRequest::Post(cloud.Address("analytics/events"), Json{{"events", batch}}.dump(),
-                             "application/json", cloud.Transport());
-        const std::string token = cloud.Authentication().Identity()->token;
-        request.SetHeader("Authorization", "Bearer " + token);
-        co_await request.Send();
-        const WebResultKind kind = request.Result();
-        const long status = request.ResponseCode();
-        if (kind == WebResultKind::ProtocolError && status == 401) {
-            // The services have lost this device's identity: the batch goes again with a new one.
-            request.Release();
-            std::string failure;
-            try {
-                co_await cloud.Authentication().SignInAgain(token);
-            } catch (const std::exception& e) {
-                failure = e.what();
-            }
-            if (failure.empty()) continue;
-            LogInfo("Usage events not sent yet: " + failure);
-            co_await backOff();
-        } else if (kind == WebResultKind::Success) {
-            queue->DropFront(batch.size());
-            retry = firstRetrySeconds;
-        } else if (kind == WebResultKind::ProtocolError && (status == 429 || status == 503)) {
-            // The services are past a quota or busy: the batch waits for the time they ask (bounded), and
-            // later refusals back off from there.
-            const std::optional<float> asked = RetryAfterSeconds(request.RetryAfter());
-            LogInfo("Usage events not sent yet: " + request.ErrorText() +
-                    (asked ? "; waiting " + std::to_string(static_cast<int>(*asked)) + " s as asked" : ""));
-            request.Release();
-            if (asked) {
-                co_await WaitSeconds(*asked);
-                retry = std::min(retry * 2, lastRetrySeconds);
-            } else {
-                co_await backOff();
-            }
-        } else if (kind == WebResultKind::ProtocolError && status >= 400 && status < 500) {
-            // The services will never take this batch: sending it again would only block the ones after.
-            LogError("Usage events refused: " + request.ErrorText() + ": " + QuoteForLog(request.Text()));
-            queue->DropFront(batch.size());
-        } else {
-            LogInfo(std::string("Usage events not sent yet: ") + WebResultKindName(kind) + ": " +
-                    request.ErrorText());
-            request.Release();
-            co_await backOff();
-        }
+        bool signedIn = true;
+        if (!cloud.Authentication().IsSignedIn()) co_await SignInFirst(signedIn);
+        if (signedIn) co_await SendBatch();
+    }
+}
+
+float UsageAnalytics::BackOff() {
+    const float wait = retryWait;
+    retryWait = std::min(retryWait * 2, lastRetrySeconds);
+    return wait;
+}
+
+Routine UsageAnalytics::SignInFirst(bool& signedIn) {
+    std::string failure;
+    try {
+        co_await cloud.Authentication().SignInAnonymously();
+    } catch (const std::exception& e) {
+        failure = e.what();
+    }
+    signedIn = failure.empty();
+    if (signedIn) co_return;
+    LogInfo("Usage events not sent yet: " + failure);
+    co_await WaitSeconds(BackOff());
+}
+
+Routine UsageAnalytics::SendBatch() {
+    const std::vector<Json> batch = queue->Front(batchSize);
+    WebRequest request = WebRequest::Post(cloud.Address("analytics/events"), Json{{"events", batch}}.dump(),
+                                          "application/json", cloud.Transport());
+    const std::string token = cloud.Authentication().Identity()->token;
+    request.SetHeader("Authorization", "Bearer " + token);
+    co_await request.Send();
+    const WebResultKind kind = request.Result();
+    const long status = request.ResponseCode();
+    if (kind == WebResultKind::ProtocolError && status == 401) {
+        request.Release();
+        co_await SignInAgain(token);
+    } else if (kind == WebResultKind::Success) {
+        queue->DropFront(batch.size());
+        retryWait = firstRetrySeconds;
+    } else if (kind == WebResultKind::ProtocolError && (status == 429 || status == 503)) {
+        co_await WaitAsAsked(request);
+    } else if (kind == WebResultKind::ProtocolError && status >= 400 && status < 500) {
+        // The services will never take this batch: sending it again would only block the ones after.
+        LogError("Usage events refused: " + request.ErrorText() + ": " + QuoteForLog(request.Text()));
+        queue->DropFront(batch.size());
+    } else {
+        LogInfo(std::string("Usage events not sent yet: ") + WebResultKindName(kind) + ": " +
+                request.ErrorText());
+        request.Release();
+        co_await WaitSeconds(BackOff());
+    }
+}
+
+Routine UsageAnalytics::SignInAgain(std::string token) {
+    // The services have lost this device's identity: the batch goes again with a new one.
+    std::string failure;
+    try {
+        co_await cloud.Authentication().SignInAgain(token);
+    } catch (const std::exception& e) {
+        failure = e.what();
+    }
+    if (failure.empty()) co_return;
+    LogInfo("Usage events not sent yet: " + failure);
+    co_await WaitSeconds(BackOff());
+}
+
+Routine UsageAnalytics::WaitAsAsked(WebRequest& request) {
+    // The services are past a quota or busy: the batch waits for the time they ask (bounded), and later
+    // refusals back off from there.
+    const std::optional<float> asked = RetryAfterSeconds(request.RetryAfter());
+    LogInfo("Usage events not sent yet: " + request.ErrorText() +
+            (asked ? "; waiting " + std::to_string(static_cast<int>(*asked)) + " s as asked" : ""));
+    request.Release();
+    if (asked) {
+        co_await WaitSeconds(*asked);
+        retryWait = std::min(retryWait * 2, lastRetrySeconds);
+    } else {
+        co_await WaitSeconds(BackOff());
     }
 }
 

@@ -15,6 +15,7 @@
 namespace engine {
 
 class CloudServices;
+class WebRequest;
 
 class UsageAnalytics {
 public:
@@ -43,9 +44,21 @@ public:
     static std::optional<float> RetryAfterSeconds(const std::string& header);
 
 private:
+    // Sends the queued events, a batch at a time, for the rest of the run.
     Routine Send();
+    // Signs in anonymously; on failure logs it, waits the back-off and clears signedIn.
+    Routine SignInFirst(bool& signedIn);
+    // Sends the batch at the front of the queue and acts on the answer: drops what was taken or will
+    // never be, signs in again when the identity is lost, otherwise waits before the next try.
+    Routine SendBatch();
+    Routine SignInAgain(std::string token);
+    // After a 429 or 503: the wait its Retry-After asks, or the back-off when it asks none.
+    Routine WaitAsAsked(WebRequest& request);
+    // The wait after a failure: the current one, doubling the next up to lastRetrySeconds.
+    float BackOff();
 
     CloudServices& cloud;
+    float retryWait = firstRetrySeconds;  // main thread, Send's
     bool collecting = false;
     std::string session;
     std::unique_ptr<AnalyticsQueue> queue;

@@ -15,6 +15,16 @@ constexpr double Pi = 3.14159265358979323846;
 constexpr double LateWeight = 1.0 / 16.0;
 // Callbacks the hull needs before its rate is taken over the loop's.
 constexpr int MinHullCallbacks = 32;
+// How far the least wake-up lag of one stretch of callbacks may lie from that of another on a loaded
+// machine (its scheduler answers more slowly for a while). A shift that big tilts the hull of a span of
+// callbacks by as much over the span, so only the hull's difference from the expected rate beyond that
+// is taken for the device's.
+constexpr double LagFloorSpreadNs = 10'000;
+// A device whose loop rate lies within this of its nominal rate is expected to run at the nominal rate.
+constexpr double NominalTolerance = 1e-3;
+// Once the lower hull spans its first Window callbacks, its rate is worked out anew every so many
+// callbacks: it changes slowly, and the hull costs a pass over the whole history.
+constexpr uint64_t HullEvery = 8;
 
 // The loop's bandwidth: wide for the first callbacks, so the rate settles within a few hundred blocks,
 // then narrow, so that wake-up lag barely moves it.
@@ -87,15 +97,29 @@ double DeviceClock::HullRate() {
     for (int j = 0; j + 1 < corners; ++j) {
         const auto a = static_cast<size_t>(hull[static_cast<size_t>(j)]);
         const auto b = static_cast<size_t>(hull[static_cast<size_t>(j + 1)]);
-        if (hullX[b] >= meanX && hullX[b] > hullX[a])
-            return std::clamp((hullY[b] - hullY[a]) / (hullX[b] - hullX[a]), 0.5 * nominalNsPerFrame,
-                              2.0 * nominalNsPerFrame);
+        if (hullX[b] >= meanX && hullX[b] > hullX[a]) {
+            const double hullRate = std::clamp((hullY[b] - hullY[a]) / (hullX[b] - hullX[a]),
+                                               0.5 * nominalNsPerFrame, 2.0 * nominalNsPerFrame);
+            // The rate expected: the nominal one, unless the loop has found the device far off it.
+            const double expected = std::abs(nsPerFrame / nominalNsPerFrame - 1.0) < NominalTolerance
+                                        ? nominalNsPerFrame
+                                        : nsPerFrame;
+            // Over a short span a shift of the least lag looks like a rate; only the hull's difference
+            // from the expected rate beyond what such a shift can make counts. The line then errs by
+            // less than that shift over the span, and the hull's rate wins as the span grows.
+            const double spanNs = -hullX[0] * nominalNsPerFrame;
+            const double allowed = LagFloorSpreadNs / spanNs * nominalNsPerFrame;
+            const double difference = hullRate - expected;
+            if (difference > allowed) return hullRate - allowed;
+            if (difference < -allowed) return hullRate + allowed;
+            return expected;
+        }
     }
     return nsPerFrame;
 }
 
 void DeviceClock::UpdateEnvelope() {
-    placeNsPerFrame = HullRate();
+    if (remembered <= Window || observed % HullEvery == 0) placeNsPerFrame = HullRate();
     const int count = std::min(remembered, Window);
     double lowest = 0;
     for (int k = 0; k < count; ++k) {

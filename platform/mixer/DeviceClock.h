@@ -7,12 +7,14 @@
 // line the clock places sounds by is drawn from the callbacks themselves. Callbacks wake late, never
 // early, so every callback time lies on or after the device's true timeline, and the earliest ones lie
 // closest to it. The placing line's rate is that of the lower hull of the last History callbacks (the
-// line under all of them that lies closest to them: the rate of the device, not of the wake-ups, and
-// steadier than any loop can give it); it passes through the earliest of the last Window callbacks by
-// that rate (their lower envelope). It lies at or just after the true timeline, so a sound placed by it
-// never starts before its place, and a late callback, however late, does not move it. How close it
-// comes is set by the least wake-up lag those callbacks show; the longer the window, the surer it is
-// to hold one that woke at once.
+// line under all of them that lies closest to them): the rate of the device, not of the wake-ups, and
+// steadier than any loop gives it; over a short span it counts only as far as it differs from the
+// nominal rate by more than a shift of the least lag could make. The line passes through the earliest
+// of the last Window callbacks by that rate (their lower envelope). It lies at or just after the true
+// timeline, by the least lag those callbacks show (the mixer's placing allows a frame for it, so nothing
+// starts before its place), and a late callback, however late, does not move it. How close it comes is set by
+// the least wake-up lag those callbacks show; the longer the window, the surer it is to hold one that woke at
+// once.
 //
 // A callback off the line by more than the jump limit is set aside. Its block is placed by whichever of
 // the line and the callback's own time puts a moment at the later frame (the line for a late callback,
@@ -62,8 +64,9 @@ public:
 private:
     void Restart(int64_t timeNs, int64_t frame);
     void Remember(int64_t timeNs, int64_t frame);
-    // The slope of the remembered callbacks' lower hull where it passes their mean frame; the loop's
-    // rate while too few are remembered.
+    // The slope of the remembered callbacks' lower hull where it passes their mean frame, where it
+    // differs from the rate expected by more than a shift of the wake-ups' least lag over the span of
+    // those callbacks can make (less that much); the loop's rate while too few are remembered.
     double HullRate();
     // The placing line: its rate from the hull, through the earliest of the last Window callbacks.
     void UpdateEnvelope();

@@ -53,9 +53,56 @@ void PutBe(std::vector<uint8_t>& out, uint32_t value, int bytes) {
     for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
 
+// What the tracks gather besides the notes: the tempo map, and whether a time signature was seen.
+struct TrackContext {
+    MidiSong& song;
+    std::vector<TempoChange>& tempos;
+    bool haveSignature = false;
+};
+
+// A meta event (its 0xFF read) at `tick`; true when it ends the track.
+Result<bool> ReadMetaEvent(Reader& track, const std::string& where, int64_t tick, TrackContext& context) {
+    if (!track.Left(1)) return Error{where + " ends inside a meta event"};
+    const uint8_t type = track.bytes[track.at++];
+    uint32_t length;
+    if (!track.Vlq(length) || !track.Left(length)) return Error{where + " ends inside a meta event"};
+    const uint8_t* data = track.bytes.data() + track.at;
+    MidiSong& song = context.song;
+    if (type == 0x51) {
+        if (length != 3) return Error{where + " has a tempo that is not three bytes"};
+        const uint32_t micros = static_cast<uint32_t>(data[0] << 16 | data[1] << 8 | data[2]);
+        if (micros == 0) return Error{where + " has a tempo of zero"};
+        context.tempos.push_back({tick, micros});
+    } else if (type == 0x58 && length >= 1 && !context.haveSignature) {
+        context.haveSignature = true;
+        song.beatsPerBar = std::max(1, static_cast<int>(data[0]));
+    } else if (type == 0x03 && song.name.empty()) {
+        song.name.assign(reinterpret_cast<const char*>(data), length);
+    } else if (type == 0x2F) {
+        song.endTick = std::max(song.endTick, tick);
+        return true;
+    }
+    track.at += length;
+    return false;
+}
+
+// A channel message of `status` (its status byte read, or running) at `tick`; a note-on joins the notes.
+Result<void> ReadChannelMessage(Reader& track, const std::string& where, uint8_t status, int64_t tick,
+                                MidiSong& song) {
+    const int dataBytes = (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0 ? 1 : 2;
+    if (!track.Left(static_cast<size_t>(dataBytes))) return Error{where + " ends inside a message"};
+    const uint8_t a = track.bytes[track.at];
+    const uint8_t b = dataBytes == 2 ? track.bytes[track.at + 1] : 0;
+    track.at += static_cast<size_t>(dataBytes);
+    if ((a | b) & 0x80) return Error{where + " has a data byte above 127"};
+    if ((status & 0xF0) == 0x90 && b > 0)
+        song.notes.push_back({tick, 0.0, static_cast<uint8_t>(status & 0x0F), a, b});
+    song.endTick = std::max(song.endTick, tick);
+    return {};
+}
+
 // One track's events into the song's notes and the tempo map; an error names the track.
-Result<void> ReadTrack(Reader track, int number, MidiSong& song, std::vector<TempoChange>& tempos,
-                       bool& haveSignature) {
+Result<void> ReadTrack(Reader track, int number, TrackContext& context) {
     const std::string where = "track " + std::to_string(number);
     int64_t tick = 0;
     uint8_t running = 0;
@@ -73,106 +120,86 @@ Result<void> ReadTrack(Reader track, int number, MidiSong& song, std::vector<Tem
             return Error{where + " has a data byte where an event should start"};
         }
         if (status == 0xFF) {
-            if (!track.Left(1)) return Error{where + " ends inside a meta event"};
-            const uint8_t type = track.bytes[track.at++];
-            uint32_t length;
-            if (!track.Vlq(length) || !track.Left(length)) return Error{where + " ends inside a meta event"};
-            const uint8_t* data = track.bytes.data() + track.at;
-            if (type == 0x51) {
-                if (length != 3) return Error{where + " has a tempo that is not three bytes"};
-                const uint32_t micros = static_cast<uint32_t>(data[0] << 16 | data[1] << 8 | data[2]);
-                if (micros == 0) return Error{where + " has a tempo of zero"};
-                tempos.push_back({tick, micros});
-            } else if (type == 0x58 && length >= 1 && !haveSignature) {
-                haveSignature = true;
-                song.beatsPerBar = std::max(1, static_cast<int>(data[0]));
-            } else if (type == 0x03 && song.name.empty()) {
-                song.name.assign(reinterpret_cast<const char*>(data), length);
-            } else if (type == 0x2F) {
-                song.endTick = std::max(song.endTick, tick);
-                return {};
-            }
-            track.at += length;
+            auto ended = ReadMetaEvent(track, where, tick, context);
+            if (!ended) return Error{ended.ErrorText()};
+            if (ended.Value()) return {};
             // Meta events and SysEx cancel running status.
             running = 0;
-            continue;
-        }
-        if (status == 0xF0 || status == 0xF7) {
+        } else if (status == 0xF0 || status == 0xF7) {
             uint32_t length;
             if (!track.Vlq(length) || !track.Left(length))
                 return Error{where + " ends inside a SysEx message"};
             track.at += length;
             running = 0;
-            continue;
+        } else if (status >= 0xF0) {
+            return Error{where + " has a system message that a file cannot hold"};
+        } else {
+            if (auto read = ReadChannelMessage(track, where, status, tick, context.song); !read) return read;
+            running = status;
         }
-        if (status >= 0xF0) return Error{where + " has a system message that a file cannot hold"};
-        const int dataBytes = (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0 ? 1 : 2;
-        if (!track.Left(static_cast<size_t>(dataBytes))) return Error{where + " ends inside a message"};
-        const uint8_t a = track.bytes[track.at];
-        const uint8_t b = dataBytes == 2 ? track.bytes[track.at + 1] : 0;
-        track.at += static_cast<size_t>(dataBytes);
-        if ((a | b) & 0x80) return Error{where + " has a data byte above 127"};
-        running = status;
-        if ((status & 0xF0) == 0x90 && b > 0)
-            song.notes.push_back({tick, 0.0, static_cast<uint8_t>(status & 0x0F), a, b});
-        song.endTick = std::max(song.endTick, tick);
     }
     // A track without its end-of-track event: what it holds is still read.
     return {};
 }
 
-}  // namespace
+struct MidiHeader {
+    uint32_t trackCount = 0;
+    double secondsPerTickFixed = 0.0;  // SMPTE time: ticks are fixed fractions of a second; else 0
+};
 
-Result<MidiSong> ParseMidi(std::span<const uint8_t> bytes) {
-    Reader file{bytes};
+// The MThd chunk; sets the song's ticks a quarter note.
+Result<MidiHeader> ReadHeader(Reader& file, MidiSong& song) {
     if (!file.Left(14) || file.Be(4) != 0x4D546864)  // "MThd"
         return Error{"not a Standard MIDI File (no MThd header)"};
     const uint32_t headerLength = file.Be(4);
     if (headerLength < 6 || !file.Left(headerLength)) return Error{"the MIDI header is cut short"};
     const uint32_t format = file.Be(2);
-    const uint32_t trackCount = file.Be(2);
+    MidiHeader header;
+    header.trackCount = file.Be(2);
     const uint32_t division = file.Be(2);
     file.at += headerLength - 6;
     if (format > 1) return Error{"a type 2 MIDI file (separate songs) cannot be played as one"};
     if (division == 0) return Error{"the MIDI file's time division is zero"};
-    double secondsPerTickFixed = 0.0;  // SMPTE time: ticks are fixed fractions of a second
-    MidiSong song;
     if (division & 0x8000) {
         const int framesPerSecond = -static_cast<int8_t>(division >> 8);
         const int ticksPerFrame = static_cast<int>(division & 0xFF);
         if (framesPerSecond <= 0 || ticksPerFrame == 0)
             return Error{"the MIDI file's SMPTE timing is invalid"};
-        secondsPerTickFixed = 1.0 / (framesPerSecond * ticksPerFrame);
+        header.secondsPerTickFixed = 1.0 / (framesPerSecond * ticksPerFrame);
         song.ticksPerQuarter = framesPerSecond * ticksPerFrame / 2;
     } else {
         song.ticksPerQuarter = static_cast<int>(division);
     }
+    return header;
+}
 
-    std::vector<TempoChange> tempos;
-    bool haveSignature = false;
+// The MTrk chunks after the header, at most `trackCount`; chunks of other kinds are skipped.
+Result<void> ReadTracks(Reader& file, uint32_t trackCount, TrackContext& context) {
     uint32_t tracksRead = 0;
-    while (file.at < bytes.size() && tracksRead < trackCount) {
+    while (file.at < file.bytes.size() && tracksRead < trackCount) {
         if (!file.Left(8)) return Error{"the MIDI file ends inside a chunk header"};
         const uint32_t id = file.Be(4);
         const uint32_t length = file.Be(4);
         if (!file.Left(length))
             return Error{"track " + std::to_string(tracksRead + 1) + " is cut short (the file ends early)"};
         if (id == 0x4D54726B) {  // "MTrk"
-            Reader track{bytes.subspan(file.at, length)};
-            auto read = ReadTrack(track, static_cast<int>(++tracksRead), song, tempos, haveSignature);
-            if (!read) return Error{read.ErrorText()};
+            Reader track{file.bytes.subspan(file.at, length)};
+            if (auto read = ReadTrack(track, static_cast<int>(++tracksRead), context); !read) return read;
         }
-        // Chunks of other kinds are skipped, as the format asks.
         file.at += length;
     }
     if (tracksRead == 0) return Error{"the MIDI file holds no track"};
+    return {};
+}
 
+// Sorts the notes and gives each its seconds through the tempo map: each change holds from its tick to
+// the next.
+void PlaceNotesInTime(MidiSong& song, std::vector<TempoChange>& tempos, double secondsPerTickFixed) {
     std::stable_sort(song.notes.begin(), song.notes.end(),
                      [](const MidiNote& a, const MidiNote& b) { return a.tick < b.tick; });
     std::stable_sort(tempos.begin(), tempos.end(),
                      [](const TempoChange& a, const TempoChange& b) { return a.tick < b.tick; });
     if (!tempos.empty() && tempos.front().tick == 0) song.bpm = 60e6 / tempos.front().microsPerQuarter;
-    // Seconds through the tempo map: each change holds from its tick to the next.
     size_t next = 0;
     int64_t fromTick = 0;
     double fromSeconds = 0.0;
@@ -192,6 +219,19 @@ Result<MidiSong> ParseMidi(std::span<const uint8_t> bytes) {
         note.seconds =
             fromSeconds + static_cast<double>(note.tick - fromTick) * micros / 1e6 / song.ticksPerQuarter;
     }
+}
+
+}  // namespace
+
+Result<MidiSong> ParseMidi(std::span<const uint8_t> bytes) {
+    Reader file{bytes};
+    MidiSong song;
+    auto header = ReadHeader(file, song);
+    if (!header) return Error{header.ErrorText()};
+    std::vector<TempoChange> tempos;
+    TrackContext context{song, tempos};
+    if (auto read = ReadTracks(file, header->trackCount, context); !read) return Error{read.ErrorText()};
+    PlaceNotesInTime(song, tempos, header->secondsPerTickFixed);
     return song;
 }
 

@@ -1,82 +1,82 @@
-// The application-service facades of App.h, forwarding to the running engine. With no engine running
-// (a component tested on its own) they answer as an idle device would.
+// The application-service facades of App.h, reading the running engine's scene context. With no engine
+// running (a component tested on its own) they answer as an idle device would.
 #include "platform/runtime/App.h"
 
-#include "platform/base/Log.h"
-#include "platform/runtime/Engine.h"
-#include "platform/time/RoutineTask.h"
+#include "platform/input/InputState.h"
+#include "platform/scene/SceneContext.h"
 
-namespace engine::App {
+namespace engine {
+namespace {
+
+const SceneContext& Running() {
+    static const SceneContext none;
+    const SceneContext* running = SceneContext::Running();
+    return running ? *running : none;
+}
+
+}  // namespace
+
+namespace App {
 
 void Quit() {
-    if (Engine* e = Engine::Current()) e->Quit();
+    Running().Host().Quit();
 }
 
 bool OpenUrl(std::string_view url) {
-    Engine* e = Engine::Current();
-    return e && e->GetBackend().OpenUrl(url);
+    return Running().Host().OpenUrl(url);
 }
 
 bool OpenFolder(const std::filesystem::path& folder) {
-    Engine* e = Engine::Current();
-    return e && e->GetBackend().OpenFolder(folder);
+    return Running().Host().OpenFolder(folder);
 }
 
 int ScreenWidth() {
-    Engine* e = Engine::Current();
-    return e ? e->ScreenSize().w : 0;
+    return Running().Host().ScreenSize().w;
 }
 
 int ScreenHeight() {
-    Engine* e = Engine::Current();
-    return e ? e->ScreenSize().h : 0;
+    return Running().Host().ScreenSize().h;
 }
 
 float DeltaTime() {
-    Engine* e = Engine::Current();
-    return e ? e->DeltaTime() : 0;
+    return Running().deltaTime;
 }
 
 RoutineHandle StartRoutine(Routine routine, const void* owner) {
-    Engine* e = Engine::Current();
-    return e ? e->Routines().Start(std::move(routine), owner) : RoutineHandle{};
+    return Running().StartRoutine(std::move(routine), owner);
 }
 
 void OpenModalLayer(const void* owner) {
-    if (Engine* e = Engine::Current()) e->Modal().Open(owner);
+    Running().Host().OpenModalLayer(owner);
 }
 
 void CloseModalLayer(const void* owner) {
-    if (Engine* e = Engine::Current()) e->Modal().Close(owner);
+    Running().Host().CloseModalLayer(owner);
 }
 
 bool ModalLayerOpen() {
-    Engine* e = Engine::Current();
-    return e && e->Modal().AnyOpen();
+    return Running().Host().ModalLayerOpen();
 }
 
-}  // namespace engine::App
+}  // namespace App
 
-namespace engine::Input {
+namespace Input {
 
 int TouchCount() {
-    Engine* e = Engine::Current();
-    return e ? e->Input().TouchCount() : 0;
+    return Running().Input().TouchCount();
 }
 
 bool MouseButtonHeld(int button) {
-    Engine* e = Engine::Current();
-    return e && e->Input().MouseButtonHeld(button);
+    return Running().Input().MouseButtonHeld(button);
 }
 
 bool KeyWentDown(Key key) {
-    Engine* e = Engine::Current();
-    return e && e->Input().KeyWentDown(key);
+    return Running().Input().KeyWentDown(key);
 }
 
 float TouchPressure() {
-    Engine* e = Engine::Current();
-    return e ? e->Input().EventPressure() : -1.0f;
+    return Running().Input().EventPressure();
 }
 
-}  // namespace engine::Input
+}  // namespace Input
+}  // namespace engine

@@ -1,5 +1,6 @@
-// The application services components reach while the engine runs: quitting, opening links, the screen
-// size, the frame time and the input facts. Each forwards to the running engine; main thread only.
+// The application services and input facts of the running engine, for code that has no component to ask:
+// the class-wide facades and tests. Each reads the running engine's scene context (SceneContext::Running);
+// a component asks its own scene's context instead (Component::Context()). Main thread only.
 #pragma once
 
 #include <filesystem>
@@ -19,8 +20,6 @@ bool OpenUrl(std::string_view url);
 bool OpenFolder(const std::filesystem::path& folder);
 int ScreenWidth();
 int ScreenHeight();
-// Seconds of the frame being stepped (fixed in headless runs).
-float DeltaTime();
 // Starts a timed routine on the main thread; one owned by a component ends when the component's object
 // leaves the scene.
 RoutineHandle StartRoutine(Routine routine, const void* owner);

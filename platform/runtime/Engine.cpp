@@ -18,17 +18,10 @@
 #include "platform/time/RoutineTask.h"
 
 namespace engine {
-namespace {
-
-Engine*& CurrentEngine() {
-    static Engine* current = nullptr;
-    return current;
-}
-
-}  // namespace
 
 Engine* Engine::Current() {
-    return CurrentEngine();
+    SceneContext* running = SceneContext::Running();
+    return running ? dynamic_cast<Engine*>(running->host) : nullptr;
 }
 
 Engine::Engine(EngineOptions opts, std::unique_ptr<Backend> device)
@@ -48,20 +41,30 @@ Engine::Engine(EngineOptions opts, std::unique_ptr<Backend> device)
     view.SetTextMeasurer([this](std::string_view text, std::string_view font, float px, float wrap) {
         return backend->MeasureText(text, font, px, wrap);
     });
-    CurrentEngine() = this;
+    SceneContext& context = scene->Context();
+    context.routines = routines.get();
+    context.input = &input;
+    context.host = this;
+    MakeRunning();
 }
 
 Engine::~Engine() {
+    // While it goes, the facades its components call on the way out read this engine; afterwards the
+    // engine that ran before it runs again, if it was another.
+    SceneContext* const mine = &scene->Context();
+    SceneContext* const before = SceneContext::Running();
+    SceneContext::SetRunning(mine);
     Shutdown();
     // The scene goes first: its components may still reach the engine's services while they are freed.
     scene.reset();
+    SceneContext::SetRunning(before == mine ? nullptr : before);
     // The client's background routines run on the scheduler, so it goes before the scheduler does.
     cloud.reset();
     routines.reset();
-    if (CurrentEngine() == this) CurrentEngine() = nullptr;
 }
 
 Result<void> Engine::Start() {
+    MakeRunning();
     auto settingsFile = options.settingsPath.empty() ? SettingsStore::DefaultFile() : options.settingsPath;
     // Never fails: a file that cannot be used is logged and the app plays on defaults.
     settings = SettingsStore::Open(settingsFile);
@@ -76,6 +79,8 @@ Result<void> Engine::Start() {
     audioConfig.limiterLookAheadSeconds = options.audioLimiterLookAheadSeconds;
     audioConfig.capturePath = options.captureAudio.string();
     audio = AudioEngine::Create(audioConfig);
+    scene->Context().settings = settings.get();
+    scene->Context().cloud = cloud.get();
     if (!audio) return Error{"the audio engine cannot be started"};
     scene->Context().mixer = audio.get();
     scene->Loader().SetClipLoader([this](std::string_view path) { return audio->LoadClip(path); });
@@ -89,6 +94,7 @@ Result<void> Engine::Start() {
 }
 
 Result<void> Engine::LoadScene(const std::string& file) {
+    MakeRunning();
     auto loaded = scene->Load(file);
     if (!loaded) return loaded;
     UpdateLayout();
@@ -100,6 +106,7 @@ void Engine::UpdateLayout() {
 }
 
 void Engine::Step() {
+    MakeRunning();
     auto now = Now();
     float fps = static_cast<float>(options.fixedFps > 0 ? options.fixedFps : std::max(1, options.targetFps));
     if (options.fixedFps > 0 || frame == 0) {
@@ -192,6 +199,7 @@ void Engine::RenderAudio(float dt) {
 }
 
 void Engine::Dispatch(const InputEvent& event, bool live) {
+    MakeRunning();
     // Every sound a handler starts for this event carries the moment the event arrived.
     struct EventTimeScope {
         AudioEngine* audio;
@@ -332,6 +340,7 @@ int Engine::Run() {
 bool Engine::Shutdown() {
     if (shutDown) return outputsWritten;
     shutDown = true;
+    MakeRunning();
     // Nothing more comes in while the app exits.
     inputSources.clear();
     // Every output asked for is attempted, whichever failed before it.

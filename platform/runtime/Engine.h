@@ -34,14 +34,18 @@ class SettingsStore;
 class RoutineScheduler;
 class CloudServices;
 
-class Engine {
+// The host of its scene (SceneHost): components reach it, and everything else it lends them, through
+// their scene's context.
+class Engine final : public SceneHost {
 public:
     Engine(EngineOptions options, std::unique_ptr<Backend> backend);
-    ~Engine();
+    ~Engine() override;
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    // The running engine, for the application-service facades; null when there is none.
+    // The engine whose scene's context is the running one (SceneContext::Running); null when there is
+    // none. For tests and tools that drive an engine from outside its scene; components ask their
+    // scene's context instead.
     static Engine* Current();
 
     // Opens the settings store and the audio engine, reads the input script and loads the scene.
@@ -68,7 +72,15 @@ public:
     // Keeps an input source (MIDI) running until shutdown; it posts into this engine's backend.
     void AddInputSource(std::unique_ptr<InputSource> source) { inputSources.push_back(std::move(source)); }
 
-    void Quit() { quitRequested = true; }
+    // SceneHost.
+    void Quit() override { quitRequested = true; }
+    bool OpenUrl(std::string_view url) override { return backend->OpenUrl(url); }
+    bool OpenFolder(const std::filesystem::path& folder) override { return backend->OpenFolder(folder); }
+    Size ScreenSize() const override { return backend->ScreenSize(); }
+    void OpenModalLayer(const void* owner) override { modal.Open(owner); }
+    void CloseModalLayer(const void* owner) override { modal.Close(owner); }
+    bool ModalLayerOpen() const override { return modal.AnyOpen(); }
+
     bool QuitRequested() const { return quitRequested; }
 
     Scene& GetScene() { return *scene; }
@@ -87,7 +99,6 @@ public:
 
     float DeltaTime() const { return deltaTime; }
     long FrameCount() const { return frame; }
-    Size ScreenSize() const { return backend->ScreenSize(); }
     const DrawList& LastDrawList() const { return drawList; }
 
     // Lays the scene out for the current screen, so hit tests match what is drawn.
@@ -99,6 +110,8 @@ public:
     void SetClock(std::function<std::chrono::steady_clock::time_point()> now);
 
 private:
+    // Makes this engine's scene context the running one, for the class-wide facades.
+    void MakeRunning() { SceneContext::SetRunning(&scene->Context()); }
     void AdvanceAnimators(float dt);
     // Keys and MIDI to every active component that plays as an instrument.
     void DispatchToInstruments(const InputEvent& event);

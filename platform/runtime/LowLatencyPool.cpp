@@ -3,37 +3,23 @@
 #include "platform/base/Log.h"
 #include "platform/mixer/AudioEngine.h"
 #include "platform/mixer/SamplePool.h"
-#include "platform/runtime/Engine.h"
 
-namespace engine::LowLatencyPool {
-namespace {
+namespace engine {
 
-AudioEngine* Audio() {
-    Engine* e = Engine::Current();
-    return e ? e->Audio() : nullptr;
+SamplePool* LowLatencyPool::Pool() const {
+    return mixer ? mixer->Pool() : nullptr;
 }
 
-SamplePool* Pool() {
-    // A pool belongs to the audio engine that made it; a new engine (a new test, a restart) has none.
-    AudioEngine* audio = Audio();
-    if (!audio) return nullptr;
-    return audio->Pool();
+bool LowLatencyPool::MakePool(int maxStreams) const {
+    return mixer && mixer->MakePool(maxStreams) != nullptr;
 }
 
-}  // namespace
-
-bool MakePool(int maxStreams) {
-    AudioEngine* audio = Audio();
-    if (!audio) return false;
-    return audio->MakePool(maxStreams) != nullptr;
-}
-
-void SetVoicesPerSample(int voices) {
+void LowLatencyPool::SetVoicesPerSample(int voices) const {
     if (SamplePool* pool = Pool()) pool->SetVoicesPerSample(voices);
 }
 
-std::int32_t Load(std::string_view path, bool usePersistentDataPath,
-                  std::function<void(std::int32_t)> onLoaded) {
+std::int32_t LowLatencyPool::Load(std::string_view path, bool usePersistentDataPath,
+                                  std::function<void(std::int32_t)> onLoaded) const {
     SamplePool* pool = Pool();
     if (!pool) {
         LogError("sample pool: no pool to load \"" + std::string(path) + "\" into");
@@ -42,8 +28,8 @@ std::int32_t Load(std::string_view path, bool usePersistentDataPath,
     return pool->Load(path, usePersistentDataPath, std::move(onLoaded));
 }
 
-bool LoadInBackground(std::vector<std::string> paths,
-                      std::function<void(std::vector<std::int32_t>)> onLoaded) {
+bool LowLatencyPool::LoadInBackground(std::vector<std::string> paths,
+                                      std::function<void(std::vector<std::int32_t>)> onLoaded) const {
     SamplePool* pool = Pool();
     if (!pool) {
         LogError("sample pool: no pool to load " + std::to_string(paths.size()) + " samples into");
@@ -53,24 +39,24 @@ bool LoadInBackground(std::vector<std::string> paths,
     return true;
 }
 
-ClipRef Clip(std::int32_t sampleId) {
+ClipRef LowLatencyPool::Clip(std::int32_t sampleId) const {
     SamplePool* pool = Pool();
     return pool ? pool->Sample(sampleId) : nullptr;
 }
 
-std::int32_t Play(std::int32_t sampleId, float leftVolume, float rightVolume, int priority, int loop,
-                  float rate, std::int32_t group, float lowpassHz) {
+std::int32_t LowLatencyPool::Play(std::int32_t sampleId, float leftVolume, float rightVolume, int priority,
+                                  int loop, float rate, std::int32_t group, float lowpassHz) const {
     SamplePool* pool = Pool();
     return pool ? pool->Play(sampleId, leftVolume, rightVolume, priority, loop, rate, group, lowpassHz) : 0;
 }
 
-int Choke(std::int32_t sampleId, float fadeSeconds) {
+int LowLatencyPool::Choke(std::int32_t sampleId, float fadeSeconds) const {
     SamplePool* pool = Pool();
     return pool ? pool->Choke(sampleId, fadeSeconds) : 0;
 }
 
-void ReleasePool() {
+void LowLatencyPool::ReleasePool() const {
     if (SamplePool* pool = Pool()) pool->Release();
 }
 
-}  // namespace engine::LowLatencyPool
+}  // namespace engine

@@ -1,43 +1,37 @@
 #include "platform/runtime/Transport.h"
 
 #include "platform/mixer/AudioEngine.h"
-#include "platform/runtime/Engine.h"
+#include "platform/scene/SceneContext.h"
 
-namespace engine::Transport {
-namespace {
+namespace engine {
 
-AudioEngine* Audio() {
-    Engine* e = Engine::Current();
-    return e ? e->Audio() : nullptr;
+Transport Transport::Running() {
+    SceneContext* running = SceneContext::Running();
+    return Transport(running ? running->mixer : nullptr);
 }
 
-}  // namespace
-
-int SampleRate() {
-    AudioEngine* audio = Audio();
-    return audio ? audio->SampleRate() : 0;
+int Transport::SampleRate() const {
+    return mixer ? mixer->SampleRate() : 0;
 }
 
-int64_t FramesMixed() {
-    AudioEngine* audio = Audio();
-    return audio ? audio->FramesMixed() : 0;
+int64_t Transport::FramesMixed() const {
+    return mixer ? mixer->FramesMixed() : 0;
 }
 
-void SetPlayTag(uint32_t tag) {
-    if (AudioEngine* audio = Audio()) audio->SetPlayTag(tag);
+void Transport::SetPlayTag(uint32_t tag) const {
+    if (mixer) mixer->SetPlayTag(tag);
 }
 
-void SetPlayFrame(std::optional<int64_t> frame) {
-    if (AudioEngine* audio = Audio()) audio->SetPlayFrame(frame);
+void Transport::SetPlayFrame(std::optional<int64_t> frame) const {
+    if (mixer) mixer->SetPlayFrame(frame);
 }
 
-bool PopPlacement(VoicePlacement& placement) {
-    AudioEngine* audio = Audio();
-    return audio && audio->PopPlacement(placement);
+bool Transport::PopPlacement(VoicePlacement& placement) const {
+    return mixer && mixer->PopPlacement(placement);
 }
 
-void SetMetronome(bool on, int bpm, int beats, float level, bool restart, uint32_t tag) {
-    if (AudioEngine* audio = Audio()) audio->SetMetronome(on, bpm, beats, level, restart, tag);
+void Transport::SetMetronome(bool on, int bpm, int beats, float level, bool restart, uint32_t tag) const {
+    if (mixer) mixer->SetMetronome(on, bpm, beats, level, restart, tag);
 }
 
-}  // namespace engine::Transport
+}  // namespace engine

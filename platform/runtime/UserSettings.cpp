@@ -1,17 +1,41 @@
 #include "platform/runtime/UserSettings.h"
 
-#include "platform/runtime/Engine.h"
+#include "platform/scene/SceneContext.h"
 #include "platform/settings/SettingsStore.h"
 
 namespace engine::UserSettings {
 namespace {
 
 SettingsStore* Store() {
-    Engine* e = Engine::Current();
-    return e ? e->Settings() : nullptr;
+    SceneContext* running = SceneContext::Running();
+    return running ? running->settings : nullptr;
 }
 
 }  // namespace
+
+bool HasKey(const SceneContext& context, std::string_view key) {
+    return context.settings && context.settings->HasKey(key);
+}
+
+std::int32_t GetInt(const SceneContext& context, std::string_view key, std::int32_t defaultValue) {
+    return context.settings ? context.settings->GetInt(key, defaultValue) : defaultValue;
+}
+
+std::string GetString(const SceneContext& context, std::string_view key, std::string defaultValue) {
+    return context.settings ? context.settings->GetString(key, std::move(defaultValue)) : defaultValue;
+}
+
+bool SetInt(const SceneContext& context, std::string_view key, std::int32_t value) {
+    return context.settings && context.settings->SetInt(key, value);
+}
+
+bool SetString(const SceneContext& context, std::string_view key, std::string_view value) {
+    return context.settings && context.settings->SetString(key, value);
+}
+
+bool Save(const SceneContext& context) {
+    return context.settings && context.settings->Save();
+}
 
 bool HasKey(std::string_view key) {
     SettingsStore* s = Store();

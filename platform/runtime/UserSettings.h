@@ -1,14 +1,35 @@
 // The persistent key-value settings of the running app (integers, floats, texts and bools kept as
-// integers), as components
-// reach them. Each call forwards to the engine's settings store; main thread only.
+// integers), as the class-wide facades reach them (Prefs, Prefshelper, the analytics flags). Each call
+// forwards to the settings store of the running engine's scene context; main thread only. With no engine
+// running, nothing is stored and every read is the default.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+namespace engine {
+struct SceneContext;
+}
+
 namespace engine::UserSettings {
 
+// The same calls on the settings a scene's context lends, for a component (Context()); with none
+// (a scene put together by hand) they answer as the calls below do while no engine runs.
+bool HasKey(const SceneContext& context, std::string_view key);
+std::int32_t GetInt(const SceneContext& context, std::string_view key, std::int32_t defaultValue = 0);
+std::string GetString(const SceneContext& context, std::string_view key, std::string defaultValue = "");
+[[nodiscard]] bool SetInt(const SceneContext& context, std::string_view key, std::int32_t value);
+[[nodiscard]] bool SetString(const SceneContext& context, std::string_view key, std::string_view value);
+inline bool GetBool(const SceneContext& context, std::string_view key, bool defaultValue = false) {
+    return GetInt(context, key, defaultValue ? 1 : 0) == 1;
+}
+[[nodiscard]] inline bool SetBool(const SceneContext& context, std::string_view key, bool value) {
+    return SetInt(context, key, value ? 1 : 0);
+}
+bool Save(const SceneContext& context);
+
+// The running engine's settings.
 bool HasKey(std::string_view key);
 std::int32_t GetInt(std::string_view key, std::int32_t defaultValue = 0);
 float GetFloat(std::string_view key, float defaultValue = 0);

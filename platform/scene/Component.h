@@ -8,6 +8,7 @@ namespace engine {
 
 class SceneObject;
 struct ComponentType;
+struct SceneContext;
 
 class Component {
 public:
@@ -18,6 +19,10 @@ public:
 
     // The object the component is on. Valid for the component's whole life.
     SceneObject& Object() const { return *owner; }
+    // What the engine lends the components of the object's scene: the mixer, the settings, the routines,
+    // the input facts, the host, the cloud client and the frame's time (see SceneContext). This, not a
+    // process-wide engine, is how a component reaches the engine.
+    SceneContext& Context() const;
     // The registered type name ("Image", "Rockset"); empty for a type that was never registered.
     const std::string& TypeName() const;
     // The registered type; null for a type that was never registered.

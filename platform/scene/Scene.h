@@ -45,7 +45,7 @@ public:
 
     SceneLoader& Loader() { return *loader; }
 
-    // What the scene's owner lends its components (the mixer, the frame time, the layout scale).
+    // What the scene's owner lends its components (see SceneContext).
     SceneContext& Context() { return context; }
     const SceneContext& Context() const { return context; }
 
@@ -82,6 +82,8 @@ public:
 private:
     void MarkDestroyed(SceneObject& object);
 
+    // First, so that it outlives the objects: their components may read it until they are freed.
+    SceneContext context;
     std::unique_ptr<SceneObject> root;
     std::unique_ptr<SceneLoader> loader;
     struct DelayedDestroy {
@@ -91,7 +93,6 @@ private:
     std::vector<DelayedDestroy> delayed;
     std::vector<std::unique_ptr<SceneObject>> graveyard;
     std::function<void(SceneObject&)> onRemoved;
-    SceneContext context;
     std::unordered_map<const ComponentType*, std::vector<Component*>> createdByType;
     long sequence = 0;
     bool startsPending = false;  // components may be waiting for their first-frame step

@@ -10,6 +10,10 @@ const ComponentType* Component::Type() const {
     return type;
 }
 
+SceneContext& Component::Context() const {
+    return owner->OwnerScene().Context();
+}
+
 const std::string& Component::TypeName() const {
     static const std::string none;
     return Type() ? type->name : none;

@@ -83,8 +83,9 @@ struct ClockCase {
 
 TEST(DeviceClock, NeverAheadOfTheDeviceAndWithinAFrameBehindDespiteLateCallbacks) {
     const uint32_t seed = Seed();
-    const ClockCase cases[] = {{64, 0},   {128, 0}, {256, 0},  {128, 60}, {128, -80},
-                               {64, 120}, {64, 40}, {128, 40}, {256, 40}};
+    // The last two: devices far off their nominal rate, as a driver that keeps time by sleeping is.
+    const ClockCase cases[] = {{64, 0},  {128, 0},  {256, 0},  {128, 60},   {128, -80}, {64, 120},
+                               {64, 40}, {128, 40}, {256, 40}, {128, 5000}, {64, -3000}};
     for (const ClockCase& c : cases) {
         SCOPED_TRACE("block " + std::to_string(c.block) + ", " + std::to_string(c.ppm) + " ppm, seed " +
                      std::to_string(seed));
@@ -118,6 +119,9 @@ TEST(DeviceClock, NeverAheadOfTheDeviceAndWithinAFrameBehindDespiteLateCallbacks
         EXPECT_EQ(clock.Restarts(), 0u) << "late wake-ups are not jumps";
         EXPECT_NEAR(clock.NanosecondsPerFrame(), 1e9 / Rate * (1.0 + c.ppm * 1e-6), 1e9 / Rate * 20e-6)
             << "the loop follows the device's rate";
+        // Within what a shift of the least lag could make over the hull's span (7 ppm at 64 frames).
+        EXPECT_NEAR(clock.PlacingNanosecondsPerFrame(), 1e9 / Rate * (1.0 + c.ppm * 1e-6), 1e9 / Rate * 10e-6)
+            << "the placing line keeps to the device's rate";
     }
 }
 

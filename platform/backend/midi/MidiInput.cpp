@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <optional>
 
 #include "platform/backend/jack/JackMidiInput.h"
 #include "platform/base/Log.h"
@@ -117,8 +118,18 @@ void MidiInput::Watch() {
 }
 
 void MidiInput::Rescan() {
-    // The ports the sequencer offers now, listed without holding the lock: it may be slow to answer. A
-    // client made for each look is closed at once, so it never sits on the sequencer between looks.
+    auto offered = OfferedPorts();
+    if (!offered) {
+        // The sequencer failed once: it will not come later.
+        sequencerAbsent = true;
+        return;
+    }
+    for (const auto& name : KeepOffered(*offered)) OpenPort(name);
+}
+
+std::optional<std::vector<std::string>> MidiInput::OfferedPorts() const {
+    // Listed without holding the lock: the sequencer may be slow to answer. A client made for each look is
+    // closed at once, so it never sits on the sequencer between looks.
     std::vector<std::string> offered;
     try {
         RtMidiIn lister(RtMidi::LINUX_ALSA, options.clientName + " scan");
@@ -130,11 +141,12 @@ void MidiInput::Rescan() {
             if (!name.empty() && name.rfind(options.clientName, 0) != 0) offered.push_back(name);
         }
     } catch (const RtMidiError&) {
-        // The sequencer failed once: it will not come later.
-        sequencerAbsent = true;
-        return;
+        return std::nullopt;
     }
+    return offered;
+}
 
+std::vector<std::string> MidiInput::KeepOffered(const std::vector<std::string>& offered) {
     std::vector<std::unique_ptr<Port>> closing;
     std::vector<std::string> opening;
     {
@@ -160,33 +172,34 @@ void MidiInput::Rescan() {
     }
     for (auto& p : closing) LogInfo("MIDI: instrument gone: " + p->name);
     closing.clear();  // closes them, outside the lock
+    return opening;
+}
 
-    for (const auto& name : opening) {
-        auto port = std::make_unique<Port>(name, post);
-        try {
-            port->in = std::make_unique<RtMidiIn>(RtMidi::LINUX_ALSA, options.clientName);
-            port->in->setErrorCallback(LogRtMidiError, nullptr);
-            // The index of a name can change between two lists: it is looked up on this client's own.
-            const unsigned count = port->in->getPortCount();
-            unsigned index = count;
-            for (unsigned i = 0; i < count; ++i)
-                if (port->in->getPortName(i) == name) index = i;
-            if (index == count) continue;
-            // SysEx, clock and active sensing are dropped by RtMidi before they are ever buffered.
-            port->in->ignoreTypes(true, true, true);
-            port->in->setCallback(&Port::OnMessage, port.get());
-            port->in->openPort(index, "in");
-        } catch (const RtMidiError& e) {
-            if (std::find(failedPorts.begin(), failedPorts.end(), name) == failedPorts.end()) {
-                LogError("MIDI: cannot open " + name + ": " + e.getMessage());
-                failedPorts.push_back(name);
-            }
-            continue;
+void MidiInput::OpenPort(const std::string& name) {
+    auto port = std::make_unique<Port>(name, post);
+    try {
+        port->in = std::make_unique<RtMidiIn>(RtMidi::LINUX_ALSA, options.clientName);
+        port->in->setErrorCallback(LogRtMidiError, nullptr);
+        // The index of a name can change between two lists: it is looked up on this client's own.
+        const unsigned count = port->in->getPortCount();
+        unsigned index = count;
+        for (unsigned i = 0; i < count; ++i)
+            if (port->in->getPortName(i) == name) index = i;
+        if (index == count) return;
+        // SysEx, clock and active sensing are dropped by RtMidi before they are ever buffered.
+        port->in->ignoreTypes(true, true, true);
+        port->in->setCallback(&Port::OnMessage, port.get());
+        port->in->openPort(index, "in");
+    } catch (const RtMidiError& e) {
+        if (std::find(failedPorts.begin(), failedPorts.end(), name) == failedPorts.end()) {
+            LogError("MIDI: cannot open " + name + ": " + e.getMessage());
+            failedPorts.push_back(name);
         }
-        LogInfo("MIDI: instrument found: " + name);
-        std::lock_guard lock(mutex);
-        ports.push_back(std::move(port));
+        return;
     }
+    LogInfo("MIDI: instrument found: " + name);
+    std::lock_guard lock(mutex);
+    ports.push_back(std::move(port));
 }
 
 }  // namespace engine

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,7 +58,14 @@ private:
     struct Port;
 
     void Watch();
+    // One look at the sequencer: ports gone are closed, new ones opened. Watcher thread.
     void Rescan();
+    // The names of the ports the sequencer offers now, this app's own left out; none when it failed.
+    std::optional<std::vector<std::string>> OfferedPorts() const;
+    // Closes the open ports no longer offered and returns the names offered that are not open yet.
+    std::vector<std::string> KeepOffered(const std::vector<std::string>& offered);
+    // Opens the offered port of that name; a failure is logged once a name.
+    void OpenPort(const std::string& name);
 
     MidiPortReader::Post post;
     MidiInputOptions options;

@@ -157,100 +157,29 @@ bool SdlEventAdapter::Translate(const SDL_Event& sdl, InputEvent& event) {
     switch (sdl.type) {
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
-        case SDL_FINGERUP: {
-            // Touches SDL made up from the mouse are dropped; the mouse events themselves are kept.
-            if (sdl.tfinger.touchId == SDL_MOUSE_TOUCHID) return false;
-            event.type = sdl.type == SDL_FINGERDOWN     ? InputEvent::Type::TouchDown
-                         : sdl.type == SDL_FINGERMOTION ? InputEvent::Type::TouchMove
-                                                        : InputEvent::Type::TouchUp;
-            Size pixels = PixelSize();
-            event.pointerId = sdl.tfinger.fingerId;
-            event.x = sdl.tfinger.x * static_cast<float>(pixels.w);
-            event.y = sdl.tfinger.y * static_cast<float>(pixels.h);
-            // Screens that do not sense pressure report 0 or 1 throughout; only a value between says how
-            // hard the finger presses.
-            if (sdl.tfinger.pressure > 0.0f && sdl.tfinger.pressure < 1.0f)
-                event.pressure = sdl.tfinger.pressure;
-            return true;
-        }
+        case SDL_FINGERUP:
+            return TranslateTouch(sdl, event);
         case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP: {
-            if (sdl.button.which == SDL_TOUCH_MOUSEID) return false;
-            Vec2 scale = WindowToPixels();
-            event.type =
-                sdl.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Type::MouseDown : InputEvent::Type::MouseUp;
-            // SDL numbers left, middle, right as 1, 2, 3; the engine counts from 0 in the same order.
-            event.button = sdl.button.button - SDL_BUTTON_LEFT;
-            event.x = static_cast<float>(sdl.button.x) * scale.x;
-            event.y = static_cast<float>(sdl.button.y) * scale.y;
-            return true;
-        }
-        case SDL_MOUSEMOTION: {
-            if (sdl.motion.which == SDL_TOUCH_MOUSEID) return false;
-            Vec2 scale = WindowToPixels();
-            event.type = InputEvent::Type::MouseMove;
-            event.x = static_cast<float>(sdl.motion.x) * scale.x;
-            event.y = static_cast<float>(sdl.motion.y) * scale.y;
-            return true;
-        }
-        case SDL_MOUSEWHEEL: {
-            if (sdl.wheel.which == SDL_TOUCH_MOUSEID) return false;
-            Vec2 scale = WindowToPixels();
-            float flip = sdl.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.f : 1.f;
-            event.type = InputEvent::Type::MouseWheel;
-            event.wheelX = sdl.wheel.preciseX * flip;
-            event.wheelY = sdl.wheel.preciseY * flip;
-            event.x = static_cast<float>(sdl.wheel.mouseX) * scale.x;
-            event.y = static_cast<float>(sdl.wheel.mouseY) * scale.y;
-            return true;
-        }
+        case SDL_MOUSEBUTTONUP:
+            return TranslateMouseButton(sdl, event);
+        case SDL_MOUSEMOTION:
+            return TranslateMouseMotion(sdl, event);
+        case SDL_MOUSEWHEEL:
+            return TranslateMouseWheel(sdl, event);
         case SDL_KEYDOWN:
-        case SDL_KEYUP: {
-            // Held keys repeat; only the press itself is a key going down.
-            if (sdl.key.repeat) return false;
-            Key key = TranslateKey(sdl.key.keysym.sym);
-            if (key == Key::Unknown) return false;
-            event.type = sdl.type == SDL_KEYDOWN ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp;
-            event.key = key;
-            return true;
-        }
+        case SDL_KEYUP:
+            return TranslateKeyboardKey(sdl, event);
         case SDL_CONTROLLERBUTTONDOWN:
-        case SDL_CONTROLLERBUTTONUP: {
-            Key key = TranslateControllerButton(sdl.cbutton.button);
-            if (key == Key::Unknown) return false;
-            event.type =
-                sdl.type == SDL_CONTROLLERBUTTONDOWN ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp;
-            event.key = key;
-            return true;
-        }
-        case SDL_CONTROLLERDEVICEADDED: {
-            // The event names a device index; the controller is known by its instance id from then on.
-            if (SDL_GameController* opened = SDL_GameControllerOpen(sdl.cdevice.which)) {
-                SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(opened));
-                controllers[id].reset(opened);
-            }
+        case SDL_CONTROLLERBUTTONUP:
+            return TranslateControllerKey(sdl, event);
+        case SDL_CONTROLLERDEVICEADDED:
+            OpenController(sdl.cdevice.which);
             return false;
-        }
         case SDL_CONTROLLERDEVICEREMOVED:
             controllers.erase(sdl.cdevice.which);
             return false;
-        case SDL_WINDOWEVENT: {
-            // A window uncovered again shows what it shows only if it is drawn again: reported as a
-            // resize to the same size, which makes the next frame draw.
-            const bool exposed = sdl.window.event == SDL_WINDOWEVENT_EXPOSED;
-            if (sdl.window.event != SDL_WINDOWEVENT_SIZE_CHANGED &&
-                sdl.window.event != SDL_WINDOWEVENT_DISPLAY_CHANGED && !exposed)
-                return false;
-            // Moving to a screen of another density changes the pixels without changing the window size,
-            // and one resize can be reported more than once: only a real change is passed on.
-            Size pixels = PixelSize();
-            if (pixels == lastReportedSize && !exposed) return false;
-            lastReportedSize = pixels;
-            event.type = InputEvent::Type::Resize;
-            event.x = static_cast<float>(pixels.w);
-            event.y = static_cast<float>(pixels.h);
-            return true;
-        }
+        case SDL_WINDOWEVENT:
+            return TranslateWindowChange(sdl, event);
         case SDL_RENDER_DEVICE_RESET:
             deviceReset = true;
             return false;
@@ -261,6 +190,98 @@ bool SdlEventAdapter::Translate(const SDL_Event& sdl, InputEvent& event) {
         default:
             return false;
     }
+}
+
+bool SdlEventAdapter::TranslateTouch(const SDL_Event& sdl, InputEvent& event) const {
+    // Touches SDL made up from the mouse are dropped; the mouse events themselves are kept.
+    if (sdl.tfinger.touchId == SDL_MOUSE_TOUCHID) return false;
+    event.type = sdl.type == SDL_FINGERDOWN     ? InputEvent::Type::TouchDown
+                 : sdl.type == SDL_FINGERMOTION ? InputEvent::Type::TouchMove
+                                                : InputEvent::Type::TouchUp;
+    Size pixels = PixelSize();
+    event.pointerId = sdl.tfinger.fingerId;
+    event.x = sdl.tfinger.x * static_cast<float>(pixels.w);
+    event.y = sdl.tfinger.y * static_cast<float>(pixels.h);
+    // Screens that do not sense pressure report 0 or 1 throughout; only a value between says how hard the
+    // finger presses.
+    if (sdl.tfinger.pressure > 0.0f && sdl.tfinger.pressure < 1.0f) event.pressure = sdl.tfinger.pressure;
+    return true;
+}
+
+bool SdlEventAdapter::TranslateMouseButton(const SDL_Event& sdl, InputEvent& event) const {
+    if (sdl.button.which == SDL_TOUCH_MOUSEID) return false;
+    Vec2 scale = WindowToPixels();
+    event.type = sdl.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Type::MouseDown : InputEvent::Type::MouseUp;
+    // SDL numbers left, middle, right as 1, 2, 3; the engine counts from 0 in the same order.
+    event.button = sdl.button.button - SDL_BUTTON_LEFT;
+    event.x = static_cast<float>(sdl.button.x) * scale.x;
+    event.y = static_cast<float>(sdl.button.y) * scale.y;
+    return true;
+}
+
+bool SdlEventAdapter::TranslateMouseMotion(const SDL_Event& sdl, InputEvent& event) const {
+    if (sdl.motion.which == SDL_TOUCH_MOUSEID) return false;
+    Vec2 scale = WindowToPixels();
+    event.type = InputEvent::Type::MouseMove;
+    event.x = static_cast<float>(sdl.motion.x) * scale.x;
+    event.y = static_cast<float>(sdl.motion.y) * scale.y;
+    return true;
+}
+
+bool SdlEventAdapter::TranslateMouseWheel(const SDL_Event& sdl, InputEvent& event) const {
+    if (sdl.wheel.which == SDL_TOUCH_MOUSEID) return false;
+    Vec2 scale = WindowToPixels();
+    float flip = sdl.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.f : 1.f;
+    event.type = InputEvent::Type::MouseWheel;
+    event.wheelX = sdl.wheel.preciseX * flip;
+    event.wheelY = sdl.wheel.preciseY * flip;
+    event.x = static_cast<float>(sdl.wheel.mouseX) * scale.x;
+    event.y = static_cast<float>(sdl.wheel.mouseY) * scale.y;
+    return true;
+}
+
+bool SdlEventAdapter::TranslateKeyboardKey(const SDL_Event& sdl, InputEvent& event) const {
+    // Held keys repeat; only the press itself is a key going down.
+    if (sdl.key.repeat) return false;
+    Key key = TranslateKey(sdl.key.keysym.sym);
+    if (key == Key::Unknown) return false;
+    event.type = sdl.type == SDL_KEYDOWN ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp;
+    event.key = key;
+    return true;
+}
+
+bool SdlEventAdapter::TranslateControllerKey(const SDL_Event& sdl, InputEvent& event) const {
+    Key key = TranslateControllerButton(sdl.cbutton.button);
+    if (key == Key::Unknown) return false;
+    event.type = sdl.type == SDL_CONTROLLERBUTTONDOWN ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp;
+    event.key = key;
+    return true;
+}
+
+void SdlEventAdapter::OpenController(int deviceIndex) {
+    // The event names a device index; the controller is known by its instance id from then on.
+    if (SDL_GameController* opened = SDL_GameControllerOpen(deviceIndex)) {
+        SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(opened));
+        controllers[id].reset(opened);
+    }
+}
+
+bool SdlEventAdapter::TranslateWindowChange(const SDL_Event& sdl, InputEvent& event) {
+    // A window uncovered again shows what it shows only if it is drawn again: reported as a resize to the
+    // same size, which makes the next frame draw.
+    const bool exposed = sdl.window.event == SDL_WINDOWEVENT_EXPOSED;
+    if (sdl.window.event != SDL_WINDOWEVENT_SIZE_CHANGED &&
+        sdl.window.event != SDL_WINDOWEVENT_DISPLAY_CHANGED && !exposed)
+        return false;
+    // Moving to a screen of another density changes the pixels without changing the window size, and one
+    // resize can be reported more than once: only a real change is passed on.
+    Size pixels = PixelSize();
+    if (pixels == lastReportedSize && !exposed) return false;
+    lastReportedSize = pixels;
+    event.type = InputEvent::Type::Resize;
+    event.x = static_cast<float>(pixels.w);
+    event.y = static_cast<float>(pixels.h);
+    return true;
 }
 
 }  // namespace engine

@@ -44,6 +44,16 @@ public:
     bool TakeDeviceReset();
 
 private:
+    // One kind of event each, as Translate sorts them; false when the event means nothing to the engine.
+    bool TranslateTouch(const SDL_Event& sdl, InputEvent& event) const;
+    bool TranslateMouseButton(const SDL_Event& sdl, InputEvent& event) const;
+    bool TranslateMouseMotion(const SDL_Event& sdl, InputEvent& event) const;
+    bool TranslateMouseWheel(const SDL_Event& sdl, InputEvent& event) const;
+    bool TranslateKeyboardKey(const SDL_Event& sdl, InputEvent& event) const;
+    bool TranslateControllerKey(const SDL_Event& sdl, InputEvent& event) const;
+    bool TranslateWindowChange(const SDL_Event& sdl, InputEvent& event);
+    void OpenController(int deviceIndex);
+
     bool TakePosted(InputEvent& event);
     Vec2 WindowToPixels() const;
     Size PixelSize() const;
