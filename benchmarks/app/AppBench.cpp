@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "app/AppComponents.h"
+#include "benchmarks/support/Percentile.h"
 #include "platform/backend/sdl/SdlBackends.h"
 #include "platform/base/Log.h"
 #include "platform/mixer/AudioEngine.h"
@@ -44,12 +45,7 @@ fs::path Scratch() {
     return dir;
 }
 
-double Percentile(std::vector<double> values, double p) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    size_t index = static_cast<size_t>(std::ceil(p * static_cast<double>(values.size()))) - 1;
-    return values[std::min(index, values.size() - 1)];
-}
+using benchsupport::Percentile;
 
 #ifdef PULVANO_BINARY
 struct ChildRun {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/AppComponents.h"
+#include "benchmarks/support/Percentile.h"
 #include "benchmarks/support/TouchPoster.h"
 #include "platform/backend/sdl/SdlBackends.h"
 #include "platform/base/Log.h"
@@ -74,12 +75,7 @@ std::unique_ptr<engine::Engine> MakeEngine(engine::EngineOptions options) {
     return e;
 }
 
-double Percentile(std::vector<double> v, double p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    size_t i = std::min(v.size() - 1, static_cast<size_t>(p * (v.size() - 1) + 0.5));
-    return v[i];
-}
+using benchsupport::Percentile;
 
 void BM_MainSceneFrame(benchmark::State& state) {
     engine::EngineOptions options;

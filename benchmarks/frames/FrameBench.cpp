@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/AppComponents.h"
+#include "benchmarks/support/Percentile.h"
 #include "platform/backend/sdl/HeadlessBackend.h"
 #include "platform/base/Log.h"
 #include "platform/base/Paths.h"
@@ -32,11 +33,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int Frames = 1000;
 constexpr int WarmUpFrames = 30;
 
-double Percentile(std::vector<double> v, double p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5))];
-}
+using benchsupport::Percentile;
 
 struct Spread {
     double p50 = 0, p99 = 0;

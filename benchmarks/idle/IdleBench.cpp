@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app/AppComponents.h"
+#include "benchmarks/support/Percentile.h"
 #include "benchmarks/support/TouchPoster.h"
 #include "platform/backend/sdl/SdlBackends.h"
 #include "platform/runtime/Engine.h"
@@ -35,11 +36,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Percentile(std::vector<double> values, double p) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    return values[static_cast<size_t>(p * static_cast<double>(values.size() - 1))];
-}
+using benchsupport::Percentile;
 
 // A virtual X server of its own for the whole run, on the display it picks; stopped at exit.
 class VirtualDisplay {

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "benchmarks/support/Percentile.h"
 #include "platform/backend/jack/JackAudioDevice.h"
 #include "platform/backend/midi/MidiInput.h"
 #include "platform/backend/sdl/SdlBackends.h"
@@ -55,11 +56,7 @@ public:
     static void Register() { engine::ComponentRegistry::Global().Register<MidiClick>("MidiClick"); }
 };
 
-double Percentile(std::vector<double> values, double p) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    return values[static_cast<size_t>(p * static_cast<double>(values.size() - 1))];
-}
+using benchsupport::Percentile;
 
 void BM_JackMidiToAudio(benchmark::State& state) {
     const auto scratch =

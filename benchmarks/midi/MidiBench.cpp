@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/AppComponents.h"
+#include "benchmarks/support/Percentile.h"
 #include "platform/backend/midi/MidiPortReader.h"
 #include "platform/backend/sdl/SdlBackends.h"
 #include "platform/base/Log.h"
@@ -61,12 +62,7 @@ std::filesystem::path WriteProbeScene() {
     return file;
 }
 
-double Percentile(std::vector<double> v, double p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    size_t i = std::min(v.size() - 1, static_cast<size_t>(p * (v.size() - 1) + 0.5));
-    return v[i];
-}
+using benchsupport::Percentile;
 
 // Runs the paced loop while `send(i)` posts strike i from another thread at random moments.
 template <class Send>

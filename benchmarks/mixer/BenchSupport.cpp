@@ -63,13 +63,6 @@ const std::string& LongClip() {
     return path;
 }
 
-double Percentile(std::vector<double> v, double p) {
-    if (v.empty()) return -1.0;
-    std::sort(v.begin(), v.end());
-    const auto rank = static_cast<size_t>(std::ceil(p * static_cast<double>(v.size())));
-    return v[std::clamp<size_t>(rank, 1, v.size()) - 1];
-}
-
 SdlMixer::SdlMixer(int bufferFrames) {
     subsystem = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     open = subsystem && Mix_OpenAudioDevice(Rate, AUDIO_F32SYS, 2, bufferFrames, nullptr, 0) == 0;

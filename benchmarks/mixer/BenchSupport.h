@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "benchmarks/support/Percentile.h"
+
 namespace engine::audiobench {
 
 using Clock = std::chrono::steady_clock;
@@ -42,8 +44,7 @@ double SecondsPerBlock(int blocks, F render) {
     return best;
 }
 
-// The value at or below which a share `p` of `v` lies; -1 for no values.
-double Percentile(std::vector<double> v, double p);
+using benchsupport::Percentile;
 
 // Timing figures come from this many samples at least, with the median beside the 99th percentile.
 constexpr int TimedSamples = 1000;

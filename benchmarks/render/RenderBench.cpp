@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "benchmarks/support/Percentile.h"
 #include "platform/backend/sdl/HeadlessBackend.h"
 #include "platform/backend/sdl/SdlBackends.h"
 
@@ -16,13 +17,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Percentile(std::vector<double> v, double p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    std::size_t i =
-        std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5));
-    return v[i];
-}
+using benchsupport::Percentile;
 
 // A frame loop waiting for its next 60 Hz deadline while another thread posts touches at random moments:
 // the time from PostEvent to WaitEvent returning it.

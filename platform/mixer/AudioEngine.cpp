@@ -171,6 +171,41 @@ std::shared_ptr<const AudioClip> AudioEngine::LoadClip(std::string_view assetPat
     return LoadResolved(file, assetPath);
 }
 
+void AudioEngine::PreloadClips(const std::vector<std::string>& assetPaths) {
+    std::vector<std::filesystem::path> files;
+    std::vector<std::string> keys;
+    std::vector<std::string_view> shown;
+    for (const std::string& path : assetPaths) {
+        auto file = ResolveAsset(path);
+        if (file.empty()) continue;
+        std::string key = file.lexically_normal().string();
+        if (clipCache.contains(key) || std::find(keys.begin(), keys.end(), key) != keys.end()) continue;
+        files.push_back(std::move(file));
+        keys.push_back(std::move(key));
+        shown.push_back(path);
+    }
+    if (files.size() < 2) return;  // one file decodes as fast where it is asked for
+    std::vector<std::shared_ptr<const AudioClip>> clips(files.size());
+    std::atomic<std::size_t> next{0};
+    const int rate = sampleRate;
+    auto decode = [&] {
+        for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < files.size();) {
+            // The same checks as LoadClip's: a link that leads out of the asset folder is not read.
+            if (!AssetFileProblem(files[i], AssetLimits::audioBytes).empty()) continue;
+            clips[i] = DecodeWavFile(files[i], rate, std::string(shown[i])).clip;
+        }
+    };
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t helpers = std::min({cores, std::size_t{8}, files.size()}) - 1;
+    std::vector<std::thread> threads;
+    threads.reserve(helpers);
+    for (std::size_t i = 0; i < helpers; ++i) threads.emplace_back(decode);
+    decode();
+    for (auto& t : threads) t.join();
+    for (std::size_t i = 0; i < files.size(); ++i)
+        if (clips[i]) clipCache.emplace(std::move(keys[i]), std::move(clips[i]));
+}
+
 std::shared_ptr<const AudioClip> AudioEngine::LoadResolved(const std::filesystem::path& file,
                                                            std::string_view shownPath) {
     const std::string key = file.lexically_normal().string();

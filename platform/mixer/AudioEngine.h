@@ -129,6 +129,10 @@ public:
     // path, and pool loads of the same file, share the decoded clip. Failure: nullptr, and an error is
     // logged that names the path.
     std::shared_ptr<const AudioClip> LoadClip(std::string_view assetPath);
+    // Decodes the WAV files at these asset paths into the clip cache at once, spread over a few threads,
+    // and returns when they are done, so that the LoadClip calls that follow find them. Files that
+    // LoadClip would refuse or fail on are left to it, which reports them. Main thread.
+    void PreloadClips(const std::vector<std::string>& assetPaths);
 
     // Decodes WAV files (paths relative to the asset root) on a worker thread, one after another, and
     // hands the clips to `done` from a later Update, in the order asked (nullptr for a file that could
