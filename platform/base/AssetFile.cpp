@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <system_error>
 
 #include "platform/base/Paths.h"
@@ -18,6 +19,24 @@ bool IsWithin(const std::filesystem::path& inner, const std::filesystem::path& o
         if (i == inner.end() || *i != *o) return false;
     }
     return true;
+}
+
+// The asset root with its links followed, worked out again only when the root is changed.
+std::filesystem::path CanonicalAssetRoot(std::error_code& error) {
+    struct Known {
+        std::mutex mutex;
+        std::filesystem::path root, canonical;
+    };
+    static Known* const known = new Known();  // never freed: files are checked from any thread until exit
+    const std::filesystem::path& root = AssetRoot();
+    std::lock_guard lock(known->mutex);
+    if (known->canonical.empty() || known->root != root) {
+        auto canonical = std::filesystem::canonical(root, error);
+        if (error) return {};
+        known->root = root;
+        known->canonical = std::move(canonical);
+    }
+    return known->canonical;
 }
 
 // The problem with the file, or empty with its size.
@@ -37,7 +56,7 @@ std::string Problem(const std::filesystem::path& file, std::uintmax_t maxBytes, 
     if (place == AssetPlace::InsideAssets) {
         const auto real = std::filesystem::canonical(file, error);
         if (error) return "cannot be reached: " + error.message();
-        const auto root = std::filesystem::canonical(AssetRoot(), error);
+        const auto root = CanonicalAssetRoot(error);
         if (error) return "the asset folder cannot be reached: " + error.message();
         if (!IsWithin(real, root)) return "is a link that leads out of the asset folder";
     }

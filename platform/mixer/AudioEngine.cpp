@@ -70,6 +70,10 @@ AudioEngine::AudioEngine(const AudioConfig& requested) : config(requested) {
     limits.fadeVoices = std::max(64, config.maxOneShotVoices / 2 + 16);
     limits.maxBlockFrames = 1024;
     limits.headroom = config.headroom;
+    const float lookAhead = std::isfinite(config.limiterLookAheadSeconds)
+                                ? std::clamp(config.limiterLookAheadSeconds, 0.0f, 0.01f)
+                                : 0.0f;
+    limits.lookAheadFrames = static_cast<int>(std::lround(lookAhead * static_cast<float>(sampleRate)));
     const int voiceCount = limits.oneShotVoices + limits.poolSlots + limits.fadeVoices;
     clockDevice = device.get();
     timing = device && config.timing == AudioTiming::Stamped ? AudioTiming::Stamped : AudioTiming::NextBlock;
@@ -84,6 +88,7 @@ AudioEngine::AudioEngine(const AudioConfig& requested) : config(requested) {
     events = std::make_unique<SpscQueue<AudioEvent>>(CommandCapacity + 2 * static_cast<size_t>(voiceCount));
     eventCapacity = events->Capacity();
     mixer = std::make_unique<Mixer>(sampleRate, limits, *commands, *events, placement);
+    captureSkip = 2 * static_cast<size_t>(mixer->OutputDelayFrames());
 
     if (!config.capturePath.empty()) {
         std::string error;
@@ -164,6 +169,41 @@ std::shared_ptr<const AudioClip> AudioEngine::LoadClip(std::string_view assetPat
         return nullptr;
     }
     return LoadResolved(file, assetPath);
+}
+
+void AudioEngine::PreloadClips(const std::vector<std::string>& assetPaths) {
+    std::vector<std::filesystem::path> files;
+    std::vector<std::string> keys;
+    std::vector<std::string_view> shown;
+    for (const std::string& path : assetPaths) {
+        auto file = ResolveAsset(path);
+        if (file.empty()) continue;
+        std::string key = file.lexically_normal().string();
+        if (clipCache.contains(key) || std::find(keys.begin(), keys.end(), key) != keys.end()) continue;
+        files.push_back(std::move(file));
+        keys.push_back(std::move(key));
+        shown.push_back(path);
+    }
+    if (files.size() < 2) return;  // one file decodes as fast where it is asked for
+    std::vector<std::shared_ptr<const AudioClip>> clips(files.size());
+    std::atomic<std::size_t> next{0};
+    const int rate = sampleRate;
+    auto decode = [&] {
+        for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < files.size();) {
+            // The same checks as LoadClip's: a link that leads out of the asset folder is not read.
+            if (!AssetFileProblem(files[i], AssetLimits::audioBytes).empty()) continue;
+            clips[i] = DecodeWavFile(files[i], rate, std::string(shown[i])).clip;
+        }
+    };
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t helpers = std::min({cores, std::size_t{8}, files.size()}) - 1;
+    std::vector<std::thread> threads;
+    threads.reserve(helpers);
+    for (std::size_t i = 0; i < helpers; ++i) threads.emplace_back(decode);
+    decode();
+    for (auto& t : threads) t.join();
+    for (std::size_t i = 0; i < files.size(); ++i)
+        if (clips[i]) clipCache.emplace(std::move(keys[i]), std::move(clips[i]));
 }
 
 std::shared_ptr<const AudioClip> AudioEngine::LoadResolved(const std::filesystem::path& file,
@@ -372,6 +412,10 @@ int64_t AudioEngine::FramesMixed() const {
     return mixer->FramesMixed();
 }
 
+int AudioEngine::OutputDelayFrames() const {
+    return mixer->OutputDelayFrames();
+}
+
 void AudioEngine::SetMetronome(bool on, int bpm, int beats, float level, bool restart, uint32_t tag) {
     AudioCommand command;
     command.type = AudioCommandType::SetMetronome;
@@ -479,10 +523,14 @@ void AudioEngine::DrainCapture() {
     const bool keep = config.keepMixed || captureFile != nullptr;
     size_t n;
     while ((n = captureRing->PopSome(drainBuffer.data(), drainBuffer.size())) > 0) {
-        if (keep)
-            captured.insert(captured.end(), drainBuffer.begin(), drainBuffer.begin() + static_cast<long>(n));
-        if (captureFile && captureOk)
-            captureOk = captureFile->Write(drainBuffer.data(), static_cast<int64_t>(n / 2));
+        // Whole frames only come through the ring, so the skip ends on a frame.
+        const size_t skipped = std::min(n, captureSkip);
+        captureSkip -= skipped;
+        const float* from = drainBuffer.data() + skipped;
+        n -= skipped;
+        if (n == 0) continue;
+        if (keep) captured.insert(captured.end(), from, from + n);
+        if (captureFile && captureOk) captureOk = captureFile->Write(from, static_cast<int64_t>(n / 2));
         stats.framesCaptured += n / 2;
     }
     const uint64_t lost = captureLost.load(std::memory_order_relaxed);

@@ -76,6 +76,7 @@ Result<void> Engine::Start() {
     audioConfig.bufferFrames = options.audioBuffer;
     audioConfig.timing = options.audioTiming;
     audioConfig.headroom = options.audioHeadroom;
+    audioConfig.limiterLookAheadSeconds = options.audioLimiterLookAheadSeconds;
     audioConfig.capturePath = options.captureAudio.string();
     audio = AudioEngine::Create(audioConfig);
     scene->Context().settings = settings.get();
@@ -83,6 +84,8 @@ Result<void> Engine::Start() {
     if (!audio) return Error{"the audio engine cannot be started"};
     scene->Context().mixer = audio.get();
     scene->Loader().SetClipLoader([this](std::string_view path) { return audio->LoadClip(path); });
+    scene->Loader().SetClipPrefetcher(
+        [this](const std::vector<std::string>& paths) { audio->PreloadClips(paths); });
 
     if (!options.inputScript.empty()) {
         auto loaded = InputScript::Load(options.inputScript);

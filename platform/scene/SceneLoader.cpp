@@ -433,6 +433,13 @@ Result<void> SceneLoader::CheckTemplate(const TemplateRef& templ, const std::str
 }
 
 Result<void> SceneLoader::ResolveFields(Build& build) {
+    if (prefetchClips && loadClip) {
+        std::vector<std::string> clips;
+        for (const auto& p : build.fields)
+            if (p.field->kind == FieldKind::Clip && p.value->is_string())
+                clips.push_back(p.value->get<std::string>());
+        if (!clips.empty()) prefetchClips(clips);
+    }
     for (auto& p : build.fields) {
         FieldValue value;
         if (auto r = ResolveField(build, p, value); !r) return r;

@@ -37,6 +37,11 @@ public:
     void SetClipLoader(std::function<ClipRef(std::string_view assetPath)> loader) {
         loadClip = std::move(loader);
     }
+    // Told every clip path a file's fields name before the first is loaded, so that they can be decoded
+    // together rather than one after another; optional.
+    void SetClipPrefetcher(std::function<void(const std::vector<std::string>& assetPaths)> prefetcher) {
+        prefetchClips = std::move(prefetcher);
+    }
 
     // The top-level objects of a scene file, fully built and checked, not yet in the scene.
     Result<std::vector<std::unique_ptr<SceneObject>>> BuildScene(const std::filesystem::path& file);
@@ -99,6 +104,7 @@ private:
 
     Scene& scene;
     std::function<ClipRef(std::string_view)> loadClip;
+    std::function<void(const std::vector<std::string>&)> prefetchClips;
     SceneSettings settings;
     // Parsed files, kept so that templates are read once however often they are instantiated.
     std::unordered_map<std::string, std::unique_ptr<nlohmann::json>> documents;

@@ -1,8 +1,6 @@
 // Opens fonts through SDL_ttf, resolving asset paths and reporting each unusable font file once.
 #include "platform/backend/sdl/FontCache.h"
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "platform/base/AssetFile.h"
@@ -38,21 +36,17 @@ TTF_Font* FontCache::Get(std::string_view path, int pixelSize) {
         failedPaths.insert(key.path);
         return nullptr;
     }
-    if (std::string problem = AssetFileProblem(file, AssetLimits::fontBytes); !problem.empty()) {
-        LogError("font \"" + key.path + "\" " + problem);
-        failedPaths.insert(key.path);
-        return nullptr;
-    }
     auto bytes = files.find(key.path);
     if (bytes == files.end()) {
-        std::ifstream in(file, std::ios::binary);
-        std::vector<char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (!in || data.empty()) {
-            LogError("font \"" + key.path + "\" cannot be opened: the file cannot be read");
+        // Read whole in one go, after the asset checks.
+        auto read = ReadAssetFile(file, AssetLimits::fontBytes);
+        if (!read || read->empty()) {
+            LogError("font \"" + key.path + "\" " +
+                     (read ? std::string("cannot be opened: the file cannot be read") : read.ErrorText()));
             failedPaths.insert(key.path);
             return nullptr;
         }
-        bytes = files.emplace(key.path, std::move(data)).first;
+        bytes = files.emplace(key.path, std::move(read.Value())).first;
     }
     // TrueType point sizes are pixels at SDL_ttf's default 72 dots per inch. The font frees its reader
     // of the bytes when it is closed; the bytes stay for the other sizes.

@@ -52,7 +52,7 @@ private:
     // Each font file's bytes, read once: FreeType reads glyphs as text needs them, and text in many
     // scripts needs many, so they come from memory rather than from a seek and a read of the file each.
     // Declared before the fonts, which read from them, so that it is destroyed after them.
-    std::map<std::string, std::vector<char>> files;
+    std::map<std::string, std::string> files;
     LruCache<Key, FontPtr, KeyHash> fonts{48, 48};
     std::unordered_set<std::string> failedPaths;
 };

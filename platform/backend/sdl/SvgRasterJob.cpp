@@ -13,11 +13,15 @@ namespace {
 // SDL_image sizes its raster with a rounding-up that float error can push one pixel past the scaled
 // artwork, leaving a transparent last row or column that would blur the edge once stretched. The
 // raster is cut back to the size the artwork covers.
-// Every raster leaves in SDL_PIXELFORMAT_RGBA32, so the disk cache is told its format rather than reading
-// the SDL_PixelFormat the surface shares with other threads' surfaces.
+// Every raster leaves in `rasterFormat`, so the disk cache is told its format rather than reading the
+// SDL_PixelFormat the surface shares with other threads' surfaces. It is the format SDL's renderers take
+// as it is (the software renderer's own), so turning a raster into a texture, from the rasteriser or from
+// the disk, is a copy of rows rather than a conversion of every pixel on the thread that draws.
+constexpr Uint32 rasterFormat = SDL_PIXELFORMAT_ARGB8888;
+
 SurfacePtr CropTo(SurfacePtr surface, int w, int h) {
     SurfacePtr cropped(SDL_CreateRGBSurfaceWithFormat(0, std::min(w, surface->w), std::min(h, surface->h), 32,
-                                                      SDL_PIXELFORMAT_RGBA32));
+                                                      rasterFormat));
     if (!cropped) return nullptr;
     SDL_SetSurfaceBlendMode(surface.get(), SDL_BLENDMODE_NONE);
     SDL_BlitSurface(surface.get(), nullptr, cropped.get(), nullptr);
@@ -66,7 +70,6 @@ SvgRasterJob::SvgRasterJob(std::shared_ptr<const SvgDocument> doc, Size natural,
         // SDL_image scales the picture's own size by the requested side over the picture's side.
         scale =
             byWidth ? static_cast<float>(requestW) / declared->x : static_cast<float>(requestH) / declared->y;
-        surface.reset(SDL_CreateRGBSurfaceWithFormat(0, cover.w, cover.h, 32, SDL_PIXELFORMAT_RGBA32));
     }
     bands.resize(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
@@ -75,7 +78,6 @@ SvgRasterJob::SvgRasterJob(std::shared_ptr<const SvgDocument> doc, Size natural,
         bands[static_cast<std::size_t>(i)].endRow =
             static_cast<int>(static_cast<long>(cover.h) * (i + 1) / count);
     }
-    if (count > 1 && !surface) bands[0].error = std::string("no memory for the raster: ") + SDL_GetError();
     bandsLeft.store(count, std::memory_order_relaxed);
 }
 
@@ -108,7 +110,7 @@ void SvgRasterJob::RasteriseBand(int index) {
     if (bandsLeft.fetch_sub(1, std::memory_order_acq_rel) != 1 || !cache || !surface) return;
     for (const Band& b : bands)
         if (!b.error.empty()) return;
-    cache->Write(cacheKey, *surface, SDL_PIXELFORMAT_RGBA32);
+    cache->Write(cacheKey, *surface, rasterFormat);
 }
 
 void SvgRasterJob::RasteriseOwnBand(int index) {
@@ -121,7 +123,14 @@ void SvgRasterJob::RasteriseOwnBand(int index) {
         }
         return;
     }
-    if (!surface) return;
+    // Made by the first band to start, not when the job is planned: a raster found on disk needs none.
+    std::call_once(surfaceMade, [this] {
+        surface.reset(SDL_CreateRGBSurfaceWithFormat(0, cover.w, cover.h, 32, rasterFormat));
+    });
+    if (!surface) {
+        band.error = std::string("no memory for the raster: ") + SDL_GetError();
+        return;
+    }
     const int rows = band.endRow - band.firstRow;
     // The band's rows in the picture's own pixels, widened by two raster pixels so that shapes whose
     // antialiased edge reaches into the band are kept.

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -83,7 +84,8 @@ private:
     bool fromCache = false;
     Size drawnSize;
     int textureLimit = 0;
-    SurfacePtr surface;  // the result; made by the only band, or beforehand when there are several
+    SurfacePtr surface;          // the result; made by the only band, or by the first of several to start
+    std::once_flag surfaceMade;  // the first of several bands makes the surface they share
 };
 
 }  // namespace engine
