@@ -2,7 +2,10 @@
 // app's MIDI client, through the real engine, out of its JACK output: a client of the bench's own sends
 // notes at exact frames (seeded random spacings) and another records the output, and every onset's frame
 // less its note's is a latency. The jitter is p99 - p1 of those. Cycles the server missed and notes
-// that reached the mixer too late are counted beside them, for a loaded machine shows in both.
+// that reached the mixer too late are counted beside them, for a loaded machine shows in both. Then the
+// server is stopped and started three times under the running app, and each time the bench's clients
+// come back with it and play a note every 25 ms: how long after the server accepts clients the first of
+// them is heard in the app's output.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -25,6 +28,7 @@
 #include "platform/runtime/EngineComponents.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/InstrumentTarget.h"
+#include "platform/scene/SceneContext.h"
 #include "tests/support/HeadlessWithAudioOutput.h"
 #include "tests/support/jack/JackClients.h"
 #include "tests/support/jack/JackServer.h"
@@ -51,7 +55,8 @@ public:
         return clip;
     }
     void OnMidiNote(int, int velocity) override {
-        if (velocity > 0 && Clip()) engine::Engine::Current()->Audio()->PlayOneShot(Clip());
+        engine::AudioEngine* mixer = Context().mixer;
+        if (velocity > 0 && Clip() && mixer) mixer->PlayOneShot(Clip());
     }
     static void Register() { engine::ComponentRegistry::Global().Register<MidiClick>("MidiClick"); }
 };
@@ -161,6 +166,40 @@ void BM_JackMidiToAudio(benchmark::State& state) {
     state.counters["jack_bench_period_frames"] = server.Period();
     state.counters["jack_bench_xruns"] = xruns;
     state.counters["jack_bench_late_notes"] = static_cast<double>(late);
+
+    // The restarts. The bench's clients died with the server: closed once they have heard so, as the app
+    // closes its own, before the server starts again.
+    double longestMs = 0;
+    for (int restart = 0; restart < 3; ++restart) {
+        server.Stop();
+        for (auto deadline = Clock::now() + 20s;
+             (midi->OnJack() || !midi->OpenPorts().empty() || !sender->Dead() || !recorder->Dead()) &&
+             Clock::now() < deadline;)
+            pump(10ms);
+        sender.reset();
+        recorder.reset();
+        if (!server.Start()) {
+            state.SkipWithError(("the server did not start again: " + server.Why()).c_str());
+            return;
+        }
+        const auto back = Clock::now();
+        sender = std::make_unique<jacktest::NoteSender>();
+        recorder = std::make_unique<jacktest::OnsetRecorder>();
+        std::vector<std::uint32_t> steady;
+        for (std::uint32_t i = 0; i < 240; ++i) steady.push_back(i * 1200);
+        sender->Play(steady);
+        bool linked = false;
+        for (auto deadline = back + 20s; recorder->Onsets() == 0 && Clock::now() < deadline; pump(10ms))
+            if (!linked)
+                linked = jack_connect(recorder->Client(), out.c_str(), recorder->PortName().c_str()) == 0;
+        if (recorder->Onsets() == 0) {
+            state.SkipWithError("no note was heard within 20 s of a restart");
+            return;
+        }
+        longestMs =
+            std::max(longestMs, std::chrono::duration<double, std::milli>(Clock::now() - back).count());
+    }
+    state.counters["jack_restart_to_heard_ms"] = longestMs;
     midi.reset();
     app.reset();
     MidiClick::Clip().reset();

@@ -151,14 +151,12 @@ protected:
         if (!previousRoot.empty()) engine::SetAssetRoot(previousRoot);
     }
 
-    // The test's clients died with the server, which the test has seen exit; the library does not tell
-    // every client so, and a call on a dead one can hang: they are abandoned whole, as the app abandons
-    // its own.
-    void DropDeadClients() {
-        // Held, never freed, for the rest of the run.
-        static auto* abandoned = new std::vector<jacktest::TestClient*>;
-        abandoned->push_back(sender.release());
-        abandoned->push_back(recorder.release());
+    // The test's clients died with the server, which the test has seen exit: closed once they have heard
+    // so (or after a while without word), as the app closes its own.
+    void CloseDeadClients() {
+        PumpUntil([&] { return sender->Dead() && recorder->Dead(); }, 10s);
+        sender.reset();
+        recorder.reset();
     }
 
     bool Instrument() {
@@ -259,6 +257,37 @@ protected:
         return {};
     }
 
+    // Plays the notes and tells whether every one was heard: an onset in the app's output within a
+    // quarter of a second after it. A note the sender could not write in its cycle (the server missed it
+    // on a loaded machine), or one lost in a cycle the server missed, spoils the play, which is played
+    // again, up to five times in all.
+    bool PlayAndHear(const std::vector<std::uint32_t>& offsets) {
+        const int n = static_cast<int>(offsets.size());
+        for (int attempt = 1; attempt <= 5; ++attempt) {
+            recorder->Clear();
+            Pump(50ms);
+            sender->Play(offsets);
+            const auto lengthMs = static_cast<int>(offsets.back() / 48) + 1000;
+            PumpUntil([&] { return sender->Sent() == n && recorder->Onsets() >= n; },
+                      std::chrono::milliseconds(lengthMs) + 20s);
+            Pump(300ms);
+            int heard = 0;
+            for (int i = 0; i < std::min(n, sender->Sent()); ++i) {
+                const std::uint32_t sent = sender->SentFrame(i);
+                for (int k = 0; k < recorder->Onsets() && sent != 0; ++k)
+                    if (const auto d = static_cast<std::int32_t>(recorder->Onset(k) - sent);
+                        d >= 0 && d < 12000) {
+                        ++heard;
+                        break;
+                    }
+            }
+            if (heard == n) return true;
+            std::printf("%d of %d notes heard in play %d (%d sent, %d onsets): played again\n", heard, n,
+                        attempt, sender->Sent(), recorder->Onsets());
+        }
+        return false;
+    }
+
     std::filesystem::path scratch;
     std::filesystem::path previousRoot;
     std::unique_ptr<jacktest::JackServer> server;
@@ -318,38 +347,36 @@ TEST_F(JackEndToEnd, APeriodChangedWhileTheAppRunsIsFollowed) {
         GTEST_SKIP() << "the server missed cycles, or the app was kept from its notes, in every play";
     std::printf("after the change to 128: delay p1 %.0f p99 %.0f frames\n", Percentile(delays, 0.01),
                 Percentile(delays, 0.99));
-    // One period after its frame: the new period.
-    EXPECT_EQ(Percentile(delays, 0.01), 128.0);
-    EXPECT_EQ(Percentile(delays, 0.99), 128.0);
+    // One period after its frame: the new period, and the output's fixed delay (the limiter's look-ahead).
+    const double expected = 128.0 + app->Audio()->OutputDelayFrames();
+    EXPECT_EQ(Percentile(delays, 0.01), expected);
+    EXPECT_EQ(Percentile(delays, 0.99), expected);
 }
 
-// Left out of the suite's runs: libjack (1.9.21) can deadlock in jack_client_open in a process whose earlier
-// client lost its server. Seen twice in about thirty runs on a loaded machine, on the second restart: the
-// app's reconnecting threads and this test's own probe all wait on libjack's client lock, held by a thread of
-// the abandoned client. Run it by hand with --gtest_also_run_disabled_tests.
-TEST_F(JackEndToEnd, DISABLED_AfterTheServerRestartsTheInstrumentIsGoneThenFoundAndHeardAgain) {
+// The server stopped and started again three times under the running app: each time the instrument is
+// reported gone and the app off the server, then the app is back on the new server (its output ports and
+// its MIDI input), finds the instrument again and plays what it sends.
+TEST_F(JackEndToEnd, AfterTheServerRestartsTheInstrumentIsGoneThenFoundAndHeardAgain) {
     StartAll(256);
     ASSERT_FALSE(HasFatalFailure());
-    EXPECT_FALSE(PlayAndMeasure({0, 4800, 9600, 14400}).empty()) << "not heard before the restart";
+    const std::vector<std::uint32_t> notes = {0, 4800, 9600, 14400};
+    EXPECT_TRUE(PlayAndHear(notes)) << "not heard before the restart";
 
-    server->Stop();
-    EXPECT_TRUE(PumpUntil([&] { return midi->OpenPorts().empty() && !midi->OnJack(); }))
-        << "the instrument is still reported after its server died";
-    DropDeadClients();
+    for (int restart = 0; restart < 3; ++restart) {
+        SCOPED_TRACE("restart " + std::to_string(restart));
+        server->Stop();
+        EXPECT_TRUE(PumpUntil([&] { return midi->OpenPorts().empty() && !midi->OnJack(); }))
+            << "the instrument is still reported after its server died";
+        CloseDeadClients();
 
-    for (int restart = 0; restart < 2; ++restart) {
         ASSERT_TRUE(server->Start()) << server->Why();
         const auto back = Clock::now();
         ConnectClients();
         ASSERT_FALSE(HasFatalFailure());
         std::printf("restart %d: the app was back and connected %.0f ms after the server\n", restart,
                     std::chrono::duration<double, std::milli>(Clock::now() - back).count());
-        EXPECT_FALSE(PlayAndMeasure({0, 4800, 9600, 14400}).empty()) << "not heard after restart " << restart;
-        if (restart == 0) {
-            server->Stop();
-            EXPECT_TRUE(PumpUntil([&] { return midi->OpenPorts().empty(); }));
-            DropDeadClients();
-        }
+        EXPECT_TRUE(midi->OnJack());
+        EXPECT_TRUE(PlayAndHear(notes)) << "not heard after the restart";
     }
 }
 

@@ -1,12 +1,18 @@
 #include "platform/backend/jack/JackConnection.h"
 
 #include <semaphore.h>
+#include <signal.h>
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
+#include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "platform/base/Log.h"
@@ -26,10 +32,81 @@ void SilenceJack() {
     });
 }
 
-// Shutdowns heard by any client of this process. Every client here talks to the same server (the one
-// JACK_DEFAULT_SERVER names), and once one has heard that it died the library's view of the server is
-// gone: the others must not look at it either, before their own word comes.
-std::atomic<unsigned> shutdownsHeard{0};
+// Shutdowns heard by any client of this process, and the times the server was taken for gone. Every
+// client here talks to the same server (the one JACK_DEFAULT_SERVER names), and once one has heard that
+// it died the library's view of the server is gone for all of them.
+std::atomic<unsigned> serverLosses{0};
+
+struct OpenClient {
+    unsigned losses = 0;  // serverLosses when it was opened
+    void (*shutdown)(void*) = nullptr;
+    void* arg = nullptr;
+    std::string name;                 // as the server gave it
+    std::atomic<bool> heard{false};   // the server's word that it shut the client down came
+    std::atomic<long> wordThread{0};  // the library's thread that brought it
+};
+
+// What every client of the process is opened and closed through, one at a time.
+struct Gate {
+    std::mutex mutex;
+    std::map<jack_client_t*, OpenClient*> open;
+    // The keepers running now, woken whenever a client closes (one may be waiting for it) or the
+    // server is taken for gone.
+    std::set<sem_t*> keepers;
+
+    bool StaleOpen() const {
+        const unsigned losses = serverLosses.load(std::memory_order_acquire);
+        for (const auto& [client, opened] : open)
+            if (opened->losses != losses) return true;
+        return false;
+    }
+    void WakeKeepers(const sem_t* except) {
+        for (sem_t* keeper : keepers)
+            if (keeper != except) sem_post(keeper);
+    }
+};
+
+// Never destroyed: a keeper left behind at exit may still come through it.
+Gate& TheGate() {
+    static Gate* gate = new Gate;
+    return *gate;
+}
+
+void OnLibraryShutdown(jack_status_t, const char*, void* user) {
+    auto* opened = static_cast<OpenClient*>(user);
+    opened->wordThread.store(syscall(SYS_gettid), std::memory_order_release);
+    opened->heard.store(true, std::memory_order_release);
+    serverLosses.fetch_add(1, std::memory_order_acq_rel);
+    if (opened->shutdown) opened->shutdown(opened->arg);
+}
+
+bool ThreadRuns(long tid) {
+    return syscall(SYS_tgkill, getpid(), tid, 0) == 0 || errno != ESRCH;
+}
+
+// The library's thread that brings the word of a shutdown goes on after the word, through the library's
+// locks, and then ends; closing the client cancels its threads, and one cancelled on that way holds the
+// library's lock for good (every later open or close in the process then waits for ever) or leaves it
+// reading memory the close has let go. So a dead client is closed only once that thread has ended; a
+// client outlived by another's word first waits for its own word, which follows at once when its server
+// has died. A thread still running after two seconds is not on that way (a server that lives and shut the
+// client out keeps its thread waiting for more): the close then cancels it where it waits.
+void AwaitLibraryDone(const OpenClient& opened, const std::string& what) {
+    using Clock = std::chrono::steady_clock;
+    for (auto deadline = Clock::now() + std::chrono::seconds(3);
+         !opened.heard.load(std::memory_order_acquire) && Clock::now() < deadline;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!opened.heard.load(std::memory_order_acquire)) return;  // its server lives (or never said)
+    const long tid = opened.wordThread.load(std::memory_order_acquire);
+    const auto deadline = Clock::now() + std::chrono::seconds(2);
+    while (ThreadRuns(tid)) {
+        if (Clock::now() >= deadline) {
+            LogInfo("JACK: the library's thread that told " + what + " of its shutdown still runs after 2 s");
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
 
 timespec MonotonicAfter(std::chrono::nanoseconds wait) {
     timespec now{};
@@ -42,6 +119,64 @@ timespec MonotonicAfter(std::chrono::nanoseconds wait) {
 
 }  // namespace
 
+jack_client_t* OpenJackClient(const std::string& name, void (*shutdown)(void*), void* arg, bool* waiting) {
+    Gate& gate = TheGate();
+    std::lock_guard lock(gate.mutex);
+    if (waiting) *waiting = false;
+    if (gate.StaleOpen()) {
+        if (waiting) *waiting = true;
+        return nullptr;
+    }
+    jack_status_t status{};
+    jack_client_t* made = jack_client_open(name.c_str(), JackNoStartServer, &status);
+    if (!made) return nullptr;
+    auto* opened = new OpenClient;
+    opened->losses = serverLosses.load(std::memory_order_acquire);
+    opened->shutdown = shutdown;
+    opened->arg = arg;
+    opened->name = jack_get_client_name(made);
+    jack_on_info_shutdown(made, &OnLibraryShutdown, opened);
+    gate.open[made] = opened;
+    return made;
+}
+
+void CloseJackClient(jack_client_t* client) {
+    if (!client) return;
+    Gate& gate = TheGate();
+    std::unique_lock lock(gate.mutex);
+    // Only this call forgets the record, and a client is closed once: it stays while the lock is let go.
+    if (auto found = gate.open.find(client); found != gate.open.end()) {
+        const OpenClient& opened = *found->second;
+        if (opened.heard.load(std::memory_order_acquire) ||
+            opened.losses != serverLosses.load(std::memory_order_acquire)) {
+            lock.unlock();
+            AwaitLibraryDone(opened, opened.name);
+            lock.lock();
+        }
+    }
+    jack_client_close(client);
+    // The library calls no callback of a closed client.
+    if (auto found = gate.open.find(client); found != gate.open.end()) {
+        delete found->second;
+        gate.open.erase(found);
+    }
+    gate.WakeKeepers(nullptr);
+}
+
+bool JackClientOutlived(jack_client_t* client) {
+    Gate& gate = TheGate();
+    std::lock_guard lock(gate.mutex);
+    const auto found = gate.open.find(client);
+    return found == gate.open.end() || found->second->losses != serverLosses.load(std::memory_order_acquire);
+}
+
+void TakeJackServerForGone() {
+    Gate& gate = TheGate();
+    std::lock_guard lock(gate.mutex);
+    serverLosses.fetch_add(1, std::memory_order_acq_rel);
+    gate.WakeKeepers(nullptr);
+}
+
 struct JackConnection::State {
     JackConnectionOptions options;
     JackConnectionHooks hooks;
@@ -53,7 +188,6 @@ struct JackConnection::State {
     bool started = false;                      // owner's thread
     bool tryAtOnce = false;                    // set before the keeper starts
     jack_client_t* client = nullptr;           // keeper thread (or Start, before the keeper runs)
-    unsigned shutdownsAtOpen = 0;              // with the client
     bool justOpened = false;                   // keeper: the beat clock starts afresh
 
     std::mutex doneMutex;
@@ -65,34 +199,34 @@ struct JackConnection::State {
     }
     ~State() { sem_destroy(&wake); }
 
-    static void OnShutdown(jack_status_t, const char*, void* user) {
+    static void OnShutdown(void* user) {
         auto* self = static_cast<State*>(user);
         self->dead.store(true, std::memory_order_release);
-        shutdownsHeard.fetch_add(1, std::memory_order_acq_rel);
         sem_post(&self->wake);
     }
 
-    bool TryOpen() {
-        jack_status_t status{};
-        jack_client_t* made = jack_client_open(options.clientName.c_str(), JackNoStartServer, &status);
-        if (!made) return false;
+    enum class Opened { Yes, NoServer, Waiting };
+
+    Opened TryOpen() {
+        bool waiting = false;
         dead.store(false, std::memory_order_release);
-        shutdownsAtOpen = shutdownsHeard.load(std::memory_order_acquire);
-        jack_on_info_shutdown(made, &State::OnShutdown, this);
+        jack_client_t* made = OpenJackClient(options.clientName, &State::OnShutdown, this, &waiting);
+        // Waiting: another client of the process is dead and not yet closed; its close wakes this keeper.
+        if (!made) return waiting ? Opened::Waiting : Opened::NoServer;
         if (!hooks.prepare(made)) {
-            jack_client_close(made);
-            return false;
+            CloseJackClient(made);
+            return Opened::NoServer;
         }
         if (jack_activate(made) != 0) {
             LogError("JACK: the client " + options.clientName + " cannot be activated");
-            jack_client_close(made);
-            return false;
+            CloseJackClient(made);
+            return Opened::NoServer;
         }
         client = made;
         connected.store(true, std::memory_order_release);
         justOpened = true;
         hooks.activated(made);
-        return true;
+        return Opened::Yes;
     }
 
     void Wait(std::chrono::nanoseconds wait) {
@@ -107,6 +241,10 @@ struct JackConnection::State {
 
     void Run() {
         using Clock = std::chrono::steady_clock;
+        {
+            std::lock_guard lock(TheGate().mutex);
+            TheGate().keepers.insert(&wake);
+        }
         auto nextTry = tryAtOnce ? Clock::now() : Clock::now() + options.retry;
         unsigned long long lastBeats = beats.load();
         bool saidAbsent = false;
@@ -115,14 +253,19 @@ struct JackConnection::State {
             if (!client) {
                 if (Clock::now() >= nextTry) {
                     nextTry = Clock::now() + options.retry;
-                    if (TryOpen()) {
+                    const Opened opened = TryOpen();
+                    if (opened == Opened::Yes) {
                         saidAbsent = false;
                         continue;
                     }
-                    if (!saidAbsent && hooks.absent) hooks.absent();
-                    saidAbsent = true;
+                    if (opened == Opened::NoServer && !saidAbsent) {
+                        if (hooks.absent) hooks.absent();
+                        saidAbsent = true;
+                    }
+                    // Waiting for another keeper to close its dead client: it wakes this one when done.
                 }
                 Wait(nextTry - Clock::now());
+                if (Clock::now() < nextTry && !client) nextTry = Clock::now();
                 continue;
             }
             if (const auto now = beats.load(std::memory_order_relaxed); now != lastBeats || justOpened) {
@@ -131,13 +274,16 @@ struct JackConnection::State {
                 lastBeat = Clock::now();
             }
             const bool stalled = Clock::now() - lastBeat > std::chrono::seconds(3);
-            if (stalled || dead.load(std::memory_order_acquire) ||
-                shutdownsHeard.load(std::memory_order_acquire) != shutdownsAtOpen) {
+            const bool heard = dead.load(std::memory_order_acquire);
+            if (stalled || heard || JackClientOutlived(client)) {
                 dead.store(true, std::memory_order_release);
                 connected.store(false, std::memory_order_release);
                 LogInfo("JACK: the server went away; " + options.clientName + " reconnects when it is back");
                 hooks.lost();
-                // Abandoned, never closed: closing a client whose server has died can hang in the library.
+                // Cycles that stopped without a word: the other clients of the process are taken for
+                // dead too, and none is opened again before they are closed.
+                if (stalled && !heard) TakeJackServerForGone();
+                CloseJackClient(client);
                 client = nullptr;
                 nextTry = Clock::now();
                 continue;
@@ -145,12 +291,16 @@ struct JackConnection::State {
             hooks.service(client);
             Wait(std::min<std::chrono::nanoseconds>(options.idle, std::chrono::milliseconds(500)));
         }
-        if (client && !dead.load(std::memory_order_acquire)) {
-            jack_deactivate(client);
-            jack_client_close(client);
+        if (client) {
+            if (!dead.load(std::memory_order_acquire)) jack_deactivate(client);
+            CloseJackClient(client);
+            client = nullptr;
         }
-        client = nullptr;
         connected.store(false, std::memory_order_release);
+        {
+            std::lock_guard lock(TheGate().mutex);
+            TheGate().keepers.erase(&wake);
+        }
         std::lock_guard lock(doneMutex);
         done = true;
         doneSignal.notify_all();
@@ -173,7 +323,7 @@ JackConnection::~JackConnection() {
 }
 
 bool JackConnection::Start(bool tryHere) {
-    const bool first = tryHere && state->TryOpen();
+    const bool first = tryHere && state->TryOpen() == State::Opened::Yes;
     if (!tryHere) state->tryAtOnce = true;
     state->started = true;
     // The keeper owns a share of the state: should it hang in the library at the end, it is left

@@ -1,8 +1,8 @@
 // One client of a JACK server, kept alive across the server's restarts: a keeper thread opens the client
 // (never starting a server itself), lets its owner register ports and callbacks, activates it, and wakes
 // its owner's service on demand and every `idle`. When the server goes away the owner hears of it once,
-// the dead client is abandoned (closing a client whose server has died can hang inside the library), and
-// a fresh client is tried every `retry` until the server is back.
+// and the keeper closes the dead client, as the library asks (from a thread of its own, never from the
+// library's), before a fresh client is tried every `retry` until the server is back.
 //
 // Threads: made and destroyed on one thread (the owner's); the hooks run on the keeper thread (or in Start),
 // never after the destructor has begun. Wake may be called from any thread, a real-time one included.
@@ -17,13 +17,35 @@
 
 namespace engine {
 
+// Every JACK client of the process, the app's and any other, is opened and closed through these two, one
+// at a time; and once any of them has heard that the server died (or was taken for dead), none is opened
+// until every client opened before that word has been closed. The library cannot bear a client opened,
+// or even tried, beside a dead one still open: closing the dead one afterwards crashes, and its threads
+// can hold the library's lock for good, so that every later open in the process waits for ever.
+//
+// Opens a client of the server JACK_DEFAULT_SERVER names, never starting one; `shutdown(arg)` is called
+// on a thread of the library when the server shuts the client down (async-signal-safe work only).
+// nullptr when no server answered, or, with `waiting` set, while a dead client of the process is still
+// open (its owner closes it soon: try again). Any thread but the library's.
+jack_client_t* OpenJackClient(const std::string& name, void (*shutdown)(void* arg), void* arg,
+                              bool* waiting = nullptr);
+// Closes a client from OpenJackClient (the library deactivates it first), its server alive or dead. Any
+// thread but the library's.
+void CloseJackClient(jack_client_t* client);
+// Whether the server went away (by any client's word) since `client` was opened.
+bool JackClientOutlived(jack_client_t* client);
+// Takes the server for gone without its word (its cycles stopped): every client of the process is then
+// outlived.
+void TakeJackServerForGone();
+
 struct JackConnectionHooks {
     // A client just opened, not yet active: registers its ports and callbacks. False gives the client up
     // (it is closed) and tries again after `retry`.
     std::function<bool(jack_client_t*)> prepare;
     // The client has been activated: connect its ports.
     std::function<void(jack_client_t*)> activated;
-    // The server went away: the client is dead and will be abandoned once this returns.
+    // The server went away: the client is dead and is closed once this returns (its process callback
+    // may be called until then).
     std::function<void()> lost;
     // No server answered (the first failed try, and the first after each loss). May be empty.
     std::function<void()> absent;
@@ -40,8 +62,8 @@ struct JackConnectionOptions {
 class JackConnection {
 public:
     JackConnection(JackConnectionOptions options, JackConnectionHooks hooks);
-    // Stops the keeper, which deactivates and closes a live client. A keeper stuck inside the library (a
-    // server that died just then) is waited for a few seconds and then left behind, detached.
+    // Stops the keeper, which closes its client. A keeper stuck inside the library (a server that hangs
+    // without dying) is waited for a few seconds and then left behind, detached.
     ~JackConnection();
     JackConnection(const JackConnection&) = delete;
     JackConnection& operator=(const JackConnection&) = delete;

@@ -1,22 +1,28 @@
 #include "tests/support/jack/JackClients.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
+
+#include "platform/backend/jack/JackConnection.h"
 
 namespace jacktest {
 
 TestClient::TestClient(const std::string& name) {
-    jack_status_t status;
-    client = jack_client_open(name.c_str(), JackNoStartServer, &status);
-    if (client) jack_on_info_shutdown(client, &TestClient::OnShutdown, this);
+    // Through the process's gate, as the app's own clients: while a client of the process that died with
+    // an earlier server is still open (the app closes its own soon after the word), none is opened.
+    bool waiting = true;
+    for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+         !client && waiting && std::chrono::steady_clock::now() < deadline;) {
+        client = engine::OpenJackClient(name, &TestClient::OnShutdown, this, &waiting);
+        if (!client && waiting) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 TestClient::~TestClient() {
-    // A client whose server died is left as it is: closing it can hang inside the library.
-    if (client && !dead.load()) {
-        jack_deactivate(client);
-        jack_client_close(client);
-    }
+    // Closed whether its server runs or has died, as the library asks, from a thread of its own.
+    engine::CloseJackClient(client);
 }
 
 bool TestClient::Activate() {
@@ -39,7 +45,7 @@ int TestClient::OnXrun(void* self) {
     return 0;
 }
 
-void TestClient::OnShutdown(jack_status_t, const char*, void* self) {
+void TestClient::OnShutdown(void* self) {
     static_cast<TestClient*>(self)->dead = true;
 }
 
@@ -48,6 +54,8 @@ NoteSender::NoteSender() : TestClient("pvsend") {
     if (port) Activate();
 }
 
+// Deactivated here, while the derived part that the process callback uses still lives; a dead client has
+// no cycles to stop, only to be closed.
 NoteSender::~NoteSender() {
     if (client && !Dead()) jack_deactivate(client);
 }

@@ -1,6 +1,7 @@
 // The test's own JACK clients around the app: a MIDI instrument that sends notes at exact frames of the
 // server's clock, and a recorder of the app's output that notes the frame of every onset it hears.
-// Both leave a dead client (its server gone) unclosed, as the app does.
+// Both are opened and closed through the process's gate (OpenJackClient), as the app's clients are, and
+// close their client when they go, its server dead or alive.
 #pragma once
 
 #include <jack/jack.h>
@@ -37,7 +38,7 @@ protected:
 
 private:
     static int OnProcess(jack_nframes_t frames, void* self);
-    static void OnShutdown(jack_status_t, const char*, void* self);
+    static void OnShutdown(void* self);
     static int OnXrun(void* self);
     std::atomic<bool> dead{false};
     std::atomic<int> xruns{0};

@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/backend/jack/JackConnection.h"
+
 namespace jacktest {
 namespace {
 
@@ -173,9 +175,9 @@ bool JackServer::StartOnce() {
     }
     // Ready once a client can connect; a loaded machine is given plenty of time.
     for (auto deadline = Clock::now() + 20s; Clock::now() < deadline; std::this_thread::sleep_for(20ms)) {
-        jack_status_t status;
-        if (jack_client_t* probe = jack_client_open("pulvano-test-probe", JackNoStartServer, &status)) {
-            jack_client_close(probe);
+        // Through the process's gate: never tried beside a dead client of the process still open.
+        if (jack_client_t* probe = engine::OpenJackClient("pulvano-test-probe", nullptr, nullptr)) {
+            engine::CloseJackClient(probe);
             return true;
         }
         int wstatus = 0;
