@@ -23,7 +23,9 @@ engine::Json AttributesOf(const RemoteConfig::appAttributes&) {
     return engine::Json::object();
 }
 
-// The update popup's button action: made on first use, shared by every later showing.
+// The update popup's button action: made on first use, shared by every later showing. It quits the engine
+// that runs when it is pressed, the one whose scene holds the popup service's dialog: that service is
+// class-wide, so the dialog need not be in this component's scene.
 const Vantix::Callback& QuitAction() {
     static const Vantix::Callback action = [] { engine::App::Quit(); };
     return action;

@@ -28,6 +28,7 @@
 #include "platform/runtime/EngineComponents.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/InstrumentTarget.h"
+#include "platform/scene/SceneContext.h"
 #include "tests/support/HeadlessWithAudioOutput.h"
 #include "tests/support/jack/JackClients.h"
 #include "tests/support/jack/JackServer.h"
@@ -54,7 +55,8 @@ public:
         return clip;
     }
     void OnMidiNote(int, int velocity) override {
-        if (velocity > 0 && Clip()) engine::Engine::Current()->Audio()->PlayOneShot(Clip());
+        engine::AudioEngine* mixer = Context().mixer;
+        if (velocity > 0 && Clip() && mixer) mixer->PlayOneShot(Clip());
     }
     static void Register() { engine::ComponentRegistry::Global().Register<MidiClick>("MidiClick"); }
 };

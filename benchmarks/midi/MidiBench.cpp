@@ -23,6 +23,7 @@
 #include "platform/runtime/EngineComponents.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/InstrumentTarget.h"
+#include "platform/scene/SceneContext.h"
 
 namespace {
 
@@ -44,9 +45,9 @@ public:
     }
 
 private:
-    static void Record() {
-        engine::Engine* e = engine::Engine::Current();
-        auto arrived = e && e->Audio() ? e->Audio()->EventTime() : std::nullopt;
+    void Record() const {
+        engine::AudioEngine* mixer = Context().mixer;
+        auto arrived = mixer ? mixer->EventTime() : std::nullopt;
         if (arrived)
             delaysUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - *arrived).count());
     }

@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "benchmarks/support/Percentile.h"
 #include "platform/json/JsonReader.h"
 #include "server/ServicesServer.h"
 
@@ -172,7 +173,7 @@ LoadResult Load(int port, bool keepAlive, int clients, const std::string& reques
                              std::ref(errors[static_cast<size_t>(t)]));
     }
     for (auto& w : workers) w.join();
-    std::vector<float> all;
+    std::vector<double> all;
     LoadResult r;
     for (int t = 0; t < threads; ++t) {
         all.insert(all.end(), latencies[static_cast<size_t>(t)].begin(),
@@ -180,10 +181,9 @@ LoadResult Load(int port, bool keepAlive, int clients, const std::string& reques
         r.errors += errors[static_cast<size_t>(t)];
     }
     if (all.empty()) return r;
-    std::sort(all.begin(), all.end());
     r.rps = static_cast<double>(all.size()) / secondsPerRun;
-    r.p50ms = all[all.size() / 2];
-    r.p99ms = all[std::min(all.size() - 1, all.size() * 99 / 100)];
+    r.p50ms = benchsupport::Percentile(all, 0.50);
+    r.p99ms = benchsupport::Percentile(all, 0.99);
     return r;
 }
 

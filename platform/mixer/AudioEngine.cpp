@@ -70,6 +70,10 @@ AudioEngine::AudioEngine(const AudioConfig& requested) : config(requested) {
     limits.fadeVoices = std::max(64, config.maxOneShotVoices / 2 + 16);
     limits.maxBlockFrames = 1024;
     limits.headroom = config.headroom;
+    const float lookAhead = std::isfinite(config.limiterLookAheadSeconds)
+                                ? std::clamp(config.limiterLookAheadSeconds, 0.0f, 0.01f)
+                                : 0.0f;
+    limits.lookAheadFrames = static_cast<int>(std::lround(lookAhead * static_cast<float>(sampleRate)));
     const int voiceCount = limits.oneShotVoices + limits.poolSlots + limits.fadeVoices;
     clockDevice = device.get();
     timing = device && config.timing == AudioTiming::Stamped ? AudioTiming::Stamped : AudioTiming::NextBlock;
@@ -84,6 +88,7 @@ AudioEngine::AudioEngine(const AudioConfig& requested) : config(requested) {
     events = std::make_unique<SpscQueue<AudioEvent>>(CommandCapacity + 2 * static_cast<size_t>(voiceCount));
     eventCapacity = events->Capacity();
     mixer = std::make_unique<Mixer>(sampleRate, limits, *commands, *events, placement);
+    captureSkip = 2 * static_cast<size_t>(mixer->OutputDelayFrames());
 
     if (!config.capturePath.empty()) {
         std::string error;
@@ -407,6 +412,10 @@ int64_t AudioEngine::FramesMixed() const {
     return mixer->FramesMixed();
 }
 
+int AudioEngine::OutputDelayFrames() const {
+    return mixer->OutputDelayFrames();
+}
+
 void AudioEngine::SetMetronome(bool on, int bpm, int beats, float level, bool restart, uint32_t tag) {
     AudioCommand command;
     command.type = AudioCommandType::SetMetronome;
@@ -514,10 +523,14 @@ void AudioEngine::DrainCapture() {
     const bool keep = config.keepMixed || captureFile != nullptr;
     size_t n;
     while ((n = captureRing->PopSome(drainBuffer.data(), drainBuffer.size())) > 0) {
-        if (keep)
-            captured.insert(captured.end(), drainBuffer.begin(), drainBuffer.begin() + static_cast<long>(n));
-        if (captureFile && captureOk)
-            captureOk = captureFile->Write(drainBuffer.data(), static_cast<int64_t>(n / 2));
+        // Whole frames only come through the ring, so the skip ends on a frame.
+        const size_t skipped = std::min(n, captureSkip);
+        captureSkip -= skipped;
+        const float* from = drainBuffer.data() + skipped;
+        n -= skipped;
+        if (n == 0) continue;
+        if (keep) captured.insert(captured.end(), from, from + n);
+        if (captureFile && captureOk) captureOk = captureFile->Write(from, static_cast<int64_t>(n / 2));
         stats.framesCaptured += n / 2;
     }
     const uint64_t lost = captureLost.load(std::memory_order_relaxed);

@@ -53,6 +53,10 @@ struct AudioConfig {
     AudioTiming timing = AudioTiming::Stamped;
     // The gain of everything mixed before the output's peak limiter (0..1), the mix's headroom.
     float headroom = 1.0f;
+    // The peak limiter's look-ahead (0 to 0.01 s): the output runs this far behind the mix, so that the
+    // limiter eases its gain down before a peak instead of jumping at it. 0: no delay, and the gain drops
+    // at once.
+    float limiterLookAheadSeconds = 0.0f;
 };
 
 // The arguments of a pool play as the caller gave them, and the stream id it got back (0: refused).
@@ -160,6 +164,10 @@ public:
     bool PopPlacement(VoicePlacement& placement);
     // Output frames mixed so far. Any thread.
     int64_t FramesMixed() const;
+    // The fixed delay, in frames, between the mix and the output (the peak limiter's look-ahead), on top
+    // of the device's buffer: a sound started with a block comes out this many frames into it. Placements
+    // and plays at a frame are frames of the mix, as are FramesMixed and the capture.
+    int OutputDelayFrames() const;
 
     // The metronome, mixed on the audio clock to the sample: `bpm` beats a minute, `beats` to a bar (the
     // first accented), `level` 0..1. `restart` (or a start) begins a bar with the next block; a change of
@@ -220,7 +228,10 @@ public:
     const LimiterCounts& Limiting() const;
     // Voices sounding (including short fade-outs) as of the last mixed block. Any thread.
     int ActiveVoices() const;
-    // Everything mixed so far, interleaved stereo, when capturing or keepMixed; empty otherwise.
+    // Everything mixed so far, interleaved stereo, when capturing or keepMixed; empty otherwise. The
+    // capture (here and in the capture file) is aligned with the mix: the output's fixed delay
+    // (OutputDelayFrames) is taken out of it, so a sound placed at a frame is found at that frame, and the
+    // last OutputDelayFrames frames mixed are still on their way to the output.
     const std::vector<float>& Captured() const { return captured; }
     void ClearCaptured() { captured.clear(); }
 
@@ -308,6 +319,7 @@ private:
     std::unique_ptr<WavWriter> captureFile;
     bool captureOk = true;
     std::vector<float> captured;
+    size_t captureSkip = 0;  // samples at the start of the capture still to leave out: the output's delay
     std::vector<float> drainBuffer;
     std::vector<float> headlessBuffer;
     std::optional<std::chrono::steady_clock::time_point> eventTime;

@@ -26,7 +26,7 @@ Mixer::Mixer(int sampleRate, const Limits& limits, SpscQueue<AudioCommand>& comm
       rampFrames(std::max(1, sampleRate / 500)),
       timing(timing),
       reverb(sampleRate),
-      limiter(sampleRate),
+      limiter(sampleRate, limits.lookAheadFrames),
       clock(sampleRate, timing.blockFrames),
       sampleRate(sampleRate) {
     const int fadeCount = std::max(1, limits.fadeVoices);

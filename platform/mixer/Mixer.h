@@ -28,6 +28,10 @@ public:
         // The gain of the mixed sound before the peak limiter: the headroom that lets several loud hits
         // sound together without reaching it.
         float headroom = 1.0f;
+        // The peak limiter's look-ahead, in frames: the output runs this far behind the mix, so that the
+        // limiter can ease its gain down before a peak instead of jumping at it. 0: no delay, and the
+        // gain drops at once.
+        int lookAheadFrames = 0;
     };
 
     // Where a play starts inside the block that first hears of it.
@@ -93,6 +97,11 @@ public:
     }
 
     int FadeFrames() const { return fadeFrames; }
+    // The fixed delay, in frames, from the mix to the output: the peak limiter's look-ahead. Every sound,
+    // and the metronome, comes out this much after the frame it starts at in the mix; placements
+    // (PopPlacement) and plays at a frame (AudioCommand::atFrame) are frames of the mix, so that they
+    // keep their distances to each other exactly.
+    int OutputDelayFrames() const { return limiter.LookAheadFrames(); }
     // Any thread: what the output's peak limiter has done so far.
     const LimiterCounts& Limiting() const { return limiter.Counts(); }
     int VolumeRampFrames() const { return rampFrames; }

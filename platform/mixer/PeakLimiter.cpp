@@ -5,32 +5,80 @@
 
 namespace engine {
 
-PeakLimiter::PeakLimiter(int sampleRate, float threshold, float releaseSeconds)
+PeakLimiter::PeakLimiter(int sampleRate, int lookAheadFrames, float threshold, float releaseSeconds)
     : threshold(threshold),
       releaseCoefficient(
-          std::exp(-1.0f / (std::max(1e-4f, releaseSeconds) * static_cast<float>(std::max(1, sampleRate))))) {
+          std::exp(-1.0f / (std::max(1e-4f, releaseSeconds) * static_cast<float>(std::max(1, sampleRate))))),
+      lookAhead(std::max(0, lookAheadFrames)),
+      easing(std::max(1, lookAheadFrames)) {
+    delayed.assign(2 * static_cast<size_t>(lookAhead), 0.0f);
+    minFrames.assign(static_cast<size_t>(lookAhead) + 1, 0);
+    minGains.assign(static_cast<size_t>(lookAhead) + 1, 1.0f);
+    reductions.assign(static_cast<size_t>(easing), 0.0f);
 }
 
 void PeakLimiter::Process(float* stereo, int frames) {
     counts.frames.fetch_add(static_cast<uint64_t>(std::max(0, frames)), std::memory_order_relaxed);
+    const int window = lookAhead + 1;
     for (int i = 0; i < frames; ++i) {
         float& left = stereo[2 * i];
         float& right = stereo[2 * i + 1];
         const float peak = std::max(std::fabs(left), std::fabs(right));
-        // The reduction (1 - gain) is what decays: gain itself, crawling up towards 1 in float steps, would
-        // stall a little short of it.
-        reduction *= releaseCoefficient;
-        // A hundred-thousandth (-100 dB) is no change: the output is sample-exact again from there.
-        if (reduction < 1e-5f) reduction = 0;
-        if (peak * (1.0f - reduction) > threshold) reduction = 1.0f - threshold / peak;
-        if (reduction > 0) {
-            const float gain = 1.0f - reduction;
+        const float needed = peak > threshold ? threshold / peak : 1.0f;
+
+        // The least gain needed by this frame and the lookAhead before it: the queue drops the frames
+        // that left the window from the front and, from the back, those needing no less than this one.
+        const int64_t now = frameIndex++;
+        if (minCount > 0 && minFrames[static_cast<size_t>(minHead)] <= now - window) {
+            minHead = (minHead + 1) % window;
+            minCount--;
+        }
+        while (minCount > 0 && minGains[static_cast<size_t>((minHead + minCount - 1) % window)] >= needed)
+            minCount--;
+        const auto back = static_cast<size_t>((minHead + minCount) % window);
+        minFrames[back] = now;
+        minGains[back] = needed;
+        minCount++;
+        const float held = 1.0f - minGains[static_cast<size_t>(minHead)];
+
+        // Deeper at once (the easing below spreads it over the look-ahead); shallower with the release.
+        // A hundred-thousandth (-100 dB) from the target is no change: the gain is exact again there.
+        if (held >= released) {
+            released = held;
+        } else {
+            released = held + (released - held) * releaseCoefficient;
+            if (released - held < 1e-5f) released = held;
+        }
+
+        // The easing: the mean of the last lookAhead reductions.
+        float& oldest = reductions[static_cast<size_t>(reductionAt)];
+        if (oldest != 0.0f) reducing--;
+        if (released != 0.0f) reducing++;
+        reductionSum += static_cast<double>(released) - oldest;
+        oldest = released;
+        reductionAt = (reductionAt + 1) % easing;
+        if (reducing == 0) reductionSum = 0;
+        gain = reducing == 0 ? 1.0f : static_cast<float>(1.0 - reductionSum / easing);
+
+        // Out goes the frame that came in lookAhead frames ago; this one waits in its place.
+        if (lookAhead > 0) {
+            float* slot = &delayed[2 * static_cast<size_t>(delayAt)];
+            const float inLeft = left, inRight = right;
+            left = slot[0];
+            right = slot[1];
+            slot[0] = inLeft;
+            slot[1] = inRight;
+            delayAt = (delayAt + 1) % lookAhead;
+        }
+        if (reducing > 0) {
             left *= gain;
             right *= gain;
-            const int tenths = static_cast<int>(-200.0f * std::log10(gain) + 0.5f);
-            counts.touched.fetch_add(1, std::memory_order_relaxed);
-            counts.reductionTenthsDb[static_cast<size_t>(std::clamp(tenths, 0, LimiterCounts::Bins - 1))]
-                .fetch_add(1, std::memory_order_relaxed);
+            if (gain < 1.0f) {
+                const int tenths = static_cast<int>(-200.0f * std::log10(gain) + 0.5f);
+                counts.touched.fetch_add(1, std::memory_order_relaxed);
+                counts.reductionTenthsDb[static_cast<size_t>(std::clamp(tenths, 0, LimiterCounts::Bins - 1))]
+                    .fetch_add(1, std::memory_order_relaxed);
+            }
         }
     }
 }

@@ -121,8 +121,11 @@ const std::array kOptions = {
         .name = "--capture-audio",
         .argument = "PATH",
         .help = "write everything mixed as WAV at exit",
-        .readme = "everything mixed as a WAV file (32-bit float stereo, extensible format), written at exit "
-                  "(with or without `--headless`)",
+        .readme =
+            "everything mixed as a WAV file (32-bit float stereo, extensible format), written at exit "
+            "(with or without `--headless`); aligned with the mix, so a sound placed at a frame is found "
+            "at that frame: the 1.5 ms by which the output limiter's look-ahead delays what the device "
+            "plays is taken out",
         .error = "--capture-audio needs a path",
         .read = ReadPath<&EngineOptions::captureAudio>,
     },

@@ -76,6 +76,7 @@ Result<void> Engine::Start() {
     audioConfig.bufferFrames = options.audioBuffer;
     audioConfig.timing = options.audioTiming;
     audioConfig.headroom = options.audioHeadroom;
+    audioConfig.limiterLookAheadSeconds = options.audioLimiterLookAheadSeconds;
     audioConfig.capturePath = options.captureAudio.string();
     audio = AudioEngine::Create(audioConfig);
     scene->Context().settings = settings.get();

@@ -30,6 +30,9 @@ struct EngineOptions {
     // full strength, the samples peaking at -1 dBFS) stays under the limiter's threshold but for its
     // loudest coincidences.
     float audioHeadroom = 0.5f;
+    // The look-ahead of the output's peak limiter: 1.5 ms, so that what limiting remains eases in before a
+    // peak rather than cutting into it; every sound comes out that much after its place in the mix.
+    float audioLimiterLookAheadSeconds = 0.0015f;
     // The sound output with a window (--audio): "sdl" (the default) or "jack", and where JACK's outputs
     // go (--audio-ports: "none", "PORT" or "PORT,PORT"; empty: the system's playback ports).
     std::string audioOutput = "sdl";

@@ -21,7 +21,8 @@ public:
     SceneObject& Object() const { return *owner; }
     // What the engine lends the components of the object's scene: the mixer, the settings, the routines,
     // the input facts, the host, the cloud client and the frame's time (see SceneContext). This, not a
-    // process-wide engine, is how a component reaches the engine.
+    // process-wide engine, is how a component reaches the engine. A component on no object gets a context
+    // with none of them.
     SceneContext& Context() const;
     // The registered type name ("Image", "Rockset"); empty for a type that was never registered.
     const std::string& TypeName() const;

@@ -11,7 +11,9 @@ const ComponentType* Component::Type() const {
 }
 
 SceneContext& Component::Context() const {
-    return owner->OwnerScene().Context();
+    // A component made on its own, never placed on an object, acts as on an idle device.
+    static SceneContext none;
+    return owner ? owner->OwnerScene().Context() : none;
 }
 
 const std::string& Component::TypeName() const {

@@ -149,7 +149,9 @@ TEST_F(PadSoundTest, AClickOnTheSecondSnareIsHeardAsItsOwnClip) {
     StartApp();
     Step();
     for (int i = 0; i < 3; ++i) Step();  // nothing sounds yet
-    const size_t start = Audio().Captured().size() / 2;
+    // The capture is aligned with the mix, whose next block starts at the frames mixed so far (the capture
+    // itself is that much minus the output's delay, still on its way out).
+    const auto start = static_cast<size_t>(Audio().FramesMixed());
     MouseMove(Centre(kRock + "snare2"));
     MouseDown(Centre(kRock + "snare2"));
     Step();

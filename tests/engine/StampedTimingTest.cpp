@@ -229,8 +229,10 @@ TEST_P(StampedTimingTest, TwoHitsTenMillisecondsApartSoundTenMillisecondsApart) 
         EXPECT_NEAR(static_cast<double>(apart), 480.0, 1.0);
         EXPECT_EQ(app->Audio()->Stats().lateStarts, 0u);
     } else {
-        EXPECT_EQ(onsets[0] % Block, 0);
-        EXPECT_EQ(onsets[1] % Block, 0);
+        // At the start of a block, and the output's fixed delay (the limiter's look-ahead) after it.
+        const int64_t delay = app->Audio()->OutputDelayFrames();
+        EXPECT_EQ((onsets[0] - delay) % Block, 0);
+        EXPECT_EQ((onsets[1] - delay) % Block, 0);
     }
 }
 

@@ -174,6 +174,12 @@ TEST_F(TwoEnginesTest, ASceneWithNoEngineGivesItsComponentsAnIdleDevice) {
     EXPECT_LT(context.Input().EventPressure(), 0);
     EXPECT_EQ(engine::CloudServices::Of(context).BaseAddress(), "");
     EXPECT_FALSE(context.LandscapeScreen());
+
+    // A component on no object at all gets the same idle context.
+    const Tenant loose;
+    EXPECT_EQ(loose.Context().settings, nullptr);
+    EXPECT_FALSE(loose.Context().StartRoutine(Tenant().Tick(), &loose));
+    EXPECT_EQ(a->Routines().RunningCount(&loose), 0u);
 }
 
 }  // namespace

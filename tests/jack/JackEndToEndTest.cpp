@@ -347,9 +347,10 @@ TEST_F(JackEndToEnd, APeriodChangedWhileTheAppRunsIsFollowed) {
         GTEST_SKIP() << "the server missed cycles, or the app was kept from its notes, in every play";
     std::printf("after the change to 128: delay p1 %.0f p99 %.0f frames\n", Percentile(delays, 0.01),
                 Percentile(delays, 0.99));
-    // One period after its frame: the new period.
-    EXPECT_EQ(Percentile(delays, 0.01), 128.0);
-    EXPECT_EQ(Percentile(delays, 0.99), 128.0);
+    // One period after its frame: the new period, and the output's fixed delay (the limiter's look-ahead).
+    const double expected = 128.0 + app->Audio()->OutputDelayFrames();
+    EXPECT_EQ(Percentile(delays, 0.01), expected);
+    EXPECT_EQ(Percentile(delays, 0.99), expected);
 }
 
 // The server stopped and started again three times under the running app: each time the instrument is

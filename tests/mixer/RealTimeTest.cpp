@@ -87,8 +87,13 @@ TEST(RealTimeTest, ProbeSeesAllocationsAndLocksWhereTheyHappen) {
     EXPECT_EQ(AllocationProbe::Counts().allocations, counts.allocations);
 }
 
+// The app's limiter, with its look-ahead, in both.
+constexpr float LookAheadSeconds = 0.0015f;
+
 TEST(RealTimeTest, HeadlessBurstMakesNoAllocationOrLockWhileMixing) {
-    auto audio = MakeHeadless();
+    AudioConfig lookAhead;
+    lookAhead.limiterLookAheadSeconds = LookAheadSeconds;
+    auto audio = MakeHeadless(lookAhead);
     AllocationProbe probe;
     AllocationProbe::Reset();
     audio->SetRenderObserver(&probe);
@@ -115,6 +120,7 @@ TEST(RealTimeTest, DeviceBurstMakesNoAllocationOrLockInTheCallback) {
     AudioConfig config;
     config.openDevice = OpenSdlAudioDevice;
     config.capturePath = (ScratchFolder() / "rt-device.wav").string();
+    config.limiterLookAheadSeconds = LookAheadSeconds;
     auto audio = AudioEngine::Create(config);
     ASSERT_TRUE(audio->HasOutput());
     EXPECT_EQ(audio->SampleRate(), 48000);
