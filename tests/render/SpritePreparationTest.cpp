@@ -1,11 +1,13 @@
 // How the renderer spends its rasterising: commands wholly off screen or outside their clip are not
 // drawn and cost no raster, partly visible ones are drawn; a frame's rasters made at once on many workers
 // have the pixels of rasters made one after another; sprites hidden or off screen are prepared ahead in
-// the background, within a memory bound, and drawn from there when they come on screen.
+// the background, within a memory bound (or left in the disk cache), and drawn from there when they come
+// on screen.
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -212,8 +214,9 @@ TEST_F(SpritePreparation, PreparationAheadStaysWithinItsMemory) {
     engine::SurfacePtr screen(SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888));
     engine::RendererPtr renderer(SDL_CreateSoftwareRenderer(screen.get()));
     ASSERT_TRUE(renderer);
-    // Rasters of 200 x 200 take 160000 bytes: six fit in the bound, a seventh does not.
-    engine::SpriteCache cache(renderer.get(), 2, 1000000);
+    // Rasters of 200 x 200 take 160000 bytes: six fit in the bound, a seventh does not. Without a disk
+    // cache, rasters prepared ahead wait in memory.
+    engine::SpriteCache cache(renderer.get(), 2, 1000000, {});
     std::vector<std::string> paths;
     for (int i = 0; i < 10; ++i) {
         paths.push_back("Art/square" + std::to_string(i) + ".svg");
@@ -237,6 +240,60 @@ TEST_F(SpritePreparation, PreparationAheadStaysWithinItsMemory) {
     cache.WaitForBackground();
     cache.BeginFrame();
     EXPECT_EQ(cache.Stats().preparedAhead, 7u);
+}
+
+// With a disk cache, a raster prepared ahead waits there rather than in memory too, so the bound does not
+// hold back the others; the frame that draws one reads it back, and one that has gone from the disk
+// meanwhile is made again.
+TEST_F(SpritePreparation, WithADiskCachePreparedRastersWaitThereNotInMemory) {
+    engine::SurfacePtr screen(SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888));
+    engine::RendererPtr renderer(SDL_CreateSoftwareRenderer(screen.get()));
+    ASSERT_TRUE(renderer);
+    const auto disk = ScratchFolder("prepared on disk");
+    std::filesystem::remove_all(disk);
+    engine::SpriteCache cache(renderer.get(), 2, 1000000, disk);
+    std::vector<std::string> paths;
+    for (int i = 0; i < 10; ++i) {
+        paths.push_back("Art/disk" + std::to_string(i) + ".svg");
+        // Each of its own content, so each has an entry of its own on disk.
+        const std::string colour = i == 9 ? "#20c040" : "#8080" + std::to_string(10 + i);
+        assets.Write(paths.back(), Square(colour.c_str()));
+    }
+    cache.BeginFrame();
+    cache.BeginFrame();
+    // Two rounds: the first is held back by the bound on rasters in flight, the second is not.
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& p : paths) cache.PrepareAhead(p, {200, 200});
+        cache.WaitForBackground();
+        cache.BeginFrame();
+    }
+    EXPECT_EQ(cache.Stats().preparedAhead, 10u);
+    EXPECT_EQ(cache.PreparedBytes(), 0u) << "nothing prepared waits in memory";
+    EXPECT_EQ(cache.DiskStats().written, 10u);
+
+    auto colourOf = [&](SDL_Texture* texture) {
+        SDL_RenderClear(renderer.get());
+        SDL_RenderCopy(renderer.get(), texture, nullptr, nullptr);
+        SDL_RenderPresent(renderer.get());
+        engine::SurfacePtr rgba(SDL_ConvertSurfaceFormat(screen.get(), SDL_PIXELFORMAT_RGBA32, 0));
+        return PixelAt(rgba.get(), 32, 32);
+    };
+    const auto hits = cache.DiskStats().hits;
+    SDL_Texture* first = cache.Get(paths[0], {200, 200});
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(Near(colourOf(first), {128, 128, 16, 255})) << ToString(colourOf(first));
+    EXPECT_EQ(cache.Stats().preparedUsed, 1u);
+    EXPECT_EQ(cache.Stats().rasterisedForFrames, 0u);
+    EXPECT_EQ(cache.DiskStats().hits, hits + 1) << "read back from the disk";
+
+    // Gone from the disk before it is drawn: made for the frame instead.
+    cache.BeginFrame();
+    for (const auto& entry : std::filesystem::directory_iterator(disk)) std::filesystem::remove(entry.path());
+    SDL_Texture* last = cache.Get(paths[9], {200, 200});
+    ASSERT_TRUE(last);
+    EXPECT_TRUE(Near(colourOf(last), {32, 192, 64, 255})) << ToString(colourOf(last));
+    EXPECT_EQ(cache.Stats().preparedUsed, 1u);
+    EXPECT_EQ(cache.Stats().rasterisedForFrames, 1u);
 }
 
 // While a window is resized, each frame asks for the hidden pictures at a new size; the sizes left behind

@@ -63,19 +63,24 @@ SurfacePtr OnThreads(engine::SvgRasterJob& job, int threads) {
     return job.TakeSurface();
 }
 
-// The same colour in every pixel, whatever the order of the channels in memory (rasters leave in the
-// renderers' own format, SDL_image's in another; the change between them loses nothing).
-bool SamePixels(const SDL_Surface* a, const SDL_Surface* b) {
-    if (a->w != b->w || a->h != b->h) return false;
-    SurfacePtr ca(SDL_ConvertSurfaceFormat(const_cast<SDL_Surface*>(a), SDL_PIXELFORMAT_RGBA32, 0));
-    SurfacePtr cb(SDL_ConvertSurfaceFormat(const_cast<SDL_Surface*>(b), SDL_PIXELFORMAT_RGBA32, 0));
-    if (!ca || !cb) return false;
+bool SameBytes(const SDL_Surface* a, const SDL_Surface* b) {
     for (int y = 0; y < a->h; ++y)
-        if (std::memcmp(static_cast<const Uint8*>(ca->pixels) + y * ca->pitch,
-                        static_cast<const Uint8*>(cb->pixels) + y * cb->pitch,
+        if (std::memcmp(static_cast<const Uint8*>(a->pixels) + y * a->pitch,
+                        static_cast<const Uint8*>(b->pixels) + y * b->pitch,
                         static_cast<std::size_t>(a->w) * 4))
             return false;
     return true;
+}
+
+// The same colour in every pixel, whatever the order of the channels in memory (rasters leave in the
+// renderers' own format, SDL_image's in another; the change between them loses nothing). Surfaces of
+// one format are compared as they are: converting one changes its blit state, which threads share.
+bool SamePixels(const SDL_Surface* a, const SDL_Surface* b) {
+    if (a->w != b->w || a->h != b->h) return false;
+    if (a->format->format == b->format->format) return SameBytes(a, b);
+    SurfacePtr ca(SDL_ConvertSurfaceFormat(const_cast<SDL_Surface*>(a), SDL_PIXELFORMAT_RGBA32, 0));
+    SurfacePtr cb(SDL_ConvertSurfaceFormat(const_cast<SDL_Surface*>(b), SDL_PIXELFORMAT_RGBA32, 0));
+    return ca && cb && SameBytes(ca.get(), cb.get());
 }
 
 // The whole raster in one call, as the sprite cache made every raster before bands.

@@ -54,6 +54,25 @@ std::string Hex(std::uint64_t v) {
     return out;
 }
 
+// Reads an entry's header and checks it, and the entry's length, against the key and the size.
+bool HeaderFits(std::ifstream& in, const std::filesystem::path& file, const RasterDiskCache::Key& key, int w,
+                int h, Header& header) {
+    const std::size_t pixelBytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
+    std::error_code error;
+    const auto size = std::filesystem::file_size(file, error);
+    if (error || size != sizeof(Header) + pixelBytes ||
+        !in.read(reinterpret_cast<char*>(&header), sizeof header) ||
+        std::memcmp(header.magic, Magic, sizeof Magic) != 0 || header.version != FormatVersion ||
+        header.headerChecksum != HeaderChecksum(header) || header.imageLibrary != ImageLibraryVersion() ||
+        header.contentHash != key.contentHash || header.contentBytes != key.contentBytes ||
+        header.drawnW != key.drawnW || header.drawnH != key.drawnH ||
+        header.maxTextureSize != key.maxTextureSize || header.w != w || header.h != h ||
+        SDL_BITSPERPIXEL(header.pixelFormat) != 32 || SDL_ISPIXELFORMAT_INDEXED(header.pixelFormat)) {
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 RasterDiskCache::RasterDiskCache(std::filesystem::path folder, std::uint64_t maxBytes)
@@ -82,6 +101,23 @@ void RasterDiskCache::Refuse(const std::filesystem::path& file) {
     std::filesystem::remove(file, ignored);
 }
 
+bool RasterDiskCache::Holds(const Key& key, int w, int h) {
+    if (folder.empty() || w <= 0 || h <= 0) return false;
+    const std::filesystem::path file = EntryPath(key);
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return false;
+    Header header{};
+    if (HeaderFits(in, file, key, w, h, header)) {
+        // Wanted: the bound deletes the entries used longest ago first.
+        std::error_code error;
+        std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now(), error);
+        return true;
+    }
+    in.close();
+    Refuse(file);
+    return false;
+}
+
 SurfacePtr RasterDiskCache::Read(const Key& key, int w, int h) {
     if (folder.empty() || w <= 0 || h <= 0) return nullptr;
     const std::filesystem::path file = EntryPath(key);
@@ -92,16 +128,7 @@ SurfacePtr RasterDiskCache::Read(const Key& key, int w, int h) {
     }
     Header header{};
     const std::size_t pixelBytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
-    std::error_code error;
-    const auto size = std::filesystem::file_size(file, error);
-    if (error || size != sizeof(Header) + pixelBytes ||
-        !in.read(reinterpret_cast<char*>(&header), sizeof header) ||
-        std::memcmp(header.magic, Magic, sizeof Magic) != 0 || header.version != FormatVersion ||
-        header.headerChecksum != HeaderChecksum(header) || header.imageLibrary != ImageLibraryVersion() ||
-        header.contentHash != key.contentHash || header.contentBytes != key.contentBytes ||
-        header.drawnW != key.drawnW || header.drawnH != key.drawnH ||
-        header.maxTextureSize != key.maxTextureSize || header.w != w || header.h != h ||
-        SDL_BITSPERPIXEL(header.pixelFormat) != 32 || SDL_ISPIXELFORMAT_INDEXED(header.pixelFormat)) {
+    if (!HeaderFits(in, file, key, w, h, header)) {
         in.close();
         Refuse(file);
         return nullptr;
@@ -138,15 +165,16 @@ SurfacePtr RasterDiskCache::Read(const Key& key, int w, int h) {
         return nullptr;
     }
     // Used now: the bound deletes the entries used longest ago first.
+    std::error_code error;
     std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now(), error);
     hits.fetch_add(1, std::memory_order_relaxed);
     return surface;
 }
 
-void RasterDiskCache::Write(const Key& key, const SDL_Surface& raster, std::uint32_t pixelFormat) {
+bool RasterDiskCache::Write(const Key& key, const SDL_Surface& raster, std::uint32_t pixelFormat) {
     if (folder.empty() || raster.w <= 0 || raster.h <= 0 || SDL_BYTESPERPIXEL(pixelFormat) != 4 ||
         raster.pitch < raster.w * 4)
-        return;
+        return false;
     const std::size_t rowBytes = static_cast<std::size_t>(raster.w) * 4;
     const std::size_t pixelBytes = rowBytes * static_cast<std::size_t>(raster.h);
     std::vector<unsigned char> pixels(pixelBytes);
@@ -172,7 +200,7 @@ void RasterDiskCache::Write(const Key& key, const SDL_Surface& raster, std::uint
 
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    if (error) return;
+    if (error) return false;
     const std::filesystem::path file = EntryPath(key);
     std::filesystem::path temporary = file;
     temporary += ".tmp-" + std::to_string(::getpid()) + "-" +
@@ -184,18 +212,19 @@ void RasterDiskCache::Write(const Key& key, const SDL_Surface& raster, std::uint
         out.close();
         if (!out) {
             std::filesystem::remove(temporary, error);
-            return;
+            return false;
         }
     }
     std::filesystem::rename(temporary, file, error);
     if (error) {
         std::filesystem::remove(temporary, error);
-        return;
+        return false;
     }
     written.fetch_add(1, std::memory_order_relaxed);
     std::lock_guard lock(trimMutex);
     if (sized) bytesOnDisk += sizeof header + pixelBytes;
     TrimLocked();
+    return true;
 }
 
 void RasterDiskCache::TrimLocked() {

@@ -47,11 +47,16 @@ public:
 
     // The raster for `key`, which must be `w` x `h` pixels, when a sound entry holds it; null otherwise.
     SurfacePtr Read(const Key& key, int w, int h);
+    // Whether an entry for `key` of `w` x `h` pixels is there with a sound header and the right length:
+    // a look that reads no pixels (Read checks them when it reads them). One that does not check out is
+    // deleted, as by Read.
+    bool Holds(const Key& key, int w, int h);
     // Stores a raster; failures are silent: the cache is only ever a shortcut. The raster's pixels are in
     // `pixelFormat` (32 bits a pixel), which the caller knows from making the surface: the shared
     // SDL_PixelFormat a surface points to is never read here, since SDL hands one out to every thread under a
     // lock of its own that a worker thread cannot be seen to have taken.
-    void Write(const Key& key, const SDL_Surface& raster, std::uint32_t pixelFormat = SDL_PIXELFORMAT_RGBA32);
+    // Whether the entry is now on disk.
+    bool Write(const Key& key, const SDL_Surface& raster, std::uint32_t pixelFormat = SDL_PIXELFORMAT_RGBA32);
 
     Counters Stats() const;
     const std::filesystem::path& Folder() const { return folder; }

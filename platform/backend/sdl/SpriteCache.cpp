@@ -216,12 +216,20 @@ void SpriteCache::Plan(const std::string& path, Size drawn, SvgState& state, Pen
         state.hasRaster = true;
         return;
     }
+    // A raster prepared ahead and left on disk is read back at the size it was made for.
+    Size size = drawn;
+    auto stored = [this](const Key& k) { return onDisk.contains(k); };
+    if (const Key* kept = stored(exact) ? &exact : NearKey(path, drawn, stored, scratch)) {
+        size = kept->size;
+        readBack.insert(*kept);
+        onDisk.erase(*kept);
+    }
     const SvgSource* source = LoadSvgSource(path);
     if (!source) return;
-    auto job = std::make_shared<SvgRasterJob>(source->document, source->natural, drawn, maxTextureSize);
+    auto job = std::make_shared<SvgRasterJob>(source->document, source->natural, size, maxTextureSize);
     if (diskCache) job->UseCache(diskCache.get(), source->contentHash, source->document->Bytes().size());
-    pending.emplace(exact, std::move(job));
-    state.raster = drawn;
+    pending.emplace(Key{path, size}, std::move(job));
+    state.raster = size;
     state.hasRaster = true;
 }
 
@@ -259,6 +267,7 @@ void SpriteCache::MakeRasters(PendingRasters& pending,
         waits.push_back(std::move(group));
     }
     workers.Wait(waits);
+    bool rasterised = false;
     for (auto& [key, job] : pending) {
         if (!job) continue;
         SurfacePtr surface = job->TakeSurface();
@@ -266,10 +275,18 @@ void SpriteCache::MakeRasters(PendingRasters& pending,
             Fail(key.path, "it is not a readable SVG image: " + job->Error());
             continue;
         }
-        ++counters.rasterisedForFrames;
-        if (job->FromCache()) ++counters.fromDisk;
+        if (readBack.erase(key) > 0 && job->FromCache())
+            ++counters.preparedUsed;
+        else
+            ++counters.rasterisedForFrames;
+        if (job->FromCache())
+            ++counters.fromDisk;
+        else
+            rasterised = true;
         Store(key, std::move(surface));
     }
+    readBack.clear();
+    if (rasterised) ReleaseFreedMemory();
     // Background rasters hurried along for this frame are ready now.
     CollectAhead();
 }
@@ -284,7 +301,8 @@ void SpriteCache::PrepareAhead(std::string_view path, Size drawnSize) {
         return has(exact) ? &exact : NearKey(key, drawn, has, scratch);
     };
     if (covered([this](const Key& k) { return textures.Contains(k); }) ||
-        covered([this](const Key& k) { return prepared.Contains(k); }))
+        covered([this](const Key& k) { return prepared.Contains(k); }) ||
+        covered([this](const Key& k) { return onDisk.contains(k); }))
         return;
     if (const Key* queued = covered([this](const Key& k) { return ahead.contains(k); })) {
         ahead.at(*queued).hinted = frame;
@@ -322,6 +340,8 @@ void SpriteCache::PrepareAhead(std::string_view path, Size drawnSize) {
                     if (disk) {
                         job->raster->UseCache(disk, job->source.contentHash,
                                               job->source.document->Bytes().size());
+                        // Left on disk until a frame draws it, rather than in memory meanwhile.
+                        job->raster->KeepOnDiskOnly();
                         if (job->raster->LoadCached()) return;
                     }
                     pool->Add(group, RasterWorkers::Lane::Background, BandTasks(job->raster));
@@ -356,6 +376,13 @@ void SpriteCache::CollectAhead() {
         aheadBytes -= it->second.estimate;
         if (!job.failure.empty()) {
             Fail(job.path, job.failure);
+        } else if (job.raster && job.raster->OnDiskOnly()) {
+            if (!svgSources.contains(job.path)) svgSources.emplace(job.path, job.source);
+            // Only a note that it is there; a window resized again and again leaves many.
+            if (onDisk.size() >= maxOnDisk) onDisk.clear();
+            onDisk.insert(it->first);
+            ++counters.preparedAhead;
+            if (job.raster->FromCache()) ++counters.fromDisk;
         } else {
             if (!svgSources.contains(job.path)) svgSources.emplace(job.path, job.source);
             SurfacePtr surface = job.raster ? job.raster->TakeSurface() : nullptr;

@@ -42,7 +42,8 @@ public:
         Size size;
     };
 
-    // What the cache has rasterised, for tests and benchmarks.
+    // What the cache has rasterised, for tests and benchmarks. A raster prepared ahead and left in the
+    // disk cache counts as prepared ahead, and as used when a frame reads it back.
     struct Counters {
         std::uint64_t rasterisedForFrames = 0;  // SVG rasters that a frame waited for
         std::uint64_t preparedAhead = 0;        // SVG rasters made in the background, ahead of their draw
@@ -85,6 +86,8 @@ public:
     void WaitForBackground() { workers.WaitForBackground(); }
 
     const Counters& Stats() const { return counters; }
+    // The bytes of pixels that rasters prepared ahead and not drawn yet hold in memory.
+    std::size_t PreparedBytes() const { return prepared.Cost(); }
     // The disk cache's own figures (all zero without one).
     RasterDiskCache::Counters DiskStats() const {
         return diskCache ? diskCache->Stats() : RasterDiskCache::Counters{};
@@ -95,6 +98,8 @@ public:
     // The memory that rasters prepared ahead may take by default, not counting those already drawn: the
     // hidden kits' pictures on a 4K screen.
     static constexpr std::size_t defaultAheadBudget = std::size_t{128} << 20;
+    // The most rasters prepared ahead that are known to be on disk at once.
+    static constexpr std::size_t maxOnDisk = 1024;
 
 private:
     struct Key {
@@ -180,6 +185,11 @@ private:
     const std::size_t aheadBudget;
     LruCache<Key, SurfacePtr, KeyHash> prepared;
     std::unordered_map<Key, Ahead, KeyHash> ahead;
+    // Rasters prepared ahead that the disk cache holds (read from it or written to it): they are not kept
+    // in memory as well, since the frame that first draws one reads it back in a moment.
+    std::unordered_set<Key, KeyHash> onDisk;
+    // Those of them that the frame being prepared reads back.
+    std::unordered_set<Key, KeyHash> readBack;
     std::size_t aheadBytes = 0;  // estimated size of the rasters in `ahead`
     std::unordered_map<std::string, SvgSource> svgSources;
     std::unordered_map<std::string, SvgState> svgStates;

@@ -2,6 +2,9 @@
 #include "platform/backend/sdl/SvgRasterJob.h"
 
 #include <SDL_image.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -36,6 +39,12 @@ SurfacePtr Rasterise(std::string_view svg, int w, int h, std::string& error) {
 }
 
 }  // namespace
+
+void ReleaseFreedMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
 
 SvgRasterJob::SvgRasterJob(std::shared_ptr<const SvgDocument> doc, Size natural, Size drawn,
                            int maxTextureSize)
@@ -89,6 +98,13 @@ void SvgRasterJob::UseCache(RasterDiskCache* diskCache, std::uint64_t contentHas
 
 bool SvgRasterJob::LoadCached() {
     if (!cache) return false;
+    if (diskOnly) {
+        if (!cache->Holds(cacheKey, cover.w, cover.h)) return false;
+        fromCache = true;
+        onDiskOnly = true;
+        for (Band& band : bands) band.error.clear();
+        return true;
+    }
     SurfacePtr cached = cache->Read(cacheKey, cover.w, cover.h);
     if (!cached) return false;
     surface = std::move(cached);
@@ -110,7 +126,11 @@ void SvgRasterJob::RasteriseBand(int index) {
     if (bandsLeft.fetch_sub(1, std::memory_order_acq_rel) != 1 || !cache || !surface) return;
     for (const Band& b : bands)
         if (!b.error.empty()) return;
-    cache->Write(cacheKey, *surface, rasterFormat);
+    if (cache->Write(cacheKey, *surface, rasterFormat) && diskOnly) {
+        surface.reset();
+        onDiskOnly = true;
+        ReleaseFreedMemory();
+    }
 }
 
 void SvgRasterJob::RasteriseOwnBand(int index) {

@@ -25,6 +25,12 @@
 
 namespace engine {
 
+// The allocator keeps what a thread frees in that thread's own pool, and rasterising frees tens of
+// megabytes on the workers (the rasteriser's own buffers, rasters handed on or left on disk); this hands
+// the free pages back to the system, so that a start with an empty disk cache does not keep them. Any
+// thread; it costs a walk over the allocator's pools, so it is called after rasterising, not per draw.
+void ReleaseFreedMemory();
+
 class SvgRasterJob {
 public:
     // Plans a raster of `document` that covers `drawn` at the picture's aspect ratio (that of `natural`,
@@ -43,6 +49,12 @@ public:
     // thread; once, before any band.
     bool LoadCached();
     bool FromCache() const { return fromCache; }
+    // For a raster made ahead of its draw, wanted on disk only (after UseCache, before LoadCached):
+    // LoadCached then only looks that the disk holds a sound entry, and the band that finishes the
+    // raster drops it once it is written there.
+    void KeepOnDiskOnly() { diskOnly = true; }
+    // Whether the raster is in the disk cache and not in memory (disk-only jobs). After every band.
+    bool OnDiskOnly() const { return onDiskOnly; }
 
     int BandCount() const { return static_cast<int>(bands.size()); }
     // Rows of the raster band `index` covers; a measure of its cost.
@@ -82,6 +94,8 @@ private:
     RasterDiskCache* cache = nullptr;
     RasterDiskCache::Key cacheKey;
     bool fromCache = false;
+    bool diskOnly = false;
+    bool onDiskOnly = false;  // written by LoadCached, or by the band that finishes the raster
     Size drawnSize;
     int textureLimit = 0;
     SurfacePtr surface;          // the result; made by the only band, or by the first of several to start
