@@ -1,10 +1,11 @@
-// The device clock against a simulated device: an exact timeline (at the nominal rate or a little off
-// it) whose callbacks wake late by a random lag, with much later wake-ups mixed in, as a loaded system's
-// audio thread does. The clock's frame for a moment must stay within a frame of the device's true one
-// and never fall a whole frame short of it (that would start a sound in a frame before its place), and
-// must not follow the late wake-ups. Then the same through the mixer: stamped hits with late callbacks
-// injected never start in a frame before their place and spread over little more than the one frame
-// that whole-frame starts make.
+// The device clock against a simulated device: an exact timeline (at the nominal rate, a little off it,
+// or far off it) whose callbacks wake late by a random lag, with much later wake-ups mixed in, as a
+// loaded system's audio thread does. The clock's frame for a moment must stay within a frame of the
+// device's true one and never fall a whole frame short of it (that would start a sound in a frame
+// before its place), and must not follow the late wake-ups. Then the same through the mixer: stamped
+// hits with late callbacks injected never start in a frame before their place and spread over little
+// more than the one frame that whole-frame starts make; and so from a clock's first callback on, while
+// the wake-ups' least lag shifts between long stretches.
 // The random seed is printed; PULVANO_TEST_SEED sets it.
 #include <gtest/gtest.h>
 
@@ -39,13 +40,13 @@ uint32_t Seed() {
 // A device whose frame f is played at exactly BaseNs + f × its period, and whose callbacks wake late.
 class SimulatedDevice {
 public:
-    // `shiftingFloor`: the least lag changes every 300 blocks between 15 µs (first) and 2 µs, as on a
-    // loaded machine whose scheduler answers more slowly for a while.
-    SimulatedDevice(int block, double ppm, uint32_t seed, bool shiftingFloor = false)
-        : block(block),
-          nsPerFrame(1e9 / Rate * (1.0 + ppm * 1e-6)),
-          shiftingFloor(shiftingFloor),
-          random(seed) {}
+    // The least lag: 3 µs throughout, or changing every 300 blocks, as on a loaded machine whose
+    // scheduler answers more slowly for a while: between 15 µs (first) and 3 µs, or between 3 µs
+    // (first) and 30 µs.
+    enum class Floor { Steady, Falls, Rises };
+
+    SimulatedDevice(int block, double ppm, uint32_t seed, Floor floor = Floor::Steady)
+        : block(block), nsPerFrame(1e9 / Rate * (1.0 + ppm * 1e-6)), floor(floor), random(seed) {}
 
     double TrueTime(double frame) const { return static_cast<double>(BaseNs) + frame * nsPerFrame; }
     double TrueFrame(int64_t timeNs) const { return (static_cast<double>(timeNs - BaseNs)) / nsPerFrame; }
@@ -55,8 +56,11 @@ public:
     // follow it at once, as a thread catching up does.
     int64_t CallbackTime(int64_t n) {
         // Most wake-ups come within a few microseconds of the deadline, a few much later.
-        const int64_t floor = shiftingFloor && (n / 300) % 2 == 0 ? 15 * Us : 3 * Us;
-        auto lag = static_cast<int64_t>(static_cast<double>(floor) + std::min(400.0 * Us, wake(random)));
+        const bool second = (n / 300) % 2 == 1;
+        const int64_t least = floor == Floor::Falls   ? (second ? 3 * Us : 15 * Us)
+                              : floor == Floor::Rises ? (second ? 30 * Us : 3 * Us)
+                                                      : 3 * Us;
+        auto lag = static_cast<int64_t>(static_cast<double>(least) + std::min(400.0 * Us, wake(random)));
         if (n % 8 == 5) lag += 2 * Ms;
         if (n % 104 == 50) lag += 4 * Ms;
         const int64_t t = static_cast<int64_t>(std::llround(TrueTime(static_cast<double>(n * block)))) + lag;
@@ -70,7 +74,7 @@ public:
 private:
     int block;
     double nsPerFrame;
-    bool shiftingFloor;
+    Floor floor;
     std::mt19937 random;
     std::exponential_distribution<double> wake{1.0 / (25.0 * Us)};
     int64_t last = 0;
@@ -154,7 +158,7 @@ struct HitCase {
     int block;
     bool pool;
     double ppm = 40;
-    bool shiftingFloor = false;
+    SimulatedDevice::Floor floor = SimulatedDevice::Floor::Steady;
     // Callbacks before the first hit: 1 for a clock that has only just started.
     int settle = 1500;
 };
@@ -178,7 +182,7 @@ HitStats PlayHits(const HitCase& c, uint32_t seed) {
     limits.poolSlots = 8;
     limits.fadeVoices = 8;
     Mixer mixer(Rate, limits, commands, events, Mixer::Timing{true, c.block, c.block});
-    SimulatedDevice device(c.block, c.ppm, seed, c.shiftingFloor);
+    SimulatedDevice device(c.block, c.ppm, seed, c.floor);
     std::vector<float> buffer(2 * static_cast<size_t>(c.block));
     HitStats stats;
     int64_t previous = 0;
@@ -225,7 +229,10 @@ HitStats PlayHits(const HitCase& c, uint32_t seed) {
 
 std::string Describe(const HitCase& c, uint32_t seed) {
     return std::string(c.pool ? "pool" : "one-shot") + " at " + std::to_string(c.block) + " frames, " +
-           std::to_string(c.ppm) + " ppm" + (c.shiftingFloor ? ", shifting lag floor" : "") +
+           std::to_string(c.ppm) + " ppm" +
+           (c.floor == SimulatedDevice::Floor::Falls   ? ", lag floor falls"
+            : c.floor == SimulatedDevice::Floor::Rises ? ", lag floor rises"
+                                                       : "") +
            ", from callback " + std::to_string(c.settle) + ", seed " + std::to_string(seed);
 }
 
@@ -244,27 +251,31 @@ TEST(DeviceClock, StampedHitsWithLateCallbacksNeverStartBeforeTheirPlace) {
     }
 }
 
-// From the clock's first callbacks on, while the wake-ups' least lag shifts between long stretches, on
-// devices off their nominal rate either way: the hits the app plays right after it starts.
+// From the clock's first callbacks on, while the wake-ups' least lag shifts between long stretches (down
+// after the start, or up), on devices off their nominal rate either way: the hits the app plays right
+// after it starts.
 TEST(DeviceClock, AYoungClockNeverStartsAHitBeforeItsPlaceAsTheLagFloorShifts) {
     const uint32_t seed = Seed();
     for (const int block : {64, 128, 256})
         for (const double ppm : {0.0, 150.0, -150.0})
-            for (const bool pool : {true, false}) {
-                const HitCase c{block, pool, ppm, true, 1};
-                SCOPED_TRACE(Describe(c, seed));
-                const HitStats s = PlayHits(c, seed);
-                EXPECT_EQ(s.early, 0)
-                    << "hits sounded before their place; the earliest by " << -s.lowest << " frames";
-                EXPECT_EQ(s.found, s.hits) << "every hit was heard";
-                EXPECT_EQ(s.hits, 1000);
-                // Whole-frame starts spread hits over a frame; the line, which follows the least lag it
-                // has seen, lies up to the first stretch's floor (15 µs, 0.7 of a frame) further from
-                // the device's timeline than once it has met the lower one.
-                EXPECT_LE(s.highest - s.lowest, 2.25)
-                    << "hits spread over " << s.highest - s.lowest << " frames";
-                EXPECT_EQ(s.lateStarts, 0u);
-            }
+            for (const bool pool : {true, false})
+                for (const auto floor : {SimulatedDevice::Floor::Falls, SimulatedDevice::Floor::Rises}) {
+                    const HitCase c{block, pool, ppm, floor, 1};
+                    SCOPED_TRACE(Describe(c, seed));
+                    const HitStats s = PlayHits(c, seed);
+                    EXPECT_EQ(s.early, 0)
+                        << "hits sounded before their place; the earliest by " << -s.lowest << " frames";
+                    EXPECT_EQ(s.found, s.hits) << "every hit was heard";
+                    EXPECT_EQ(s.hits, 1000);
+                    // Whole-frame starts spread hits over a frame; the line follows the least lag of its
+                    // recent callbacks, so it moves by as much as the floor shifts (12 or 27 us), and
+                    // while the clock is young its rate may be off by what such a shift makes over the
+                    // span of its callbacks.
+                    const double shift = (floor == SimulatedDevice::Floor::Falls ? 12e3 : 27e3) * Rate / 1e9;
+                    EXPECT_LE(s.highest - s.lowest, 2.0 + shift)
+                        << "hits spread over " << s.highest - s.lowest << " frames";
+                    EXPECT_EQ(s.lateStarts, 0u);
+                }
 }
 
 }  // namespace
