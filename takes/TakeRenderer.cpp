@@ -40,8 +40,8 @@ std::span<const PadEntry> PadsOf(Globals::DrumSet kit) {
 
 using Sink = std::function<bool(std::span<const float>)>;
 
-// A headless engine of the rendering's own, with the app's mix and its headroom, so that the rendering is
-// the live sound.
+// A headless engine of the rendering's own, with the app's mix, its headroom and its limiter, so that the
+// rendering is the live sound.
 std::unique_ptr<engine::AudioEngine> StartOfflineAudio(int rate) {
     engine::AudioConfig config;
     config.headless = true;
@@ -49,6 +49,7 @@ std::unique_ptr<engine::AudioEngine> StartOfflineAudio(int rate) {
     config.bufferFrames = 128;
     config.keepMixed = true;
     config.headroom = engine::EngineOptions{}.audioHeadroom;
+    config.limiterLookAheadSeconds = engine::EngineOptions{}.audioLimiterLookAheadSeconds;
     return engine::AudioEngine::Create(config);
 }
 
@@ -88,6 +89,8 @@ public:
         const int64_t limit = end + int64_t{kMaxTailSeconds} * rate;
         while (audio.ActiveVoices() > 0 && rendered < limit)
             if (!RenderTo(std::min(limit, rendered + rate / 10))) return false;
+        // The capture runs the limiter's look-ahead behind the mix: its last frames come with that much more.
+        if (!RenderTo(rendered + audio.OutputDelayFrames())) return false;
         return Flush();
     }
 

@@ -59,6 +59,8 @@ void ExactPeriodDevice::Run() {
         const int64_t woke = NowNs() - deadline - (late ? lateBy : 0);
         if (woke > latestWake.load(std::memory_order_relaxed))
             latestWake.store(woke, std::memory_order_relaxed);
+        const int64_t least = earliestWake.load(std::memory_order_relaxed);
+        if (least < 0 || woke < least) earliestWake.store(woke, std::memory_order_relaxed);
         renderer.RenderAudio(buffer.data(), frames);
         if (BlockTap* t = tap.load(std::memory_order_acquire))
             t->OnBlock(buffer.data(), frames, block * frames);

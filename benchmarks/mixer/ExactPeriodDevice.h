@@ -53,6 +53,9 @@ public:
     uint64_t Overruns() const { return overruns.load(std::memory_order_relaxed); }
     // The longest the thread has woken up after a deadline, in nanoseconds.
     int64_t LatestWakeNs() const { return latestWake.load(std::memory_order_relaxed); }
+    // The least it has woken up after a deadline (-1 before the first block): the lag that no clock
+    // drawn from the callbacks' times can see, and that a sound placed by such a clock comes early by.
+    int64_t EarliestWakeNs() const { return earliestWake.load(std::memory_order_relaxed); }
 
 private:
     void Run();
@@ -66,6 +69,7 @@ private:
     std::atomic<bool> started{false};
     std::atomic<uint64_t> overruns{0};
     std::atomic<int64_t> latestWake{0};
+    std::atomic<int64_t> earliestWake{-1};
     int lateEvery = 0;
     int64_t lateBy = 0;
     int64_t firstDeadlineNs = 0;  // written before `started` is set

@@ -142,8 +142,9 @@ AudioDeviceOpener ExactOpener(ExactPeriodDevice*& made, bool lateWakes = false) 
 
 // One round of the engine on the exact device: hits alternate between the pool and the one-shot source,
 // each stamped with its event time as the engine's dispatch stamps input.
+// `wakeFloorsUs`, when given, gets the device thread's least wake-up lag of the round.
 bool EngineRound(int blockFrames, AudioTiming timing, std::mt19937& random, HitDelays& pool,
-                 HitDelays& oneShot, bool lateWakes = false) {
+                 HitDelays& oneShot, bool lateWakes = false, std::vector<double>* wakeFloorsUs = nullptr) {
     ExactPeriodDevice* device = nullptr;
     AudioConfig config;
     config.bufferFrames = blockFrames;
@@ -175,6 +176,8 @@ bool EngineRound(int blockFrames, AudioTiming timing, std::mt19937& random, HitD
         ok = delays.WaitHeard();
         audio->Update();
     }
+    if (wakeFloorsUs && device->EarliestWakeNs() >= 0)
+        wakeFloorsUs->push_back(static_cast<double>(device->EarliestWakeNs()) / 1000.0);
     // The device's thread stops with the engine, before the tap it may still be calling goes.
     audio.reset();
     return ok;
@@ -238,8 +241,10 @@ void HitTiming(benchmark::State& state) {
             const int hits = Rounds * HitsPerRound;
             HitDelays stampedPool(hits, block), stampedOneShot(hits, block), nextPool(hits),
                 nextOneShot(hits), sdl(hits), latePool(hits, block), lateOneShot(hits, block);
+            std::vector<double> wakeFloorsUs;
             for (int round = 0; round < Rounds; ++round) {
-                if (!EngineRound(block, AudioTiming::Stamped, random, stampedPool, stampedOneShot) ||
+                if (!EngineRound(block, AudioTiming::Stamped, random, stampedPool, stampedOneShot, false,
+                                 &wakeFloorsUs) ||
                     !EngineRound(block, AudioTiming::NextBlock, random, nextPool, nextOneShot)) {
                     state.SkipWithError("the engine on the exact device stopped answering");
                     return;
@@ -248,7 +253,8 @@ void HitTiming(benchmark::State& state) {
                     state.SkipWithError("SDL_mixer on the exact device stopped answering");
                     return;
                 }
-                if (!EngineRound(block, AudioTiming::Stamped, random, latePool, lateOneShot, true)) {
+                if (!EngineRound(block, AudioTiming::Stamped, random, latePool, lateOneShot, true,
+                                 &wakeFloorsUs)) {
                     state.SkipWithError(
                         "the engine on the exact device with late wake-ups stopped answering");
                     return;
@@ -275,6 +281,14 @@ void HitTiming(benchmark::State& state) {
             record("sdlmixer", sdl);
             record("stamped_late_wakes_pool", latePool);
             record("stamped_late_wakes_oneshot", lateOneShot);
+            // The least wake-up lag of each stamped round's device: how far apart these lie bounds how
+            // close to one frame the stamped jitter can come on this machine.
+            if (!wakeFloorsUs.empty()) {
+                state.counters["stamped_wake_floor_us_min" + b] =
+                    *std::min_element(wakeFloorsUs.begin(), wakeFloorsUs.end());
+                state.counters["stamped_wake_floor_us_max" + b] =
+                    *std::max_element(wakeFloorsUs.begin(), wakeFloorsUs.end());
+            }
             worstStampedJitter =
                 std::max({worstStampedJitter, Jitter(stampedPool.Delays()), Jitter(stampedOneShot.Delays())});
             if (block == 128) {

@@ -78,12 +78,47 @@ struct Client {
     Clock::time_point start;
 };
 
-// One load thread's share of the clients, until `until`; latencies after `recordFrom` are kept.
-void Drive(int port, bool keepAlive, int clients, const std::string& request, Clock::time_point recordFrom,
-           Clock::time_point until, std::vector<float>& latencies, long& errors) {
-    const int poller = epoll_create1(0);
-    std::vector<Client> all(static_cast<size_t>(clients));
-    auto begin = [&](size_t i) {
+// One load thread's share of the clients: each sends the request, waits for the whole answer and sends
+// it again (on the same connection when kept alive, on a new one otherwise).
+class LoadDriver {
+public:
+    LoadDriver(int port, bool keepAlive, int clients, const std::string& request,
+               std::vector<float>& latencies, long& errors)
+        : port(port),
+          keepAlive(keepAlive),
+          request(request),
+          latencies(latencies),
+          errors(errors),
+          poller(epoll_create1(0)),
+          all(static_cast<size_t>(clients)) {}
+
+    ~LoadDriver() {
+        for (const Client& c : all)
+            if (c.fd >= 0) close(c.fd);
+        close(poller);
+    }
+
+    // Runs until `until`; latencies of answers after `recordFrom` are kept.
+    void Run(Clock::time_point recordFrom, Clock::time_point until) {
+        for (size_t i = 0; i < all.size(); ++i) Begin(i);
+        std::vector<epoll_event> ready(256);
+        while (Clock::now() < until) {
+            const int n = epoll_wait(poller, ready.data(), static_cast<int>(ready.size()), 20);
+            for (int k = 0; k < n; ++k) {
+                const size_t i = ready[k].data.u64;
+                if (all[i].fd < 0) continue;
+                if (!keepAlive && (ready[k].events & EPOLLOUT))
+                    SendOnceConnected(i);
+                else
+                    Receive(i, recordFrom);
+            }
+        }
+    }
+
+private:
+    // Connects the client when it has no connection, and sends the request (a new connection sends once
+    // it is writable).
+    void Begin(size_t i) {
         Client& c = all[i];
         if (c.fd < 0) {
             c.fd = Connect(port, keepAlive);
@@ -96,64 +131,70 @@ void Drive(int port, bool keepAlive, int clients, const std::string& request, Cl
             e.data.u64 = i;
             epoll_ctl(poller, EPOLL_CTL_ADD, c.fd, &e);
             c.start = Clock::now();
-            if (!keepAlive) return;  // sent once connected
+            if (!keepAlive) return;
         }
         c.start = keepAlive ? Clock::now() : c.start;
         if (send(c.fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()))
             ++errors;
-    };
-    auto end = [&](size_t i) {
+    }
+
+    void End(size_t i) {
         Client& c = all[i];
         epoll_ctl(poller, EPOLL_CTL_DEL, c.fd, nullptr);
         close(c.fd);
         c.fd = -1;
         c.in.clear();
-    };
-    for (size_t i = 0; i < all.size(); ++i) begin(i);
-    std::vector<epoll_event> ready(256);
-    char buffer[16384];
-    while (Clock::now() < until) {
-        const int n = epoll_wait(poller, ready.data(), static_cast<int>(ready.size()), 20);
-        for (int k = 0; k < n; ++k) {
-            const size_t i = ready[k].data.u64;
-            Client& c = all[i];
-            if (c.fd < 0) continue;
-            if (!keepAlive && (ready[k].events & EPOLLOUT)) {
-                epoll_event e{};
-                e.events = EPOLLIN;
-                e.data.u64 = i;
-                epoll_ctl(poller, EPOLL_CTL_MOD, c.fd, &e);
-                if (send(c.fd, request.data(), request.size(), MSG_NOSIGNAL) !=
-                    static_cast<ssize_t>(request.size())) {
-                    ++errors;
-                    end(i);
-                    begin(i);
-                }
-                continue;
-            }
-            const ssize_t got = recv(c.fd, buffer, sizeof buffer, 0);
-            if (got <= 0) {
-                if (got < 0 && errno == EAGAIN) continue;
-                ++errors;
-                end(i);
-                begin(i);
-                continue;
-            }
-            c.in.append(buffer, static_cast<size_t>(got));
-            const size_t length = AnswerLength(c.in);
-            if (length == 0) continue;
-            const auto now = Clock::now();
-            if (c.in.compare(0, 12, "HTTP/1.1 200") != 0) ++errors;
-            if (now >= recordFrom)
-                latencies.push_back(std::chrono::duration<float, std::milli>(now - c.start).count());
-            c.in.erase(0, length);
-            if (!keepAlive) end(i);
-            begin(i);
+    }
+
+    void SendOnceConnected(size_t i) {
+        Client& c = all[i];
+        epoll_event e{};
+        e.events = EPOLLIN;
+        e.data.u64 = i;
+        epoll_ctl(poller, EPOLL_CTL_MOD, c.fd, &e);
+        if (send(c.fd, request.data(), request.size(), MSG_NOSIGNAL) !=
+            static_cast<ssize_t>(request.size())) {
+            ++errors;
+            End(i);
+            Begin(i);
         }
     }
-    for (size_t i = 0; i < all.size(); ++i)
-        if (all[i].fd >= 0) close(all[i].fd);
-    close(poller);
+
+    void Receive(size_t i, Clock::time_point recordFrom) {
+        Client& c = all[i];
+        const ssize_t got = recv(c.fd, buffer, sizeof buffer, 0);
+        if (got <= 0) {
+            if (got < 0 && errno == EAGAIN) return;
+            ++errors;
+            End(i);
+            Begin(i);
+            return;
+        }
+        c.in.append(buffer, static_cast<size_t>(got));
+        const size_t length = AnswerLength(c.in);
+        if (length == 0) return;
+        const auto now = Clock::now();
+        if (c.in.compare(0, 12, "HTTP/1.1 200") != 0) ++errors;
+        if (now >= recordFrom)
+            latencies.push_back(std::chrono::duration<float, std::milli>(now - c.start).count());
+        c.in.erase(0, length);
+        if (!keepAlive) End(i);
+        Begin(i);
+    }
+
+    const int port;
+    const bool keepAlive;
+    const std::string& request;
+    std::vector<float>& latencies;
+    long& errors;
+    const int poller;
+    std::vector<Client> all;
+    char buffer[16384];
+};
+
+void Drive(int port, bool keepAlive, int clients, const std::string& request, Clock::time_point recordFrom,
+           Clock::time_point until, std::vector<float>& latencies, long& errors) {
+    LoadDriver(port, keepAlive, clients, request, latencies, errors).Run(recordFrom, until);
 }
 
 LoadResult Load(int port, bool keepAlive, int clients, const std::string& request) {
@@ -232,6 +273,38 @@ public:
     std::string pgFolder, url;
 };
 
+// The server as the load needs it: no quota or connection limit in the way, its logs thrown away.
+services_server::ServerConfig BenchConfig(const Scratch& scratch, FILE* devnull) {
+    services_server::ServerConfig config;
+    config.data = scratch.folder;
+    config.database = scratch.url;
+    config.http.threads = 8;
+    config.http.maxConnectionsPerAddress = 100000;
+    config.http.maxConnections = 100000;
+    config.quotas.batchesPerAddress = config.quotas.batchesPerIdentity = int64_t{1} << 40;
+    config.quotas.bytesPerAddress = config.quotas.bytesPerIdentity = int64_t{1} << 50;
+    config.quotas.signInsPerAddress = int64_t{1} << 40;
+    config.accessLog = config.errorLog = devnull;
+    return config;
+}
+
+// A batch of ten analytics events, sent by an identity signed in for it.
+std::string EventsRequest(int port) {
+    auto token = engine::ParseJsonObject(Ask(
+        port,
+        "POST /auth/anonymous HTTP/1.1\r\nHost: bench\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}"));
+    std::string batch = R"({"events": [)";
+    for (int i = 0; i < 10; ++i)
+        batch += std::string(i ? "," : "") +
+                 R"({"name": "padHit", "time": "2026-12-24T03:10:00Z", "session": )"
+                 R"("0123456789abcdef0123456789abcdef", "params": {"pad": "snare", "velocity": 0.8}})";
+    batch += "]}";
+    return "POST /analytics/events HTTP/1.1\r\nHost: bench\r\nAuthorization: Bearer " +
+           (token ? token.Value().value("token", "") : std::string()) +
+           "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(batch.size()) +
+           "\r\n\r\n" + batch;
+}
+
 void RunAll(benchmark::State& state, bool postgres) {
     rlimit files{};
     getrlimit(RLIMIT_NOFILE, &files);
@@ -243,18 +316,8 @@ void RunAll(benchmark::State& state, bool postgres) {
         state.SkipWithError("PostgreSQL did not start");
         return;
     }
-    services_server::ServerConfig config;
-    config.data = scratch.folder;
-    config.database = scratch.url;
-    config.http.threads = 8;
-    config.http.maxConnectionsPerAddress = 100000;
-    config.http.maxConnections = 100000;
-    config.quotas.batchesPerAddress = config.quotas.batchesPerIdentity = int64_t{1} << 40;
-    config.quotas.bytesPerAddress = config.quotas.bytesPerIdentity = int64_t{1} << 50;
-    config.quotas.signInsPerAddress = int64_t{1} << 40;
     FILE* devnull = std::fopen("/dev/null", "w");
-    config.accessLog = config.errorLog = devnull;
-    auto created = services_server::ServicesServer::Create(config);
+    auto created = services_server::ServicesServer::Create(BenchConfig(scratch, devnull));
     if (!created) {
         state.SkipWithError(created.ErrorText().c_str());
         return;
@@ -267,20 +330,7 @@ void RunAll(benchmark::State& state, bool postgres) {
     const std::string store = postgres ? "postgresql" : "sqlite";
     const std::string status = "GET /status HTTP/1.1\r\nHost: bench\r\n\r\n";
     const std::string statusOnce = "GET /status HTTP/1.1\r\nHost: bench\r\nConnection: close\r\n\r\n";
-    auto token = engine::ParseJsonObject(Ask(
-        port,
-        "POST /auth/anonymous HTTP/1.1\r\nHost: bench\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}"));
-    std::string batch = R"({"events": [)";
-    for (int i = 0; i < 10; ++i)
-        batch += std::string(i ? "," : "") +
-                 R"({"name": "padHit", "time": "2026-12-24T03:10:00Z", "session": )"
-                 R"("0123456789abcdef0123456789abcdef", "params": {"pad": "snare", "velocity": 0.8}})";
-    batch += "]}";
-    const std::string events =
-        "POST /analytics/events HTTP/1.1\r\nHost: bench\r\nAuthorization: Bearer " +
-        (token ? token.Value().value("token", "") : std::string()) +
-        "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(batch.size()) + "\r\n\r\n" +
-        batch;
+    const std::string events = EventsRequest(port);
     long errors = 0;
     auto record = [&](const std::string& name, const std::string& what, const LoadResult& r) {
         state.counters[name + "_" + store] = r.rps;

@@ -6,9 +6,6 @@
 #include <chrono>
 #include <cmath>
 #include <thread>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 #include "platform/base/AssetFile.h"
 #include "platform/base/Log.h"
@@ -255,12 +252,6 @@ void AudioEngine::LoadClipsInBackground(std::vector<std::string> assetPaths, Cli
             work->clips[i] = std::move(result.clip);
             work->errors[i] = std::move(result.error);
         }
-#if defined(__GLIBC__)
-        // Each decode reads its file whole and may convert it in float; those buffers are gone now, but
-        // the allocator keeps the pages between the clips for this thread, megabytes of them after a
-        // kit's layers. They go back to the system here, off the main thread, once the batch is done.
-        malloc_trim(0);
-#endif
         work->finished.store(true, std::memory_order_release);
     });
     backgroundLoads.push_back(std::move(job));

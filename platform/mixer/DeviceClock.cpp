@@ -1,5 +1,5 @@
 // The device clock: a delay-locked loop that follows the device and tells a jump, the lower hull of
-// recent callbacks for the placing line's rate and their lower envelope for where it lies.
+// the recent callbacks for the placing line's rate and their lower envelope for where it lies.
 #include "platform/mixer/DeviceClock.h"
 
 #include <algorithm>
@@ -16,14 +16,15 @@ constexpr double LateWeight = 1.0 / 16.0;
 // Callbacks the hull needs before its rate is taken over the loop's.
 constexpr int MinHullCallbacks = 32;
 // How far the least wake-up lag of one stretch of callbacks may lie from that of another on a loaded
-// machine (its scheduler answers more slowly for a while). A shift that big tilts the hull of a span of
-// callbacks by as much over the span, so only the hull's difference from the expected rate beyond that
-// is taken for the device's.
-constexpr double LagFloorSpreadNs = 10'000;
-// A device whose loop rate lies within this of its nominal rate is expected to run at the nominal rate.
+// machine (its scheduler answers more slowly for a while). Such a shift tilts the hull of a span of
+// callbacks by up to that much over the span: a rate that differs from the nominal one by less than
+// that is no evidence that the device runs off it.
+constexpr double LagFloorSpreadNs = 20'000;
+// A device whose loop rate lies within this of its nominal rate may run at the nominal rate; one
+// further off (a driver that keeps time by sleeping) is placed by the hull's rate alone.
 constexpr double NominalTolerance = 1e-3;
-// Once the lower hull spans its first Window callbacks, its rate is worked out anew every so many
-// callbacks: it changes slowly, and the hull costs a pass over the whole history.
+// After its first callbacks, the hull's rate is worked out anew every so many callbacks: it changes
+// slowly, and the hull costs a pass over the whole history.
 constexpr uint64_t HullEvery = 8;
 
 // The loop's bandwidth: wide for the first callbacks, so the rate settles within a few hundred blocks,
@@ -100,33 +101,27 @@ double DeviceClock::HullRate() {
         if (hullX[b] >= meanX && hullX[b] > hullX[a]) {
             const double hullRate = std::clamp((hullY[b] - hullY[a]) / (hullX[b] - hullX[a]),
                                                0.5 * nominalNsPerFrame, 2.0 * nominalNsPerFrame);
-            // The rate expected: the nominal one, unless the loop has found the device far off it.
-            const double expected = std::abs(nsPerFrame / nominalNsPerFrame - 1.0) < NominalTolerance
-                                        ? nominalNsPerFrame
-                                        : nsPerFrame;
-            // Over a short span a shift of the least lag looks like a rate; only the hull's difference
-            // from the expected rate beyond what such a shift can make counts. The line then errs by
-            // less than that shift over the span, and the hull's rate wins as the span grows.
+            if (std::abs(nsPerFrame / nominalNsPerFrame - 1.0) >= NominalTolerance) return hullRate;
+            // Over a short span a shift of the least lag looks like a rate. A device is taken to run
+            // at its nominal rate until its hull differs from it by more than such a shift can make
+            // over the span: the line then errs by less than that shift from one end of the span to
+            // the other, and follows the device's own rate as soon as the span shows it.
             const double spanNs = -hullX[0] * nominalNsPerFrame;
             const double allowed = LagFloorSpreadNs / spanNs * nominalNsPerFrame;
-            const double difference = hullRate - expected;
-            if (difference > allowed) return hullRate - allowed;
-            if (difference < -allowed) return hullRate + allowed;
-            return expected;
+            return std::abs(hullRate - nominalNsPerFrame) > allowed ? hullRate : nominalNsPerFrame;
         }
     }
     return nsPerFrame;
 }
 
 void DeviceClock::UpdateEnvelope() {
-    if (remembered <= Window || observed % HullEvery == 0) placeNsPerFrame = HullRate();
-    const int count = std::min(remembered, Window);
+    if (remembered <= 2 * MinHullCallbacks || observed % HullEvery == 0) placeNsPerFrame = HullRate();
     double lowest = 0;
-    for (int k = 0; k < count; ++k) {
-        const auto i = static_cast<size_t>((nextSlot + History - 1 - k) % History);
-        const double onLine = anchorTime + static_cast<double>(frames[i] - anchorFrame) * placeNsPerFrame;
-        const double residual = static_cast<double>(times[i]) - onLine;
-        if (k == 0 || residual < lowest) lowest = residual;
+    for (int i = 0; i < remembered; ++i) {
+        const double onLine =
+            anchorTime + static_cast<double>(frames[static_cast<size_t>(i)] - anchorFrame) * placeNsPerFrame;
+        const double residual = static_cast<double>(times[static_cast<size_t>(i)]) - onLine;
+        if (i == 0 || residual < lowest) lowest = residual;
     }
     placeFrame = anchorFrame;
     placeTime = anchorTime + lowest;

@@ -8,13 +8,12 @@
 // early, so every callback time lies on or after the device's true timeline, and the earliest ones lie
 // closest to it. The placing line's rate is that of the lower hull of the last History callbacks (the
 // line under all of them that lies closest to them): the rate of the device, not of the wake-ups, and
-// steadier than any loop gives it; over a short span it counts only as far as it differs from the
-// nominal rate by more than a shift of the least lag could make. The line passes through the earliest
-// of the last Window callbacks by that rate (their lower envelope). It lies at or just after the true
-// timeline, by the least lag those callbacks show (the mixer's placing allows a frame for it, so nothing
-// starts before its place), and a late callback, however late, does not move it. How close it comes is set by
-// the least wake-up lag those callbacks show; the longer the window, the surer it is to hold one that woke at
-// once.
+// steadier than any loop gives it; a device is taken to run at its nominal rate until the hull differs
+// from it by more than a shift of the least lag could make over the hull's span. The line passes
+// through the earliest of those callbacks by that rate (their lower envelope). It lies at or just after
+// the true timeline, by the least lag they show (the mixer's placing allows a frame for it, so nothing
+// starts before its place), and a late callback, however late, does not move it. The longer the
+// history, the surer it is to hold a callback that woke at once, so the steadier the line.
 //
 // A callback off the line by more than the jump limit is set aside. Its block is placed by whichever of
 // the line and the callback's own time puts a moment at the later frame (the line for a late callback,
@@ -32,10 +31,8 @@ namespace engine {
 
 class DeviceClock {
 public:
-    // Callbacks whose lower hull gives the placing line's rate.
+    // Callbacks whose lower hull and envelope give the placing line.
     static constexpr int History = 1024;
-    // The latest callbacks whose lower envelope the placing line passes through.
-    static constexpr int Window = 256;
 
     // `blockFrames` is the device's usual block, which sets how fast the loop follows.
     DeviceClock(int sampleRate, int blockFrames);
@@ -64,11 +61,12 @@ public:
 private:
     void Restart(int64_t timeNs, int64_t frame);
     void Remember(int64_t timeNs, int64_t frame);
-    // The slope of the remembered callbacks' lower hull where it passes their mean frame, where it
-    // differs from the rate expected by more than a shift of the wake-ups' least lag over the span of
-    // those callbacks can make (less that much); the loop's rate while too few are remembered.
+    // The slope of the remembered callbacks' lower hull where it passes their mean frame; for a device
+    // the loop finds near its nominal rate, the nominal rate while the hull differs from it by no more
+    // than a shift of the wake-ups' least lag can make over the hull's span; the loop's rate while too
+    // few callbacks are remembered.
     double HullRate();
-    // The placing line: its rate from the hull, through the earliest of the last Window callbacks.
+    // The placing line: its rate from the hull, through the earliest of the remembered callbacks.
     void UpdateEnvelope();
 
     double nominalNsPerFrame;

@@ -17,8 +17,40 @@ PeakLimiter::PeakLimiter(int sampleRate, int lookAheadFrames, float threshold, f
     reductions.assign(static_cast<size_t>(easing), 0.0f);
 }
 
+void PeakLimiter::Delay(float* stereo, int frames) {
+    if (lookAhead == 0) return;
+    for (int i = 0; i < frames; ++i) {
+        float* slot = &delayed[2 * static_cast<size_t>(delayAt)];
+        const float inLeft = stereo[2 * i], inRight = stereo[2 * i + 1];
+        stereo[2 * i] = slot[0];
+        stereo[2 * i + 1] = slot[1];
+        slot[0] = inLeft;
+        slot[1] = inRight;
+        if (++delayAt == lookAhead) delayAt = 0;
+    }
+}
+
 void PeakLimiter::Process(float* stereo, int frames) {
-    counts.frames.fetch_add(static_cast<uint64_t>(std::max(0, frames)), std::memory_order_relaxed);
+    if (frames <= 0) return;
+    counts.frames.fetch_add(static_cast<uint64_t>(frames), std::memory_order_relaxed);
+    // At rest (nothing held, released or eased) and with nothing over the threshold in the block, every
+    // frame would need no reduction: the block only passes through the look-ahead, and of the queue of
+    // needs only its last frame remains.
+    if (released == 0.0f && reducing == 0 &&
+        (minCount == 0 || minGains[static_cast<size_t>(minHead)] == 1.0f)) {
+        float blockPeak = 0.0f;
+        for (int i = 0; i < 2 * frames; ++i) blockPeak = std::max(blockPeak, std::fabs(stereo[i]));
+        if (blockPeak <= threshold) {
+            Delay(stereo, frames);
+            frameIndex += frames;
+            minHead = 0;
+            minCount = 1;
+            minFrames[0] = frameIndex - 1;
+            minGains[0] = 1.0f;
+            gain = 1.0f;
+            return;
+        }
+    }
     const int window = lookAhead + 1;
     for (int i = 0; i < frames; ++i) {
         float& left = stereo[2 * i];
@@ -30,12 +62,14 @@ void PeakLimiter::Process(float* stereo, int frames) {
         // that left the window from the front and, from the back, those needing no less than this one.
         const int64_t now = frameIndex++;
         if (minCount > 0 && minFrames[static_cast<size_t>(minHead)] <= now - window) {
-            minHead = (minHead + 1) % window;
+            if (++minHead == window) minHead = 0;
             minCount--;
         }
-        while (minCount > 0 && minGains[static_cast<size_t>((minHead + minCount - 1) % window)] >= needed)
-            minCount--;
-        const auto back = static_cast<size_t>((minHead + minCount) % window);
+        const auto at = [&](int k) {
+            return static_cast<size_t>(minHead + k < window ? minHead + k : minHead + k - window);
+        };
+        while (minCount > 0 && minGains[at(minCount - 1)] >= needed) minCount--;
+        const size_t back = at(minCount);
         minFrames[back] = now;
         minGains[back] = needed;
         minCount++;
@@ -56,20 +90,12 @@ void PeakLimiter::Process(float* stereo, int frames) {
         if (released != 0.0f) reducing++;
         reductionSum += static_cast<double>(released) - oldest;
         oldest = released;
-        reductionAt = (reductionAt + 1) % easing;
+        if (++reductionAt == easing) reductionAt = 0;
         if (reducing == 0) reductionSum = 0;
         gain = reducing == 0 ? 1.0f : static_cast<float>(1.0 - reductionSum / easing);
 
         // Out goes the frame that came in lookAhead frames ago; this one waits in its place.
-        if (lookAhead > 0) {
-            float* slot = &delayed[2 * static_cast<size_t>(delayAt)];
-            const float inLeft = left, inRight = right;
-            left = slot[0];
-            right = slot[1];
-            slot[0] = inLeft;
-            slot[1] = inRight;
-            delayAt = (delayAt + 1) % lookAhead;
-        }
+        Delay(stereo + 2 * i, 1);
         if (reducing > 0) {
             left *= gain;
             right *= gain;

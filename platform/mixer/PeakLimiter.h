@@ -43,6 +43,9 @@ public:
     const LimiterCounts& Counts() const { return counts; }
 
 private:
+    // Passes `frames` frames through the look-ahead's delay line.
+    void Delay(float* stereo, int frames);
+
     LimiterCounts counts;
     float threshold;
     float releaseCoefficient;

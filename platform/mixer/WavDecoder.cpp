@@ -13,6 +13,10 @@
 
 #include "platform/mixer/Resampler.h"
 
+#if defined(__unix__) || defined(__APPLE__)
+#include <sys/mman.h>
+#endif
+
 namespace engine {
 namespace {
 
@@ -186,6 +190,46 @@ struct SndfileCloser {
 };
 using SndfileHandle = std::unique_ptr<SNDFILE, SndfileCloser>;
 
+// The whole file, read once to be decoded and then given back. Where the system allows, its memory is
+// a mapping of its own rather than the heap's: read one after another, images of a few hundred
+// kilobytes each would otherwise stay behind in the heap in pieces between the clips decoded from them
+// (about as much memory again as the clips themselves).
+class ImageBuffer {
+public:
+    explicit ImageBuffer(size_t size) : size(size) {
+#if defined(__unix__) || defined(__APPLE__)
+        if (size == 0) return;
+        void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p != MAP_FAILED) data = static_cast<std::byte*>(p);
+#else
+        heap.resize(size);
+        data = heap.data();
+#endif
+    }
+    ~ImageBuffer() {
+#if defined(__unix__) || defined(__APPLE__)
+        if (data) munmap(data, size);
+#endif
+    }
+    ImageBuffer(const ImageBuffer&) = delete;
+    ImageBuffer& operator=(const ImageBuffer&) = delete;
+
+    // Null when no memory could be had, or for no bytes.
+    std::byte* Data() const {
+        return data;
+    }
+    size_t Size() const {
+        return size;
+    }
+
+private:
+    size_t size;
+    std::byte* data = nullptr;
+#if !(defined(__unix__) || defined(__APPLE__))
+    std::vector<std::byte> heap;
+#endif
+};
+
 WavDecodeResult Fail(std::string error) {
     return {nullptr, std::move(error)};
 }
@@ -256,10 +300,12 @@ WavDecodeResult DecodeWavFile(const std::filesystem::path& path, int outputRate,
 
     std::ifstream in(path, std::ios::binary);
     if (!in) return Fail("cannot open the file");
-    std::vector<std::byte> image(static_cast<size_t>(size));
-    in.read(reinterpret_cast<char*>(image.data()), static_cast<std::streamsize>(size));
+    if (size == 0) return DecodeWav({}, outputRate, std::move(name));
+    ImageBuffer image(static_cast<size_t>(size));
+    if (!image.Data()) return Fail("no memory to read the file into");
+    in.read(reinterpret_cast<char*>(image.Data()), static_cast<std::streamsize>(size));
     if (static_cast<uintmax_t>(in.gcount()) != size) return Fail("cannot read the file");
-    return DecodeWav(image, outputRate, std::move(name));
+    return DecodeWav(std::span<const std::byte>(image.Data(), image.Size()), outputRate, std::move(name));
 }
 
 }  // namespace engine

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""The kit's velocity layers heard through the real executable, headless: MIDI strikes on a snare, a tom and a
-crash from soft to hard grow louder and brighter at every step; a snare roll at one velocity never repeats the
+"""The kit's velocity layers heard through the real executable, headless: MIDI strikes on a snare, a crash and
+every tom of every kit from soft to hard grow louder and brighter at every step; a snare roll at one velocity never repeats the
 recording of the hit before; a grabbed crash falls silent whichever layers it rang with; and an asset folder
 without the layers still plays, saying so once.
 
@@ -8,7 +8,7 @@ The layers are made by the test set-up (tools/setup, which ./test runs); without
 
 usage: layers_test.py PULVANO_BINARY SOURCE_DIR SCRATCH_DIR
 """
-import cmath, math, os, shutil, subprocess, sys, unittest
+import cmath, math, os, shutil, sqlite3, subprocess, sys, unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_support import read_capture, run_headless  # noqa: E402
@@ -19,6 +19,13 @@ FPS, RATE = 60, 48000
 FRAME = RATE // FPS
 SWEEP = [20, 40, 60, 80, 100, 127]
 GAP = 200  # frames between the sweep's strikes: longer than the longest sample (3 s), so no tail overlaps
+TOM_GAP = 80  # the same for toms, whose samples last at most 1.2 s
+# Each kit's toms by the MIDI note of their own (General MIDI: high tom 50 down to low floor tom 41).
+TOMS = {
+    "ROCK": {"tom1": 50, "tom2": 45},
+    "JAZZ": {"tom1": 50, "tom2": 48, "tom3": 47, "tom4": 43, "tom5": 41},
+    "METAL": {"tom1": 50, "tom2": 48, "tom3": 45, "tom4": 43},
+}
 
 
 def mono(capture):
@@ -82,19 +89,30 @@ class VelocityLayers(unittest.TestCase):
         cls.acknowledged = run_headless(BINARY, ASSETS, cls.dir, "acknowledged", ["5 key-down Enter"],
                                         frames=30)["db"]
 
-    def run_app(self, name, events, frames, assets=ASSETS):
-        return run_headless(BINARY, assets, self.dir, name, events, frames, seed_db=self.acknowledged)
+    def run_app(self, name, events, frames, assets=ASSETS, seed_db=None):
+        return run_headless(BINARY, assets, self.dir, name, events, frames, seed_db=seed_db or self.acknowledged)
 
-    def test_softer_strikes_are_quieter_and_darker_at_every_step(self):
-        # The rock kit: its snare, its rack tom and its first crash.
-        for name, note in (("snare", 38), ("tom", 50), ("crash", 49)):
-            with self.subTest(name):
-                frames = [10 + i * GAP for i in range(len(SWEEP))]
-                events = [f"{f} midi-note {note} {v}" for f, v in zip(frames, SWEEP)]
-                run = self.run_app("sweep-" + name, events, frames=frames[-1] + GAP)
-                signal = mono(read_capture(run["capture"]))
+    def seed_for(self, kit):
+        """The acknowledged store with `kit` as the remembered kit."""
+        seed = os.path.join(self.dir, f"seed-{kit}.db")
+        shutil.copyfile(self.acknowledged, seed)
+        with sqlite3.connect(seed) as c:
+            c.execute("UPDATE prefs SET value = ? WHERE key = 'drumset'", (kit,))
+        return seed
+
+    def assert_sweeps(self, name, notes, gap, seed_db=None, overall=1.0):
+        """Plays the velocity sweep on each note in turn, in one run, and checks that every step is louder
+        and brighter than the one before, and the hardest at least `overall` times as bright as the
+        softest."""
+        frames = {note: [10 + (k * len(SWEEP) + i) * gap for i in range(len(SWEEP))] for k, note in
+                  enumerate(notes.values())}
+        events = [f"{f} midi-note {note} {v}" for note in notes.values() for f, v in zip(frames[note], SWEEP)]
+        run = self.run_app("sweep-" + name, events, frames=10 + len(notes) * len(SWEEP) * gap, seed_db=seed_db)
+        signal = mono(read_capture(run["capture"]))
+        for pad, note in notes.items():
+            with self.subTest(f"{name} {pad}"):
                 levels, tones = [], []
-                for f in frames:
+                for f in frames[note]:
                     at = onset(signal, f)
                     levels.append(loudness_db(signal[at:at + RATE // 5]))
                     tones.append(centroid(signal[at:at + RATE // 20]))
@@ -102,6 +120,18 @@ class VelocityLayers(unittest.TestCase):
                 for i in range(1, len(SWEEP)):
                     self.assertGreater(levels[i], levels[i - 1] + 1.0, f"louder at every step: {shown}")
                     self.assertGreater(tones[i], tones[i - 1], f"brighter at every step: {shown}")
+                self.assertGreater(tones[-1], overall * tones[0], f"clearly brighter from soft to hard: {shown}")
+
+    def test_softer_strikes_are_quieter_and_darker_at_every_step(self):
+        # The rock kit's snare and first crash, each in a run of its own.
+        for name, note in (("snare", 38), ("crash", 49)):
+            self.assert_sweeps(name, {name: note}, GAP)
+
+    def test_every_tom_of_every_kit_is_quieter_and_darker_at_every_step(self):
+        # A tom's layers were seen out of order (a middle one brighter than the one above it); and over the
+        # sweep the hardest strike is clearly brighter than the softest, by a quarter at least.
+        for kit, toms in TOMS.items():
+            self.assert_sweeps("toms-" + kit, toms, TOM_GAP, seed_db=self.seed_for(kit), overall=1.25)
 
     def test_a_roll_at_one_velocity_never_repeats_the_hit_before(self):
         frames = [10 + i * 70 for i in range(8)]  # 70 frames: longer than the snare rings

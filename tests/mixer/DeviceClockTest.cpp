@@ -119,7 +119,7 @@ TEST(DeviceClock, NeverAheadOfTheDeviceAndWithinAFrameBehindDespiteLateCallbacks
         EXPECT_EQ(clock.Restarts(), 0u) << "late wake-ups are not jumps";
         EXPECT_NEAR(clock.NanosecondsPerFrame(), 1e9 / Rate * (1.0 + c.ppm * 1e-6), 1e9 / Rate * 20e-6)
             << "the loop follows the device's rate";
-        // Within what a shift of the least lag could make over the hull's span (7 ppm at 64 frames).
+        // The hull's rate: the devices off their nominal rate are far enough off for the hull to show it.
         EXPECT_NEAR(clock.PlacingNanosecondsPerFrame(), 1e9 / Rate * (1.0 + c.ppm * 1e-6), 1e9 / Rate * 10e-6)
             << "the placing line keeps to the device's rate";
     }

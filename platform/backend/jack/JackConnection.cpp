@@ -292,7 +292,8 @@ struct JackConnection::State {
             Wait(std::min<std::chrono::nanoseconds>(options.idle, std::chrono::milliseconds(500)));
         }
         if (client) {
-            if (!dead.load(std::memory_order_acquire)) jack_deactivate(client);
+            // A client of a server that died is only closed.
+            if (!dead.load(std::memory_order_acquire) && !JackClientOutlived(client)) jack_deactivate(client);
             CloseJackClient(client);
             client = nullptr;
         }
@@ -317,9 +318,10 @@ JackConnection::~JackConnection() {
     state->stopping.store(true, std::memory_order_release);
     sem_post(&state->wake);
     std::unique_lock lock(state->doneMutex);
-    if (!state->doneSignal.wait_for(lock, std::chrono::seconds(5), [&] { return state->done; }))
+    // A client whose server died just then is closed once the library is done with it: a few seconds.
+    if (!state->doneSignal.wait_for(lock, std::chrono::seconds(8), [&] { return state->done; }))
         LogError("JACK: the client " + state->options.clientName +
-                 " did not close within 5 s (its server died just then?); it is left behind");
+                 " did not close within 8 s (the library hangs in it?); it is left behind");
 }
 
 bool JackConnection::Start(bool tryHere) {

@@ -63,7 +63,7 @@ class JackConnection {
 public:
     JackConnection(JackConnectionOptions options, JackConnectionHooks hooks);
     // Stops the keeper, which closes its client. A keeper stuck inside the library (a server that hangs
-    // without dying) is waited for a few seconds and then left behind, detached.
+    // without dying) is waited for 8 s and then left behind, detached.
     ~JackConnection();
     JackConnection(const JackConnection&) = delete;
     JackConnection& operator=(const JackConnection&) = delete;

@@ -34,7 +34,8 @@ struct JackMidiInput::Impl {
     SpscQueue<Arrived> queue{QueueCapacity};
     std::atomic<std::uint64_t> dropped{0};
     std::atomic<jack_client_t*> client{nullptr};
-    jack_port_t* port = nullptr;  // written before each activation, read by the process thread
+    std::atomic<bool> portsChanged{false};  // the server told of a port registered or gone
+    jack_port_t* port = nullptr;            // written before each activation, read by the process thread
     std::unique_ptr<JackConnection> connection;
     // The same connection for the library's threads, which may still be calling while it is destroyed.
     JackConnection* waker = nullptr;
@@ -53,6 +54,7 @@ struct JackMidiInput::Impl {
             return false;
         }
         jack_set_process_callback(made, &Impl::Process, this);
+        jack_set_port_registration_callback(made, &Impl::OnPortRegistration, this);
         client.store(made, std::memory_order_release);
         tried.clear();
         return true;
@@ -77,7 +79,7 @@ struct JackMidiInput::Impl {
             receive(message.bytes, message.count,
                     std::chrono::steady_clock::time_point(std::chrono::nanoseconds(message.playedNs)));
         const auto now = std::chrono::steady_clock::now();
-        if (now - lastScan >= options.rescan) {
+        if (portsChanged.exchange(false, std::memory_order_acq_rel) || now - lastScan >= options.rescan) {
             lastScan = now;
             Scan(made);
         }
@@ -122,6 +124,14 @@ struct JackMidiInput::Impl {
         for (const auto& name : now)
             if (std::find(before.begin(), before.end(), name) == before.end())
                 LogInfo("MIDI: instrument found: " + name);
+    }
+
+    // The library's notification thread: an instrument plugged in or out is looked at without waiting for
+    // the next rescan.
+    static void OnPortRegistration(jack_port_id_t, int, void* user) {
+        auto* self = static_cast<Impl*>(user);
+        self->portsChanged.store(true, std::memory_order_release);
+        self->waker->Wake();
     }
 
     // JACK's process thread: no locks, no allocation.

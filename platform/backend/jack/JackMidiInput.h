@@ -2,9 +2,9 @@
 // port on the server (an instrument, a sequencer, a bridge to a USB kit) is connected to it when it is
 // first seen, and what the port receives is handed on with the moment each message was played: the frame
 // inside the JACK cycle where it arrived, on JACK's frame clock, turned into the steady clock. The
-// instruments are the ports connected to the input now; ports that appear later are found by the look
-// every `rescan`, and when the server goes away they are all reported gone and the client reconnects
-// once the server is back.
+// instruments are the ports connected to the input now; ports that appear or go later are looked at as
+// soon as the server tells of them (and by the look every `rescan` besides), and when the server goes
+// away they are all reported gone and the client reconnects once the server is back.
 //
 // Threads: made and destroyed on one thread; JACK's process thread reads the port and queues what came
 // without locking or allocating; the connection's keeper thread calls `receive` and logs.
@@ -24,7 +24,8 @@ namespace engine {
 struct JackMidiOptions {
     // The client's name on the server; ports of clients whose names begin with it are never instruments.
     std::string clientName = "Pulvano";
-    // How often the server's ports are looked at for instruments plugged in or out.
+    // How often the server's ports are looked at for instruments plugged in or out, besides each time it
+    // tells of a port registered or gone.
     std::chrono::milliseconds rescan{1000};
     // Between attempts while there is no server.
     std::chrono::milliseconds retry{250};
