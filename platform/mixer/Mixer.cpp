@@ -149,74 +149,90 @@ void Mixer::Mix(float* out, int frames) {
     DenormalGuard denormals;
     blockLength = frames;
     DrainCommands();
-    int done = 0;
-    while (done < frames) {
+    for (int done = 0; done < frames;) {
         const int n = std::min(frames - done, maxBlock);
         float* block = out + 2 * static_cast<size_t>(done);
         std::fill(block, block + 2 * n, 0.0f);
-        float* wet = reverbBus.data();
-        bool anyOneShot = false;
-        // Voices that play the whole sub-block straight from their clip are summed several at a time,
-        // by bus and channel count: one pass over the bus for the group instead of one a voice. The group
-        // kernel adds in the same order and with the same roundings as one voice after another.
-        Batch batches[2][2];
-        const auto flush = [&](Batch& batch, float* bus, int channels) {
-            if (batch.count == 0) return;
-            MixConstantGroup(bus, channels, n, batch.count, batch.sources, batch.left, batch.right);
-            for (int k = 0; k < batch.count; ++k) {
-                Voice& v = voices[batch.voices[k]];
-                v.position += static_cast<uint64_t>(n) << 32;
-                v.started = true;
-            }
-            batch.count = 0;
-        };
-        // Backwards, because finishing a voice moves the last entry into its place.
-        for (int i = activeCount - 1; i >= 0; --i) {
-            const int index = active[i];
-            Voice& voice = voices[index];
-            if (i > 0) Prefetch(voices[active[i - 1]], n);
-            if (!voice.pool && !anyOneShot) {
-                std::fill(wet, wet + 2 * n, 0.0f);
-                anyOneShot = true;
-            }
-            float* bus = voice.pool ? block : wet;
-            Batch* busBatches = batches[voice.pool ? 1 : 0];
-            if (Plain(voice, n)) {
-                const int channels = voice.channels == 2 ? 2 : 1;
-                // Voices reach a bus in the order of the list, whichever path mixes them, so that the
-                // sums (and their rounding) do not depend on how a block was cut.
-                flush(busBatches[2 - channels], bus, 3 - channels);
-                Batch& batch = busBatches[channels - 1];
-                const int k = batch.count++;
-                batch.voices[k] = index;
-                batch.sources[k] = voice.data + (voice.position >> 32) * voice.channels;
-                batch.left[k] = voice.gainLeft * voice.scale;
-                batch.right[k] = voice.gainRight * voice.scale;
-                if (batch.count == MixGroupMax) flush(batch, bus, channels);
-                continue;
-            }
-            flush(busBatches[0], bus, 1);
-            flush(busBatches[1], bus, 2);
-            if (!(voice.lowpass > 0.0f ? MixFiltered(voice, bus, n) : MixVoice(voice, bus, n))) Finish(index);
-        }
-        for (int pool = 0; pool < 2; ++pool)
-            for (int c = 0; c < 2; ++c) flush(batches[pool][c], pool ? block : wet, c + 1);
+        const bool anyOneShot = MixVoices(block, n);
         if (metronome.on || metronome.clickAt >= 0) MixClicks(block, n, blockStart + done);
-        if (anyOneShot || reverb.Audible()) {
-            if (!anyOneShot) std::fill(wet, wet + 2 * n, 0.0f);
-            reverb.Process(wet, n);
-            for (int i = 0; i < 2 * n; ++i) block[i] += wet[i];
-        }
-        if (headroom != 1.0f)
-            for (int i = 0; i < 2 * n; ++i) block[i] *= headroom;
-        limiter.Process(block, n);
-        for (int i = 0; i < 2 * n; ++i) block[i] = std::clamp(block[i], -1.0f, 1.0f);
+        FinishBlock(block, n, anyOneShot);
         done += n;
     }
     blockStart += frames;
     framesMixed.store(blockStart, std::memory_order_release);
     CheckRelease();
     activeVoices.store(activeCount, std::memory_order_relaxed);
+}
+
+bool Mixer::MixVoices(float* block, int frames) {
+    float* wet = reverbBus.data();
+    bool anyOneShot = false;
+    // Voices that play the whole sub-block straight from their clip are summed several at a time,
+    // by bus and channel count: one pass over the bus for the group instead of one a voice. The group
+    // kernel adds in the same order and with the same roundings as one voice after another.
+    Batch batches[2][2];
+    // Backwards, because finishing a voice moves the last entry into its place.
+    for (int i = activeCount - 1; i >= 0; --i) {
+        const int index = active[i];
+        Voice& voice = voices[index];
+        if (i > 0) Prefetch(voices[active[i - 1]], frames);
+        if (!voice.pool && !anyOneShot) {
+            std::fill(wet, wet + 2 * frames, 0.0f);
+            anyOneShot = true;
+        }
+        float* bus = voice.pool ? block : wet;
+        Batch* busBatches = batches[voice.pool ? 1 : 0];
+        if (Plain(voice, frames)) {
+            Gather(busBatches, index, bus, frames);
+            continue;
+        }
+        Flush(busBatches[0], bus, 1, frames);
+        Flush(busBatches[1], bus, 2, frames);
+        if (!(voice.lowpass > 0.0f ? MixFiltered(voice, bus, frames) : MixVoice(voice, bus, frames)))
+            Finish(index);
+    }
+    for (int pool = 0; pool < 2; ++pool)
+        for (int c = 0; c < 2; ++c) Flush(batches[pool][c], pool ? block : wet, c + 1, frames);
+    return anyOneShot;
+}
+
+void Mixer::Gather(Batch* busBatches, int index, float* bus, int frames) {
+    const Voice& voice = voices[index];
+    const int channels = voice.channels == 2 ? 2 : 1;
+    // Voices reach a bus in the order of the list, whichever path mixes them, so that the sums (and
+    // their rounding) do not depend on how a block was cut.
+    Flush(busBatches[2 - channels], bus, 3 - channels, frames);
+    Batch& batch = busBatches[channels - 1];
+    const int k = batch.count++;
+    batch.voices[k] = index;
+    batch.sources[k] = voice.data + (voice.position >> 32) * voice.channels;
+    batch.left[k] = voice.gainLeft * voice.scale;
+    batch.right[k] = voice.gainRight * voice.scale;
+    if (batch.count == MixGroupMax) Flush(batch, bus, channels, frames);
+}
+
+void Mixer::Flush(Batch& batch, float* bus, int channels, int frames) {
+    if (batch.count == 0) return;
+    MixConstantGroup(bus, channels, frames, batch.count, batch.sources, batch.left, batch.right);
+    for (int k = 0; k < batch.count; ++k) {
+        Voice& v = voices[batch.voices[k]];
+        v.position += static_cast<uint64_t>(frames) << 32;
+        v.started = true;
+    }
+    batch.count = 0;
+}
+
+void Mixer::FinishBlock(float* block, int frames, bool anyOneShot) {
+    float* wet = reverbBus.data();
+    if (anyOneShot || reverb.Audible()) {
+        if (!anyOneShot) std::fill(wet, wet + 2 * frames, 0.0f);
+        reverb.Process(wet, frames);
+        for (int i = 0; i < 2 * frames; ++i) block[i] += wet[i];
+    }
+    if (headroom != 1.0f)
+        for (int i = 0; i < 2 * frames; ++i) block[i] *= headroom;
+    limiter.Process(block, frames);
+    for (int i = 0; i < 2 * frames; ++i) block[i] = std::clamp(block[i], -1.0f, 1.0f);
 }
 
 int32_t Mixer::StartDelay(const AudioCommand& command) {

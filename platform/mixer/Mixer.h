@@ -141,6 +141,17 @@ private:
     };
 
     void Mix(float* out, int frames);
+    // Mixes every playing voice into one sub-block of `frames` frames: pool streams straight into
+    // `block`, one-shots into the reverb bus. Returns whether any one-shot played (and so whether the
+    // reverb bus holds this sub-block's input). Audio thread.
+    bool MixVoices(float* block, int frames);
+    // Adds a plain voice (see Plain) to its bus's batch for its channel count, first summing the
+    // other channel count's batch so that voices reach the bus in list order.
+    void Gather(Batch* busBatches, int index, float* bus, int frames);
+    // Sums a batch's voices into `bus` and moves each on by `frames`; the batch is empty afterwards.
+    void Flush(Batch& batch, float* bus, int channels, int frames);
+    // The output stage of a sub-block: the reverb's return, the headroom, the limiter, the clamp.
+    void FinishBlock(float* block, int frames, bool anyOneShot);
     // Whether a voice plays all of the next `frames` frames straight from its clip at steady gains.
     static bool Plain(const Voice& v, int frames);
     // Adds the metronome's clicks to `frames` frames of `out` that start at output frame `first`.
