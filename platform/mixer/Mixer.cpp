@@ -296,75 +296,24 @@ void Mixer::Prefetch(const Voice& v, int frames) {
 
 void Mixer::Apply(const AudioCommand& command) {
     switch (command.type) {
-        case AudioCommandType::PlayOneShot: {
-            int index;
-            if (freeOneShotCount > 0) {
-                index = freeOneShots[--freeOneShotCount];
-            } else {
-                // Every one-shot voice plays: the oldest makes room, fading out on a fade voice.
-                index = 0;
-                for (int i = 1; i < oneShotCount; ++i)
-                    if (voices[i].order < voices[index].order) index = i;
-                Retire(index);
-                index = freeOneShots[--freeOneShotCount];  // Retire has just handed it back.
-                oneShotsStolen.fetch_add(1, std::memory_order_relaxed);
-            }
-            StartVoice(index, command, false);
+        case AudioCommandType::PlayOneShot:
+            StartVoice(TakeOneShotVoice(), command, false);
             break;
-        }
-        case AudioCommandType::StopOneShot: {
-            // A voice already fading, or stolen onto a fade voice, keeps its fade.
-            for (int i = 0; i < oneShotCount; ++i) {
-                if (listIndex[i] < 0 || voices[i].id != command.id || voices[i].stopping) continue;
-                Retire(i, command.fadeFrames);
-                break;
-            }
+        case AudioCommandType::StopOneShot:
+            StopOneShot(command);
             break;
-        }
-        case AudioCommandType::PlayStream: {
-            const int index = poolBase + command.slot;
-            if (command.slot < 0 || index >= fadeBase) {
-                // Never sent by the pool; answered like a stream that ended at once, so that the main
-                // thread's count of outstanding voices stays right.
-                if (!events.TryPush({AudioEventType::StreamEnded, command.slot, command.id})) lostEvents++;
-                break;
-            }
-            if (listIndex[index] >= 0) Retire(index, command.fadeFrames);
-            StartVoice(index, command, true);
+        case AudioCommandType::PlayStream:
+            PlayStream(command);
             break;
-        }
-        case AudioCommandType::StopStream: {
-            const int index = poolBase + command.slot;
-            if (command.slot < 0 || index >= fadeBase) break;
-            if (listIndex[index] >= 0 && voices[index].id == command.id) Retire(index, command.fadeFrames);
+        case AudioCommandType::StopStream:
+            StopStream(command);
             break;
-        }
-        case AudioCommandType::SetStreamVolume: {
-            const int index = poolBase + command.slot;
-            if (command.slot < 0 || index >= fadeBase) break;
-            Voice& v = voices[index];
-            if (listIndex[index] < 0 || v.id != command.id || v.stopping) break;
-            v.targetLeft = command.left;
-            v.targetRight = command.right;
-            v.rampLeft = rampFrames;
-            v.deltaLeft = (v.targetLeft - v.gainLeft) / static_cast<float>(rampFrames);
-            v.deltaRight = (v.targetRight - v.gainRight) / static_cast<float>(rampFrames);
+        case AudioCommandType::SetStreamVolume:
+            SetStreamVolume(command);
             break;
-        }
-        case AudioCommandType::ReleasePool: {
-            // Every pool stream, playing or already fading, now holds the release back until it is gone.
-            // Pool slots and fade voices lie next to each other, so one pass covers both.
-            for (int i = poolBase; i < static_cast<int>(voices.size()); ++i) {
-                Voice& v = voices[i];
-                if (listIndex[i] < 0 || !v.pool || v.releasing) continue;
-                v.releasing = true;
-                releasingAlive++;
-            }
-            for (int i = poolBase; i < fadeBase; ++i)
-                if (listIndex[i] >= 0) Retire(i);
-            pendingRelease = command.generation;
+        case AudioCommandType::ReleasePool:
+            ReleasePool(command.generation);
             break;
-        }
         case AudioCommandType::SetReverb:
             reverb.SetEnabled(command.enabled);
             break;
@@ -372,6 +321,75 @@ void Mixer::Apply(const AudioCommand& command) {
             SetMetronome(command);
             break;
     }
+}
+
+int Mixer::TakeOneShotVoice() {
+    if (freeOneShotCount > 0) return freeOneShots[--freeOneShotCount];
+    // Every one-shot voice plays: the oldest makes room, fading out on a fade voice.
+    int oldest = 0;
+    for (int i = 1; i < oneShotCount; ++i)
+        if (voices[i].order < voices[oldest].order) oldest = i;
+    Retire(oldest);
+    oneShotsStolen.fetch_add(1, std::memory_order_relaxed);
+    return freeOneShots[--freeOneShotCount];  // Retire has just handed it back.
+}
+
+void Mixer::StopOneShot(const AudioCommand& command) {
+    // A voice already fading, or stolen onto a fade voice, keeps its fade.
+    for (int i = 0; i < oneShotCount; ++i) {
+        if (listIndex[i] < 0 || voices[i].id != command.id || voices[i].stopping) continue;
+        Retire(i, command.fadeFrames);
+        return;
+    }
+}
+
+int Mixer::PoolVoice(int slot) const {
+    const int index = poolBase + slot;
+    return slot < 0 || index >= fadeBase ? -1 : index;
+}
+
+void Mixer::PlayStream(const AudioCommand& command) {
+    const int index = PoolVoice(command.slot);
+    if (index < 0) {
+        // Never sent by the pool; answered like a stream that ended at once, so that the main thread's
+        // count of outstanding voices stays right.
+        if (!events.TryPush({AudioEventType::StreamEnded, command.slot, command.id})) lostEvents++;
+        return;
+    }
+    if (listIndex[index] >= 0) Retire(index, command.fadeFrames);
+    StartVoice(index, command, true);
+}
+
+void Mixer::StopStream(const AudioCommand& command) {
+    const int index = PoolVoice(command.slot);
+    if (index < 0) return;
+    if (listIndex[index] >= 0 && voices[index].id == command.id) Retire(index, command.fadeFrames);
+}
+
+void Mixer::SetStreamVolume(const AudioCommand& command) {
+    const int index = PoolVoice(command.slot);
+    if (index < 0) return;
+    Voice& v = voices[index];
+    if (listIndex[index] < 0 || v.id != command.id || v.stopping) return;
+    v.targetLeft = command.left;
+    v.targetRight = command.right;
+    v.rampLeft = rampFrames;
+    v.deltaLeft = (v.targetLeft - v.gainLeft) / static_cast<float>(rampFrames);
+    v.deltaRight = (v.targetRight - v.gainRight) / static_cast<float>(rampFrames);
+}
+
+void Mixer::ReleasePool(uint32_t generation) {
+    // Every pool stream, playing or already fading, now holds the release back until it is gone. Pool
+    // slots and fade voices lie next to each other, so one pass covers both.
+    for (int i = poolBase; i < static_cast<int>(voices.size()); ++i) {
+        Voice& v = voices[i];
+        if (listIndex[i] < 0 || !v.pool || v.releasing) continue;
+        v.releasing = true;
+        releasingAlive++;
+    }
+    for (int i = poolBase; i < fadeBase; ++i)
+        if (listIndex[i] >= 0) Retire(i);
+    pendingRelease = generation;
 }
 
 void Mixer::StartVoice(int index, const AudioCommand& command, bool pool) {

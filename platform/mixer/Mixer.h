@@ -159,6 +159,16 @@ private:
     void SetMetronome(const AudioCommand& command);
     void Report(uint32_t tag, int64_t frame);
     void Apply(const AudioCommand& command);
+    // The steps of Apply, one a command; audio thread.
+    // A free one-shot voice, or the oldest playing one, retired to make room.
+    int TakeOneShotVoice();
+    void StopOneShot(const AudioCommand& command);
+    // The voice of a pool slot, or -1 for a slot the pool does not have.
+    int PoolVoice(int slot) const;
+    void PlayStream(const AudioCommand& command);
+    void StopStream(const AudioCommand& command);
+    void SetStreamVolume(const AudioCommand& command);
+    void ReleasePool(uint32_t generation);
     int32_t StartDelay(const AudioCommand& command);
     void StartVoice(int index, const AudioCommand& command, bool pool);
     bool MixVoice(Voice& voice, float* out, int frames);
