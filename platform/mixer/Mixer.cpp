@@ -437,88 +437,100 @@ bool Mixer::MixFiltered(Voice& v, float* out, int frames) {
 }
 
 bool Mixer::MixVoice(Voice& v, float* out, int frames) {
-    const uint64_t end = static_cast<uint64_t>(v.frames) << 32;
     int done = 0;
     if (v.delay > 0) {
         done = std::min<int>(v.delay, frames);
         v.delay -= done;
     }
     while (done < frames) {
-        float* o = out + 2 * static_cast<size_t>(done);
-        int chunk = frames - done;
         const bool ramping = v.rampLeft > 0;
-        if (ramping) chunk = std::min(chunk, v.rampLeft);
-        const auto index = static_cast<uint32_t>(v.position >> 32);
-        // The kernels take gains per 16-bit step. The clip's step is a power of two, so these products
-        // are exact and the sound is the same as the samples' values times the gains.
-        const float scale = v.scale;
-        const float gl = v.gainLeft * scale, gr = v.gainRight * scale;
-        const float dl = ramping ? v.deltaLeft * scale : 0.0f;
-        const float dr = ramping ? v.deltaRight * scale : 0.0f;
-        if (v.step == UnitStep && (v.position & 0xFFFFFFFFu) == 0) {
-            chunk = static_cast<int>(std::min<int64_t>(chunk, static_cast<int64_t>(v.frames) - index));
-            const int16_t* source = v.data + static_cast<size_t>(index) * v.channels;
-            if (ramping)
-                MixRamp(o, source, v.channels, chunk, gl, gr, dl, dr);
-            else
-                MixConstant(o, source, v.channels, chunk, gl, gr);
-            v.position += static_cast<uint64_t>(chunk) << 32;
-        } else {
-            const uint64_t lastPair = static_cast<uint64_t>(v.frames - 1) << 32;
-            if (v.position < lastPair) {
-                // Positions from which the next source frame is still inside the clip.
-                const uint64_t safe = (lastPair - v.position + v.step - 1) / v.step;
-                chunk = static_cast<int>(std::min<uint64_t>(static_cast<uint64_t>(chunk), safe));
-                MixInterpolated(o, v.data, v.channels, chunk, v.position, v.step, gl, gr, dl, dr);
-                v.position += static_cast<uint64_t>(chunk) * v.step;
-            } else {
-                // The last source frame: interpolate towards the loop's start, or towards silence.
-                chunk = 1;
-                const float t = static_cast<float>(v.position & 0xFFFFFFFFu) * (1.0f / 4294967296.0f);
-                const bool wraps = v.loopsLeft != 0;
-                const int16_t* a = v.data + static_cast<size_t>(index) * v.channels;
-                const int16_t* b = v.data;
-                const float lastLeft = gl + dl, lastRight = gr + dr;
-                if (v.channels == 2) {
-                    const float al = a[0], ar = a[1];
-                    const float bl = wraps ? b[0] : 0.0f, br = wraps ? b[1] : 0.0f;
-                    o[0] += lastLeft * (al + (bl - al) * t);
-                    o[1] += lastRight * (ar + (br - ar) * t);
-                } else {
-                    const float am = a[0];
-                    const float bm = wraps ? b[0] : 0.0f;
-                    const float s = am + (bm - am) * t;
-                    o[0] += lastLeft * s;
-                    o[1] += lastRight * s;
-                }
-                v.position += v.step;
-            }
-        }
+        const int most = ramping ? std::min(frames - done, v.rampLeft) : frames - done;
+        const int chunk = MixChunk(v, out + 2 * static_cast<size_t>(done), most, ramping);
         v.started = true;
         done += chunk;
-        if (ramping) {
-            v.rampLeft -= chunk;
-            if (v.rampLeft == 0) {
-                v.gainLeft = v.targetLeft;
-                v.gainRight = v.targetRight;
-                if (v.stopping) {
-                    endedAt = done;
-                    return false;
-                }
-            } else {
-                v.gainLeft += v.deltaLeft * static_cast<float>(chunk);
-                v.gainRight += v.deltaRight * static_cast<float>(chunk);
-            }
+        if ((ramping && !AdvanceRamp(v, chunk)) || !Rewind(v)) {
+            endedAt = done;
+            return false;
         }
-        // At the end of the clip: go round again while loops are left, else the voice is done.
-        while (v.position >= end) {
-            if (v.loopsLeft == 0) {
-                endedAt = done;
-                return false;
-            }
-            v.position -= end;
-            if (v.loopsLeft > 0) v.loopsLeft--;
-        }
+    }
+    return true;
+}
+
+int Mixer::MixChunk(Voice& v, float* out, int most, bool ramping) {
+    // The kernels take gains per 16-bit step. The clip's step is a power of two, so these products are
+    // exact and the sound is the same as the samples' values times the gains.
+    const float scale = v.scale;
+    const Gains gains{v.gainLeft * scale, v.gainRight * scale, ramping ? v.deltaLeft * scale : 0.0f,
+                      ramping ? v.deltaRight * scale : 0.0f};
+    if (v.step == UnitStep && (v.position & 0xFFFFFFFFu) == 0)
+        return MixStraight(v, out, most, gains, ramping);
+    const uint64_t lastPair = static_cast<uint64_t>(v.frames - 1) << 32;
+    if (v.position >= lastPair) {
+        MixLastFrame(v, out, gains);
+        return 1;
+    }
+    // Positions from which the next source frame is still inside the clip.
+    const uint64_t safe = (lastPair - v.position + v.step - 1) / v.step;
+    const int chunk = static_cast<int>(std::min<uint64_t>(static_cast<uint64_t>(most), safe));
+    MixInterpolated(out, v.data, v.channels, chunk, v.position, v.step, gains.left, gains.right,
+                    gains.deltaLeft, gains.deltaRight);
+    v.position += static_cast<uint64_t>(chunk) * v.step;
+    return chunk;
+}
+
+int Mixer::MixStraight(Voice& v, float* out, int most, const Gains& gains, bool ramping) {
+    const auto index = static_cast<uint32_t>(v.position >> 32);
+    const int chunk = static_cast<int>(std::min<int64_t>(most, static_cast<int64_t>(v.frames) - index));
+    const int16_t* source = v.data + static_cast<size_t>(index) * v.channels;
+    if (ramping)
+        MixRamp(out, source, v.channels, chunk, gains.left, gains.right, gains.deltaLeft, gains.deltaRight);
+    else
+        MixConstant(out, source, v.channels, chunk, gains.left, gains.right);
+    v.position += static_cast<uint64_t>(chunk) << 32;
+    return chunk;
+}
+
+void Mixer::MixLastFrame(Voice& v, float* out, const Gains& gains) {
+    // The last source frame: interpolate towards the loop's start, or towards silence.
+    const float t = static_cast<float>(v.position & 0xFFFFFFFFu) * (1.0f / 4294967296.0f);
+    const bool wraps = v.loopsLeft != 0;
+    const int16_t* a = v.data + static_cast<size_t>(v.position >> 32) * v.channels;
+    const int16_t* b = v.data;
+    const float lastLeft = gains.left + gains.deltaLeft, lastRight = gains.right + gains.deltaRight;
+    if (v.channels == 2) {
+        const float al = a[0], ar = a[1];
+        const float bl = wraps ? b[0] : 0.0f, br = wraps ? b[1] : 0.0f;
+        out[0] += lastLeft * (al + (bl - al) * t);
+        out[1] += lastRight * (ar + (br - ar) * t);
+    } else {
+        const float am = a[0];
+        const float bm = wraps ? b[0] : 0.0f;
+        const float s = am + (bm - am) * t;
+        out[0] += lastLeft * s;
+        out[1] += lastRight * s;
+    }
+    v.position += v.step;
+}
+
+bool Mixer::AdvanceRamp(Voice& v, int frames) {
+    v.rampLeft -= frames;
+    if (v.rampLeft != 0) {
+        v.gainLeft += v.deltaLeft * static_cast<float>(frames);
+        v.gainRight += v.deltaRight * static_cast<float>(frames);
+        return true;
+    }
+    v.gainLeft = v.targetLeft;
+    v.gainRight = v.targetRight;
+    return !v.stopping;
+}
+
+bool Mixer::Rewind(Voice& v) {
+    // At the end of the clip: go round again while loops are left, else the voice is done.
+    const uint64_t end = static_cast<uint64_t>(v.frames) << 32;
+    while (v.position >= end) {
+        if (v.loopsLeft == 0) return false;
+        v.position -= end;
+        if (v.loopsLeft > 0) v.loopsLeft--;
     }
     return true;
 }

@@ -172,6 +172,21 @@ private:
     int32_t StartDelay(const AudioCommand& command);
     void StartVoice(int index, const AudioCommand& command, bool pool);
     bool MixVoice(Voice& voice, float* out, int frames);
+    // The steps of MixVoice. The gains of a chunk, per 16-bit step of the clip.
+    struct Gains {
+        float left, right, deltaLeft, deltaRight;
+    };
+    // Mixes the next run of the voice (at most `most` frames) with one kernel call and moves the voice
+    // on; returns the frames mixed.
+    static int MixChunk(Voice& v, float* out, int most, bool ramping);
+    // A run at the recorded rate from a whole source frame, up to the clip's end.
+    static int MixStraight(Voice& v, float* out, int most, const Gains& gains, bool ramping);
+    // One frame from the clip's last source frame.
+    static void MixLastFrame(Voice& v, float* out, const Gains& gains);
+    // Moves the voice's gain ramp on by `frames`; false when the ramp ended a stopping voice.
+    static bool AdvanceRamp(Voice& v, int frames);
+    // Brings a voice past its clip's end back round its loop; false when no loop is left.
+    static bool Rewind(Voice& v);
     // As MixVoice, through the voice's low-pass.
     bool MixFiltered(Voice& voice, float* out, int frames);
     void Prefetch(const Voice& voice, int frames);
