@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -18,18 +17,14 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/backend/jack/JackAudioDevice.h"
 #include "platform/backend/midi/MidiInput.h"
 #include "platform/backend/sdl/SdlBackends.h"
 #include "platform/base/Paths.h"
 #include "platform/mixer/AudioEngine.h"
-#include "platform/mixer/WavWriter.h"
 #include "platform/runtime/Engine.h"
 #include "platform/runtime/EngineComponents.h"
-#include "platform/scene/ComponentRegistry.h"
-#include "platform/scene/InstrumentTarget.h"
-#include "tests/support/HeadlessWithAudioOutput.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/jack/JackApp.h"
 #include "tests/support/jack/JackClients.h"
 #include "tests/support/jack/JackServer.h"
 
@@ -39,27 +34,6 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 const std::string AppName = "PulvanoUnderTest";
-
-// The app's sound on the test's JACK server, connected to nothing until the caller connects it.
-engine::AudioDeviceOpener JackOutput() {
-    engine::JackAudioOptions options;
-    options.clientName = AppName;
-    options.systemPlayback = false;  // the test connects the recorder itself
-    return engine::JackAudioOutput(options);
-}
-
-// Plays the click on every MIDI note struck.
-class MidiClick : public engine::Component, public engine::InstrumentTarget {
-public:
-    static std::shared_ptr<const engine::AudioClip>& Clip() {
-        static std::shared_ptr<const engine::AudioClip> clip;
-        return clip;
-    }
-    void OnMidiNote(int, int velocity) override {
-        if (velocity > 0 && Clip()) engine::Engine::Current()->Audio()->PlayOneShot(Clip());
-    }
-    static void Register() { engine::ComponentRegistry::Global().Register<MidiClick>("MidiClick"); }
-};
 
 double Percentile(std::vector<double> values, double p) {
     std::sort(values.begin(), values.end());
@@ -82,32 +56,17 @@ protected:
         ASSERT_TRUE(server->Why().empty()) << server->Why();
 
         engine::RegisterEngineComponents();
-        MidiClick::Register();
+        jacktest::MidiClick::Register();
         previousRoot = engine::AssetRoot();
         engine::SetAssetRoot(scratch);
         std::string error;
-        auto writer = engine::WavWriter::Create(scratch / "click.wav", 48000,
-                                                engine::WavWriter::Format::Float32, error);
-        ASSERT_TRUE(writer) << error;
-        std::vector<float> click(2 * 32, 0.5f);
-        ASSERT_TRUE(writer->Write(click.data(), 32));
-        ASSERT_TRUE(writer->Close());
-        std::ofstream(scratch / "s.json")
-            << R"({"reference": [100, 100],)"
-            << R"( "objects": [{"name": "Kit", "components": [{"type": "MidiClick"}]}]})";
-
-        engine::EngineOptions options;
-        options.headless = false;
-        options.settingsPath = scratch / "settings.db";
-        options.screen = {64, 64};
-        options.scene = "s.json";
-        app = std::make_unique<engine::Engine>(
-            options, std::make_unique<testsupport::HeadlessWithAudioOutput>(options.screen, JackOutput()));
+        ASSERT_TRUE(jacktest::WriteClickScene(scratch, error)) << error;
+        app = jacktest::MakeJackApp(scratch, AppName);
         auto started = app->Start();
         ASSERT_TRUE(started) << started.ErrorText();
         ASSERT_TRUE(app->Audio()->HasOutput()) << "the JACK device did not open";
-        MidiClick::Clip() = app->Audio()->LoadClip("click.wav");
-        ASSERT_TRUE(MidiClick::Clip());
+        jacktest::MidiClick::Clip() = app->Audio()->LoadClip("click.wav");
+        ASSERT_TRUE(jacktest::MidiClick::Clip());
         app->Step();
 
         engine::MidiInputOptions midiOptions;
@@ -144,7 +103,7 @@ protected:
     void TearDown() override {
         midi.reset();
         app.reset();
-        MidiClick::Clip().reset();
+        jacktest::MidiClick::Clip().reset();
         sender.reset();
         recorder.reset();
         server.reset();
