@@ -145,7 +145,6 @@ protected:
     // Empty when every play was spoilt so.
     std::vector<double> PlayAndMeasure(const std::vector<std::uint32_t>& offsets) {
         const int n = static_cast<int>(offsets.size());
-        const auto period = static_cast<std::uint32_t>(server->Period());
         for (int attempt = 1; attempt <= 5; ++attempt) {
             const int xrunsBefore = recorder->Xruns();
             const auto lateBefore = app->Audio()->Stats().lateStarts;
@@ -159,45 +158,8 @@ protected:
             EXPECT_EQ(sender->Sent(), n);
             const int onsets = recorder->Onsets();
             EXPECT_LE(onsets, n) << "an onset that no note made";
-            auto nearXrun = [&](std::uint32_t frame) {
-                for (int x = xrunsBefore; x < recorder->Xruns(); ++x) {
-                    const auto apart = static_cast<std::int32_t>(recorder->XrunFrame(x) - frame);
-                    if (apart > -static_cast<std::int32_t>(4 * period) &&
-                        apart < static_cast<std::int32_t>(4 * period + 9600))
-                        return true;
-                }
-                return false;
-            };
-            // The delay that most notes sound at; then each note's onset is the one nearest to it (notes
-            // may be closer together than the delay, so onsets and notes do not simply alternate).
-            std::map<std::int32_t, int> seen;
-            for (int i = 0; i < std::min(n, sender->Sent()); ++i)
-                for (int k = 0; k < onsets && sender->SentFrame(i) != 0; ++k)
-                    if (const auto d = static_cast<std::int32_t>(recorder->Onset(k) - sender->SentFrame(i));
-                        d >= 0 && d < 24000)
-                        ++seen[d];
-            std::int32_t usual = 0;
-            int most = 0;
-            for (const auto& [d, count] : seen)
-                if (count > most) std::tie(usual, most) = std::pair{d, count};
-            std::vector<double> delays;
             int spoilt = 0;
-            for (int i = 0; i < std::min(n, sender->Sent()); ++i) {
-                const std::uint32_t sent = sender->SentFrame(i);
-                // Its cycle was missed at the sender, or a cycle near it anywhere in the graph.
-                if (sent == 0 || nearXrun(sent)) {
-                    ++spoilt;
-                    continue;
-                }
-                std::int32_t nearest = -1;
-                for (int k = 0; k < onsets; ++k) {
-                    const auto d = static_cast<std::int32_t>(recorder->Onset(k) - sent);
-                    if (d >= 0 && (nearest < 0 || std::abs(d - usual) < std::abs(nearest - usual)))
-                        nearest = d;
-                }
-                EXPECT_GE(nearest, 0) << "note " << i << " (frame " << sent << ") was not heard";
-                if (nearest >= 0) delays.push_back(nearest);
-            }
+            std::vector<double> delays = NoteDelays(n, onsets, xrunsBefore, spoilt);
             // A note that reached the mixer after its place had passed (the main thread was kept from it
             // for more than a period) starts late, as it must; that too is the machine's load.
             if (const auto late = app->Audio()->Stats().lateStarts - lateBefore; late > 0) {
@@ -214,6 +176,56 @@ protected:
                         attempt);
         }
         return {};
+    }
+
+    // Whether the server missed a cycle (one of those from xrun `firstXrun` on) near `frame`.
+    bool NearXrun(int firstXrun, std::uint32_t frame) const {
+        const auto period = static_cast<std::int32_t>(server->Period());
+        for (int x = firstXrun; x < recorder->Xruns(); ++x) {
+            const auto apart = static_cast<std::int32_t>(recorder->XrunFrame(x) - frame);
+            if (apart > -4 * period && apart < 4 * period + 9600) return true;
+        }
+        return false;
+    }
+
+    // The delay that most of the first `n` notes sent sound at, counting each of the first `onsets` onsets
+    // within half a second after each note (notes may be closer together than the delay, so onsets and
+    // notes do not simply alternate).
+    std::int32_t UsualDelay(int n, int onsets) const {
+        std::map<std::int32_t, int> seen;
+        for (int i = 0; i < std::min(n, sender->Sent()); ++i)
+            for (int k = 0; k < onsets && sender->SentFrame(i) != 0; ++k)
+                if (const auto d = static_cast<std::int32_t>(recorder->Onset(k) - sender->SentFrame(i));
+                    d >= 0 && d < 24000)
+                    ++seen[d];
+        std::int32_t usual = 0;
+        int most = 0;
+        for (const auto& [d, count] : seen)
+            if (count > most) std::tie(usual, most) = std::pair{d, count};
+        return usual;
+    }
+
+    // Each of the first `n` notes' delay to its onset (of the first `onsets`) nearest the usual delay. A
+    // note whose cycle the sender missed, or near a cycle the server missed since xrun `firstXrun`, is left
+    // out and counted in `spoilt`; any other note that was not heard fails the test.
+    std::vector<double> NoteDelays(int n, int onsets, int firstXrun, int& spoilt) const {
+        const std::int32_t usual = UsualDelay(n, onsets);
+        std::vector<double> delays;
+        for (int i = 0; i < std::min(n, sender->Sent()); ++i) {
+            const std::uint32_t sent = sender->SentFrame(i);
+            if (sent == 0 || NearXrun(firstXrun, sent)) {
+                ++spoilt;
+                continue;
+            }
+            std::int32_t nearest = -1;
+            for (int k = 0; k < onsets; ++k) {
+                const auto d = static_cast<std::int32_t>(recorder->Onset(k) - sent);
+                if (d >= 0 && (nearest < 0 || std::abs(d - usual) < std::abs(nearest - usual))) nearest = d;
+            }
+            EXPECT_GE(nearest, 0) << "note " << i << " (frame " << sent << ") was not heard";
+            if (nearest >= 0) delays.push_back(nearest);
+        }
+        return delays;
     }
 
     // Plays the notes and tells whether every one was heard: an onset in the app's output within a
