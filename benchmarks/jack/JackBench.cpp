@@ -38,33 +38,14 @@ const std::string AppName = "PulvanoBench";
 
 using benchsupport::Percentile;
 
-// The bench's own JACK server, the app on it with its MIDI input, and the bench's note sender and onset
-// recorder; the app and its clients go before the server does.
-struct Rig {
+// The rig, with the bench's scratch folder, removed once the rig has let go of everything.
+struct Rig : jacktest::JackRig {
     std::filesystem::path scratch;
-    std::unique_ptr<jacktest::JackServer> server;
-    std::unique_ptr<engine::Engine> app;
-    std::unique_ptr<engine::MidiInput> midi;
-    std::unique_ptr<jacktest::NoteSender> sender;
-    std::unique_ptr<jacktest::OnsetRecorder> recorder;
     const std::string out = AppName + ":out_1";
 
     ~Rig() {
-        midi.reset();
-        app.reset();
-        jacktest::MidiClick::Clip().reset();
-        sender.reset();
-        recorder.reset();
-        server.reset();
+        Close();
         if (!scratch.empty()) std::filesystem::remove_all(scratch);
-    }
-
-    // The app's main loop: events dispatched as they come, the audio engine's upkeep between.
-    void Pump(Clock::duration length) {
-        for (auto end = Clock::now() + length; Clock::now() < end;) {
-            app->DispatchUntil(std::min(end, Clock::now() + 20ms));
-            app->Audio()->Update();
-        }
     }
 };
 
@@ -84,11 +65,7 @@ std::string StartRig(Rig& rig) {
     if (!rig.app->Start() || !rig.app->Audio()->HasOutput())
         return "the app did not start on the JACK server";
     jacktest::MidiClick::Clip() = rig.app->Audio()->LoadClip("click.wav");
-    engine::MidiInputOptions midiOptions;
-    midiOptions.clientName = AppName;
-    engine::Backend& device = rig.app->GetBackend();
-    rig.midi = std::make_unique<engine::MidiInput>(
-        [&device](const engine::InputEvent& event) { device.PostEvent(event); }, midiOptions);
+    rig.StartMidi(AppName);
     return {};
 }
 

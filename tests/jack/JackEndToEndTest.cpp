@@ -46,7 +46,7 @@ unsigned Seed() {
     return std::random_device{}();
 }
 
-class JackEndToEnd : public ::testing::Test {
+class JackEndToEnd : public ::testing::Test, protected jacktest::JackRig {
 protected:
     void StartAll(int period) {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -69,11 +69,7 @@ protected:
         ASSERT_TRUE(jacktest::MidiClick::Clip());
         app->Step();
 
-        engine::MidiInputOptions midiOptions;
-        midiOptions.clientName = AppName;
-        engine::Backend& device = app->GetBackend();
-        midi = std::make_unique<engine::MidiInput>(
-            [&device](const engine::InputEvent& event) { device.PostEvent(event); }, midiOptions);
+        StartMidi(AppName);
         ConnectClients();
     }
 
@@ -101,12 +97,7 @@ protected:
     }
 
     void TearDown() override {
-        midi.reset();
-        app.reset();
-        jacktest::MidiClick::Clip().reset();
-        sender.reset();
-        recorder.reset();
-        server.reset();
+        Close();
         if (!previousRoot.empty()) engine::SetAssetRoot(previousRoot);
     }
 
@@ -124,13 +115,6 @@ protected:
         return false;
     }
 
-    // The app's main loop: events dispatched as they come, the audio engine's upkeep between.
-    void Pump(Clock::duration length) {
-        for (auto end = Clock::now() + length; Clock::now() < end;) {
-            app->DispatchUntil(std::min(end, Clock::now() + 20ms));
-            app->Audio()->Update();
-        }
-    }
     bool PumpUntil(const std::function<bool()>& done, Clock::duration limit = 20s) {
         for (auto deadline = Clock::now() + limit; Clock::now() < deadline; Pump(10ms))
             if (done()) return true;
@@ -261,11 +245,6 @@ protected:
 
     std::filesystem::path scratch;
     std::filesystem::path previousRoot;
-    std::unique_ptr<jacktest::JackServer> server;
-    std::unique_ptr<engine::Engine> app;
-    std::unique_ptr<engine::MidiInput> midi;
-    std::unique_ptr<jacktest::NoteSender> sender;
-    std::unique_ptr<jacktest::OnsetRecorder> recorder;
 };
 
 class JackPlacement : public JackEndToEnd, public ::testing::WithParamInterface<int> {};

@@ -1,5 +1,6 @@
 #include "tests/support/jack/JackApp.h"
 
+#include <algorithm>
 #include <fstream>
 #include <vector>
 
@@ -61,6 +62,31 @@ std::unique_ptr<engine::Engine> MakeJackApp(const std::filesystem::path& folder,
     options.scene = "s.json";
     return std::make_unique<engine::Engine>(options, std::make_unique<testsupport::HeadlessWithAudioOutput>(
                                                          options.screen, JackOutput(clientName)));
+}
+
+void JackRig::StartMidi(const std::string& clientName) {
+    engine::MidiInputOptions options;
+    options.clientName = clientName;
+    engine::Backend& device = app->GetBackend();
+    midi = std::make_unique<engine::MidiInput>(
+        [&device](const engine::InputEvent& event) { device.PostEvent(event); }, options);
+}
+
+void JackRig::Pump(std::chrono::steady_clock::duration length) {
+    using Clock = std::chrono::steady_clock;
+    for (auto end = Clock::now() + length; Clock::now() < end;) {
+        app->DispatchUntil(std::min(end, Clock::now() + std::chrono::milliseconds(20)));
+        app->Audio()->Update();
+    }
+}
+
+void JackRig::Close() {
+    midi.reset();
+    app.reset();
+    MidiClick::Clip().reset();
+    sender.reset();
+    recorder.reset();
+    server.reset();
 }
 
 }  // namespace jacktest
