@@ -164,6 +164,33 @@ void Mixer::Mix(float* out, int frames) {
     activeVoices.store(activeCount, std::memory_order_relaxed);
 }
 
+// Flush and Gather run for every voice of every sub-block: inline, ahead of the loop that calls them.
+inline void Mixer::Flush(Batch& batch, float* bus, int channels, int frames) {
+    if (batch.count == 0) return;
+    MixConstantGroup(bus, channels, frames, batch.count, batch.sources, batch.left, batch.right);
+    for (int k = 0; k < batch.count; ++k) {
+        Voice& v = voices[batch.voices[k]];
+        v.position += static_cast<uint64_t>(frames) << 32;
+        v.started = true;
+    }
+    batch.count = 0;
+}
+
+inline void Mixer::Gather(Batch* busBatches, int index, float* bus, int frames) {
+    const Voice& voice = voices[index];
+    const int channels = voice.channels == 2 ? 2 : 1;
+    // Voices reach a bus in the order of the list, whichever path mixes them, so that the sums (and
+    // their rounding) do not depend on how a block was cut.
+    Flush(busBatches[2 - channels], bus, 3 - channels, frames);
+    Batch& batch = busBatches[channels - 1];
+    const int k = batch.count++;
+    batch.voices[k] = index;
+    batch.sources[k] = voice.data + (voice.position >> 32) * voice.channels;
+    batch.left[k] = voice.gainLeft * voice.scale;
+    batch.right[k] = voice.gainRight * voice.scale;
+    if (batch.count == MixGroupMax) Flush(batch, bus, channels, frames);
+}
+
 bool Mixer::MixVoices(float* block, int frames) {
     float* wet = reverbBus.data();
     bool anyOneShot = false;
@@ -194,32 +221,6 @@ bool Mixer::MixVoices(float* block, int frames) {
     for (int pool = 0; pool < 2; ++pool)
         for (int c = 0; c < 2; ++c) Flush(batches[pool][c], pool ? block : wet, c + 1, frames);
     return anyOneShot;
-}
-
-void Mixer::Gather(Batch* busBatches, int index, float* bus, int frames) {
-    const Voice& voice = voices[index];
-    const int channels = voice.channels == 2 ? 2 : 1;
-    // Voices reach a bus in the order of the list, whichever path mixes them, so that the sums (and
-    // their rounding) do not depend on how a block was cut.
-    Flush(busBatches[2 - channels], bus, 3 - channels, frames);
-    Batch& batch = busBatches[channels - 1];
-    const int k = batch.count++;
-    batch.voices[k] = index;
-    batch.sources[k] = voice.data + (voice.position >> 32) * voice.channels;
-    batch.left[k] = voice.gainLeft * voice.scale;
-    batch.right[k] = voice.gainRight * voice.scale;
-    if (batch.count == MixGroupMax) Flush(batch, bus, channels, frames);
-}
-
-void Mixer::Flush(Batch& batch, float* bus, int channels, int frames) {
-    if (batch.count == 0) return;
-    MixConstantGroup(bus, channels, frames, batch.count, batch.sources, batch.left, batch.right);
-    for (int k = 0; k < batch.count; ++k) {
-        Voice& v = voices[batch.voices[k]];
-        v.position += static_cast<uint64_t>(frames) << 32;
-        v.started = true;
-    }
-    batch.count = 0;
 }
 
 void Mixer::FinishBlock(float* block, int frames, bool anyOneShot) {
