@@ -30,6 +30,50 @@ void PeakLimiter::Delay(float* stereo, int frames) {
     }
 }
 
+// The steps of every frame that Process limits: inline, ahead of its loop.
+inline float PeakLimiter::LeastGainNeeded(float needed) {
+    // The least gain needed by this frame and the lookAhead before it: the queue drops the frames that
+    // left the window from the front and, from the back, those needing no less than this one.
+    const int window = lookAhead + 1;
+    const int64_t now = frameIndex++;
+    if (minCount > 0 && minFrames[static_cast<size_t>(minHead)] <= now - window) {
+        if (++minHead == window) minHead = 0;
+        minCount--;
+    }
+    const auto at = [&](int k) {
+        return static_cast<size_t>(minHead + k < window ? minHead + k : minHead + k - window);
+    };
+    while (minCount > 0 && minGains[at(minCount - 1)] >= needed) minCount--;
+    const size_t back = at(minCount);
+    minFrames[back] = now;
+    minGains[back] = needed;
+    minCount++;
+    return minGains[static_cast<size_t>(minHead)];
+}
+
+inline void PeakLimiter::Release(float held) {
+    // Deeper at once (the easing spreads it over the look-ahead); shallower with the release. A
+    // hundred-thousandth (-100 dB) from the target is no change: the gain is exact again there.
+    if (held >= released) {
+        released = held;
+        return;
+    }
+    released = held + (released - held) * releaseCoefficient;
+    if (released - held < 1e-5f) released = held;
+}
+
+inline float PeakLimiter::Ease() {
+    // The mean of the last lookAhead reductions.
+    float& oldest = reductions[static_cast<size_t>(reductionAt)];
+    if (oldest != 0.0f) reducing--;
+    if (released != 0.0f) reducing++;
+    reductionSum += static_cast<double>(released) - oldest;
+    oldest = released;
+    if (++reductionAt == easing) reductionAt = 0;
+    if (reducing == 0) reductionSum = 0;
+    return reducing == 0 ? 1.0f : static_cast<float>(1.0 - reductionSum / easing);
+}
+
 void PeakLimiter::Process(float* stereo, int frames) {
     if (frames <= 0) return;
     counts.frames.fetch_add(static_cast<uint64_t>(frames), std::memory_order_relaxed);
@@ -69,49 +113,6 @@ bool PeakLimiter::PassQuietBlock(float* stereo, int frames) {
     minGains[0] = 1.0f;
     gain = 1.0f;
     return true;
-}
-
-float PeakLimiter::LeastGainNeeded(float needed) {
-    // The least gain needed by this frame and the lookAhead before it: the queue drops the frames that
-    // left the window from the front and, from the back, those needing no less than this one.
-    const int window = lookAhead + 1;
-    const int64_t now = frameIndex++;
-    if (minCount > 0 && minFrames[static_cast<size_t>(minHead)] <= now - window) {
-        if (++minHead == window) minHead = 0;
-        minCount--;
-    }
-    const auto at = [&](int k) {
-        return static_cast<size_t>(minHead + k < window ? minHead + k : minHead + k - window);
-    };
-    while (minCount > 0 && minGains[at(minCount - 1)] >= needed) minCount--;
-    const size_t back = at(minCount);
-    minFrames[back] = now;
-    minGains[back] = needed;
-    minCount++;
-    return minGains[static_cast<size_t>(minHead)];
-}
-
-void PeakLimiter::Release(float held) {
-    // Deeper at once (the easing spreads it over the look-ahead); shallower with the release. A
-    // hundred-thousandth (-100 dB) from the target is no change: the gain is exact again there.
-    if (held >= released) {
-        released = held;
-        return;
-    }
-    released = held + (released - held) * releaseCoefficient;
-    if (released - held < 1e-5f) released = held;
-}
-
-float PeakLimiter::Ease() {
-    // The mean of the last lookAhead reductions.
-    float& oldest = reductions[static_cast<size_t>(reductionAt)];
-    if (oldest != 0.0f) reducing--;
-    if (released != 0.0f) reducing++;
-    reductionSum += static_cast<double>(released) - oldest;
-    oldest = released;
-    if (++reductionAt == easing) reductionAt = 0;
-    if (reducing == 0) reductionSum = 0;
-    return reducing == 0 ? 1.0f : static_cast<float>(1.0 - reductionSum / easing);
 }
 
 void PeakLimiter::CountReduction(float frameGain) {
