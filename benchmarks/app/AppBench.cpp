@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "app/AppComponents.h"
+#include "benchmarks/support/AcknowledgedSettings.h"
 #include "benchmarks/support/Percentile.h"
 #include "platform/backend/sdl/SdlBackends.h"
 #include "platform/base/Log.h"
@@ -31,7 +32,6 @@
 #include "platform/mixer/SamplePool.h"
 #include "platform/runtime/Engine.h"
 #include "platform/runtime/EngineComponents.h"
-#include "platform/settings/SettingsStore.h"
 
 extern char** environ;
 
@@ -256,10 +256,8 @@ std::string HitOnce(engine::Engine& app, engine::InputEvent touch, std::vector<d
 void BM_HitToOutput(benchmark::State& state) {
     engine::EngineOptions options = HeadlessApp("hits");
     options.captureAudio = Scratch() / "hits.wav";
-    fs::remove(options.settingsPath);
     // The recommendation acknowledged: no dialog covers the pads.
-    if (auto store = engine::SettingsStore::Open(options.settingsPath);
-        !store || !store->SetInt("ShowearphonesMSG", 0) || !store->Save()) {
+    if (!benchsupport::WriteAcknowledgedSettings(options.settingsPath)) {
         state.SkipWithError("the settings store cannot be written");
         return;
     }
@@ -297,9 +295,7 @@ void BM_LimiterGroove(benchmark::State& state) {
     engine::EngineOptions options = HeadlessApp("groove");
     const bool withHeadroom = state.range(0) != 0;
     if (!withHeadroom) options.audioHeadroom = 1.0f;
-    fs::remove(options.settingsPath);
-    if (auto store = engine::SettingsStore::Open(options.settingsPath);
-        !store || !store->SetInt("ShowearphonesMSG", 0) || !store->SetInt("LagOpt", 1) || !store->Save()) {
+    if (!benchsupport::WriteAcknowledgedSettings(options.settingsPath, {{"LagOpt", 1}})) {
         state.SkipWithError("the settings store cannot be written");
         return;
     }

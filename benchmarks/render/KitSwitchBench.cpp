@@ -17,12 +17,12 @@
 #include <vector>
 
 #include "app/AppComponents.h"
+#include "benchmarks/support/AcknowledgedSettings.h"
 #include "platform/backend/sdl/HeadlessBackend.h"
 #include "platform/runtime/Engine.h"
 #include "platform/runtime/EngineComponents.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneObject.h"
-#include "platform/settings/SettingsStore.h"
 
 namespace {
 
@@ -105,10 +105,8 @@ std::string SwitchOnce(const fs::path& scratch, SwitchTimes& times) {
     options.fixedFps = 60;
     options.screen = {1280, 720};
     options.settingsPath = scratch / "kit-switch.db";
-    fs::remove(options.settingsPath);
     // The recommendation acknowledged: no dialog covers the pads.
-    if (auto store = engine::SettingsStore::Open(options.settingsPath);
-        !store || !store->SetInt("ShowearphonesMSG", 0) || !store->Save())
+    if (!benchsupport::WriteAcknowledgedSettings(options.settingsPath))
         return "the settings store cannot be written";
     auto owned = engine::HeadlessBackend::Create(options.screen);
     if (!owned) return "no headless backend";
