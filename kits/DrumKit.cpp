@@ -144,27 +144,37 @@ void DrumKit::LoadLayers() {
     const std::string manifest = LayerManifestPath(table);
     auto read = ReadLayerManifest(table);
     if (!read) {
-        if (read.ErrorText().rfind("not found", 0) == 0) {
-            // Said once for the app: every kit's manifest is missing together.
-            static bool told = false;
-            if (!told)
-                engine::LogInfo("Audio: no velocity layers (" + manifest +
-                                " is missing; tools/setup makes them): each pad plays its own sample at "
-                                "every velocity");
-            told = true;
-        } else {
-            engine::LogError(manifest + ": " + read.ErrorText() + "; the kit plays without velocity layers");
-        }
+        TellNoLayers(manifest, read.ErrorText());
         return;
     }
-    // The files to load, and where each id goes: a pad's own sample is already in the pool.
-    struct Place {
-        std::size_t pad, layer, take;
-    };
+    std::vector<LayerPlace> places;
+    std::vector<std::string> paths = PlanLayers(read.Value(), places);
+    std::weak_ptr<DrumKit*> kit = self;
+    const std::string name = manifest;
+    (void)engine::LowLatencyPool(Context().mixer)
+        .LoadInBackground(std::move(paths), [kit, places, name](std::vector<std::int32_t> ids) {
+            if (const auto alive = kit.lock()) StoreLayerIds(**alive, places, ids, name);
+        });
+}
+
+void DrumKit::TellNoLayers(const std::string& manifest, const std::string& error) {
+    if (error.rfind("not found", 0) == 0) {
+        // Said once for the app: every kit's manifest is missing together.
+        static bool told = false;
+        if (!told)
+            engine::LogInfo("Audio: no velocity layers (" + manifest +
+                            " is missing; tools/setup makes them): each pad plays its own sample at "
+                            "every velocity");
+        told = true;
+    } else {
+        engine::LogError(manifest + ": " + error + "; the kit plays without velocity layers");
+    }
+}
+
+std::vector<std::string> DrumKit::PlanLayers(const LayerManifest& manifest, std::vector<LayerPlace>& places) {
     std::vector<std::string> paths;
-    std::vector<Place> places;
     for (std::size_t i = 0; i < table.size(); ++i) {
-        const auto& entry = read.Value().pads[i];
+        const auto& entry = manifest.pads[i];
         if (entry.empty()) continue;
         std::vector<std::size_t> takes;
         sounds[i].samples.clear();
@@ -183,24 +193,21 @@ void DrumKit::LoadLayers() {
         }
         sounds[i].layers = PadLayers(std::move(takes));
     }
-    std::weak_ptr<DrumKit*> kit = self;
-    const std::string name = manifest;
-    (void)engine::LowLatencyPool(Context().mixer)
-        .LoadInBackground(std::move(paths), [kit, places, name](std::vector<std::int32_t> ids) {
-            const auto alive = kit.lock();
-            if (!alive) return;
-            DrumKit& self = **alive;
-            std::size_t failed = 0;
-            for (std::size_t k = 0; k < places.size() && k < ids.size(); ++k) {
-                self.sounds[places[k].pad].samples[places[k].layer][places[k].take] = ids[k];
-                if (ids[k] <= 0) failed++;
-            }
-            // Each file that failed has been logged with its error; the pads it belongs to play their own.
-            if (failed > 0)
-                engine::LogError("Audio: " + std::to_string(failed) + " of the " +
-                                 std::to_string(ids.size()) + " velocity layers of " + name +
-                                 " could not be loaded; their pads play their own sample");
-        });
+    return paths;
+}
+
+void DrumKit::StoreLayerIds(DrumKit& kit, const std::vector<LayerPlace>& places,
+                            const std::vector<std::int32_t>& ids, const std::string& manifest) {
+    std::size_t failed = 0;
+    for (std::size_t k = 0; k < places.size() && k < ids.size(); ++k) {
+        kit.sounds[places[k].pad].samples[places[k].layer][places[k].take] = ids[k];
+        if (ids[k] <= 0) failed++;
+    }
+    // Each file that failed has been logged with its error; the pads it belongs to play their own.
+    if (failed > 0)
+        engine::LogError("Audio: " + std::to_string(failed) + " of the " + std::to_string(ids.size()) +
+                         " velocity layers of " + manifest +
+                         " could not be loaded; their pads play their own sample");
 }
 
 void DrumKit::InScreen() {

@@ -24,6 +24,8 @@
 #include "platform/sceneaudio/AudioSource.h"
 #include "platform/time/Routine.h"
 
+struct LayerManifest;
+
 // One pad as a kit's table lists it: the names of its scene fields, its sample file and the names of the
 // handlers the scene binds to its pointer down, up, enter and exit.
 struct PadEntry {
@@ -109,6 +111,18 @@ private:
 
     void Control(std::size_t control, KitInstrument::Action action, int velocity);
     void LoadLayers();
+    // The steps of LoadLayers. Where a layer file's sample id goes once it is loaded.
+    struct LayerPlace {
+        std::size_t pad, layer, take;
+    };
+    // Logs why the kit plays without layers: once for the app when the manifests are missing.
+    static void TellNoLayers(const std::string& manifest, const std::string& error);
+    // Shapes each named pad's layers from the manifest and returns the files still to load (a pad's own
+    // sample is already in the pool), with the place of each in `places`.
+    std::vector<std::string> PlanLayers(const LayerManifest& manifest, std::vector<LayerPlace>& places);
+    // Main thread, on a frame after the background load: puts the loaded ids in their places.
+    static void StoreLayerIds(DrumKit& kit, const std::vector<LayerPlace>& places,
+                              const std::vector<std::int32_t>& ids, const std::string& manifest);
     // A loop at rest draws no frames; while a struck picture waits for its end, a routine keeps them coming.
     void KeepFramesWhileBusy();
     engine::Routine KeepFrames();

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "app/AppComponents.h"
+#include "benchmarks/support/AcknowledgedSettings.h"
 #include "benchmarks/support/Percentile.h"
 #include "platform/backend/sdl/SdlBackends.h"
 #include "platform/base/Log.h"
@@ -31,7 +32,6 @@
 #include "platform/mixer/SamplePool.h"
 #include "platform/runtime/Engine.h"
 #include "platform/runtime/EngineComponents.h"
-#include "platform/settings/SettingsStore.h"
 
 extern char** environ;
 
@@ -205,13 +205,59 @@ void BM_LayersReady(benchmark::State& state) {
 }
 BENCHMARK(BM_LayersReady)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The first frame of `count` (of `channels` samples each) whose first channel is not silent, or -1.
+long FirstSound(const float* frames, size_t count, int channels) {
+    for (size_t i = 0; i < count; ++i)
+        if (std::fabs(frames[i * channels]) > 1e-6f) return static_cast<long>(i);
+    return -1;
+}
+
+// A touch at the middle of the pad's place on the screen.
+engine::InputEvent TouchAt(const engine::SceneObject& pad) {
+    const engine::RectF& r = pad.ScreenRect();
+    engine::InputEvent touch;
+    touch.pointerId = 1;
+    touch.x = r.x + r.w / 2;
+    touch.y = r.y + r.h / 2;
+    return touch;
+}
+
+// One touch on the pad and its release, a frame apart: adds to `delays` the frames from the start of the
+// block after the touch to the pad's sound in the output, then silences the pad for the next hit. Empty,
+// or why it could not be measured.
+std::string HitOnce(engine::Engine& app, engine::InputEvent touch, std::vector<double>& delays) {
+    engine::AudioEngine& audio = *app.Audio();
+    audio.ClearCaptured();
+    touch.type = engine::InputEvent::Type::TouchDown;
+    app.Dispatch(touch);
+    const engine::AudioStats stats = audio.Stats();
+    app.Step();
+    touch.type = engine::InputEvent::Type::TouchUp;
+    app.Dispatch(touch);
+
+    // The pad's sound begins where its sample's own first non-silent frame lands in the output.
+    auto sample = audio.Pool()->Sample(stats.lastPoolPlay.sampleId);
+    const std::vector<float>& mixed = audio.Captured();
+    if (!sample || stats.lastPoolPlay.streamId == 0 || mixed.empty())
+        return "the touch did not play through the pool";
+    const std::vector<float> ownSamples = sample->ToFloat();
+    const long own = FirstSound(ownSamples.data(), static_cast<size_t>(sample->Frames()), sample->Channels());
+    const long heard = FirstSound(mixed.data(), mixed.size() / 2, 2);
+    if (own < 0 || heard < 0) return "the hit was not heard in the frame after it";
+    delays.push_back(static_cast<double>(heard - own));
+
+    // Silence before the next hit, so its start is not hidden under this one.
+    audio.Pool()->Stop(stats.lastPoolPlay.streamId);
+    app.Step();
+    app.Step();
+    return {};
+}
+
 void BM_HitToOutput(benchmark::State& state) {
     engine::EngineOptions options = HeadlessApp("hits");
     options.captureAudio = Scratch() / "hits.wav";
-    fs::remove(options.settingsPath);
     // The recommendation acknowledged: no dialog covers the pads.
-    if (auto store = engine::SettingsStore::Open(options.settingsPath);
-        !store || !store->SetInt("ShowearphonesMSG", 0) || !store->Save()) {
+    if (!benchsupport::WriteAcknowledgedSettings(options.settingsPath)) {
         state.SkipWithError("the settings store cannot be written");
         return;
     }
@@ -222,53 +268,17 @@ void BM_HitToOutput(benchmark::State& state) {
     }
     app.Step();  // first frame: the pool is made and every sample loaded; lag optimisation is on
     engine::SceneObject* pad = app.GetScene().FindPath("Main/Rockset/snare1");
-    engine::AudioEngine& audio = *app.Audio();
-    if (!pad || !audio.Pool()) {
+    if (!pad || !app.Audio()->Pool()) {
         state.SkipWithError("no rock snare or no sample pool");
         return;
     }
-    const engine::RectF& r = pad->ScreenRect();
-    engine::InputEvent touch;
-    touch.pointerId = 1;
-    touch.x = r.x + r.w / 2;
-    touch.y = r.y + r.h / 2;
-
+    const engine::InputEvent touch = TouchAt(*pad);
     std::vector<double> delays;
     for (auto _ : state) {
-        audio.ClearCaptured();
-        touch.type = engine::InputEvent::Type::TouchDown;
-        app.Dispatch(touch);
-        const engine::AudioStats stats = audio.Stats();
-        app.Step();
-        touch.type = engine::InputEvent::Type::TouchUp;
-        app.Dispatch(touch);
-
-        // The pad's sound begins where its sample's own first non-silent frame lands in the output.
-        auto sample = audio.Pool()->Sample(stats.lastPoolPlay.sampleId);
-        const std::vector<float>& mixed = audio.Captured();
-        if (!sample || stats.lastPoolPlay.streamId == 0 || mixed.empty()) {
-            state.SkipWithError("the touch did not play through the pool");
+        if (const std::string why = HitOnce(app, touch, delays); !why.empty()) {
+            state.SkipWithError(why.c_str());
             return;
         }
-        auto firstSound = [](const float* v, size_t count, int channels) -> long {
-            for (size_t i = 0; i < count; ++i)
-                if (std::fabs(v[i * channels]) > 1e-6f) return static_cast<long>(i);
-            return -1;
-        };
-        const std::vector<float> ownSamples = sample->ToFloat();
-        const long own =
-            firstSound(ownSamples.data(), static_cast<size_t>(sample->Frames()), sample->Channels());
-        const long heard = firstSound(mixed.data(), mixed.size() / 2, 2);
-        if (own < 0 || heard < 0) {
-            state.SkipWithError("the hit was not heard in the frame after it");
-            return;
-        }
-        delays.push_back(static_cast<double>(heard - own));
-
-        // Silence before the next hit, so its start is not hidden under this one.
-        audio.Pool()->Stop(stats.lastPoolPlay.streamId);
-        app.Step();
-        app.Step();
     }
     state.counters["headless_dispatch_to_next_block_frames_p99"] = Percentile(delays, 0.99);
     state.counters["headless_dispatch_to_next_block_frames_max"] = Percentile(delays, 1.0);
@@ -285,9 +295,7 @@ void BM_LimiterGroove(benchmark::State& state) {
     engine::EngineOptions options = HeadlessApp("groove");
     const bool withHeadroom = state.range(0) != 0;
     if (!withHeadroom) options.audioHeadroom = 1.0f;
-    fs::remove(options.settingsPath);
-    if (auto store = engine::SettingsStore::Open(options.settingsPath);
-        !store || !store->SetInt("ShowearphonesMSG", 0) || !store->SetInt("LagOpt", 1) || !store->Save()) {
+    if (!benchsupport::WriteAcknowledgedSettings(options.settingsPath, {{"LagOpt", 1}})) {
         state.SkipWithError("the settings store cannot be written");
         return;
     }

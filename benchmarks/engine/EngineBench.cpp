@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/AppComponents.h"
+#include "benchmarks/support/AcknowledgedSettings.h"
 #include "benchmarks/support/Percentile.h"
 #include "benchmarks/support/TouchPoster.h"
 #include "platform/backend/sdl/SdlBackends.h"
@@ -19,7 +20,6 @@
 #include "platform/runtime/Engine.h"
 #include "platform/runtime/EngineComponents.h"
 #include "platform/scene/ComponentRegistry.h"
-#include "platform/settings/SettingsStore.h"
 
 namespace {
 
@@ -63,9 +63,7 @@ std::unique_ptr<engine::Engine> MakeEngine(engine::EngineOptions options) {
     options.headless = true;
     options.settingsPath = std::filesystem::temp_directory_path() / "pulvano-bench-settings.db";
     // The recommendation acknowledged: no dialog covers the pads that the benchmarks touch.
-    if (auto store = engine::SettingsStore::Open(options.settingsPath);
-        !store || !store->SetInt("ShowearphonesMSG", 0) || !store->Save())
-        return nullptr;
+    if (!benchsupport::WriteAcknowledgedSettings(options.settingsPath)) return nullptr;
     auto backend = engine::CreateHeadlessBackend(options.screen);
     auto e = std::make_unique<engine::Engine>(options, std::move(backend));
     if (auto r = e->Start(); !r) {

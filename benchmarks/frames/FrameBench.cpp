@@ -17,13 +17,13 @@
 #include <vector>
 
 #include "app/AppComponents.h"
+#include "benchmarks/support/AcknowledgedSettings.h"
 #include "benchmarks/support/Percentile.h"
 #include "platform/backend/sdl/HeadlessBackend.h"
 #include "platform/base/Log.h"
 #include "platform/base/Paths.h"
 #include "platform/runtime/Engine.h"
 #include "platform/runtime/EngineComponents.h"
-#include "platform/settings/SettingsStore.h"
 
 namespace {
 
@@ -61,10 +61,7 @@ bool TimeFrames(const std::string& scene, engine::Size screen, bool dialog, Spre
     options.scene = scene;
     options.settingsPath = Scratch() / (dialog ? "dialog.db" : "nodialog.db");
     fs::remove(options.settingsPath);
-    if (!dialog) {
-        auto store = engine::SettingsStore::Open(options.settingsPath);
-        if (!store || !store->SetInt("ShowearphonesMSG", 0) || !store->Save()) return false;
-    }
+    if (!dialog && !benchsupport::WriteAcknowledgedSettings(options.settingsPath)) return false;
     auto backend = engine::HeadlessBackend::Create(screen);
     if (!backend) return false;
     engine::HeadlessBackend* drawn = backend.get();

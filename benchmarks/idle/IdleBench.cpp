@@ -22,13 +22,13 @@
 #include <vector>
 
 #include "app/AppComponents.h"
+#include "benchmarks/support/AcknowledgedSettings.h"
 #include "benchmarks/support/Percentile.h"
 #include "benchmarks/support/TouchPoster.h"
 #include "platform/backend/sdl/SdlBackends.h"
 #include "platform/runtime/Engine.h"
 #include "platform/runtime/EngineComponents.h"
 #include "platform/scene/ComponentRegistry.h"
-#include "platform/settings/SettingsStore.h"
 #include "tests/support/jack/JackClients.h"
 #include "tests/support/jack/JackServer.h"
 
@@ -109,10 +109,7 @@ double ResidentMegabytes(pid_t pid) {
 // A settings store in which the start-up recommendation has been acknowledged, so no dialog shows.
 std::filesystem::path AcknowledgedSettings(const std::string& name) {
     const auto path = Scratch() / name;
-    std::filesystem::remove(path);
-    auto store = engine::SettingsStore::Open(path);
-    if (!store || !store->SetInt("ShowearphonesMSG", 0) || !store->Save()) return {};
-    return path;
+    return benchsupport::WriteAcknowledgedSettings(path) ? path : std::filesystem::path{};
 }
 
 // Spawns the real binary with `args`, in the window on the virtual display unless `headless`, with its

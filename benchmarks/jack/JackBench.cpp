@@ -11,25 +11,21 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
+#include <optional>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "benchmarks/support/Percentile.h"
-#include "platform/backend/jack/JackAudioDevice.h"
 #include "platform/backend/midi/MidiInput.h"
 #include "platform/backend/sdl/SdlBackends.h"
 #include "platform/base/Paths.h"
 #include "platform/mixer/AudioEngine.h"
-#include "platform/mixer/WavWriter.h"
 #include "platform/runtime/Engine.h"
 #include "platform/runtime/EngineComponents.h"
-#include "platform/scene/ComponentRegistry.h"
-#include "platform/scene/InstrumentTarget.h"
-#include "platform/scene/SceneContext.h"
-#include "tests/support/HeadlessWithAudioOutput.h"
+#include "tests/support/jack/JackApp.h"
 #include "tests/support/jack/JackClients.h"
 #include "tests/support/jack/JackServer.h"
 
@@ -40,97 +36,66 @@ using namespace std::chrono_literals;
 
 const std::string AppName = "PulvanoBench";
 
-// The app's sound on the test's JACK server, connected to nothing until the caller connects it.
-engine::AudioDeviceOpener JackOutput() {
-    engine::JackAudioOptions options;
-    options.clientName = AppName;
-    options.systemPlayback = false;
-    return engine::JackAudioOutput(options);
-}
-
-class MidiClick : public engine::Component, public engine::InstrumentTarget {
-public:
-    static std::shared_ptr<const engine::AudioClip>& Clip() {
-        static std::shared_ptr<const engine::AudioClip> clip;
-        return clip;
-    }
-    void OnMidiNote(int, int velocity) override {
-        engine::AudioEngine* mixer = Context().mixer;
-        if (velocity > 0 && Clip() && mixer) mixer->PlayOneShot(Clip());
-    }
-    static void Register() { engine::ComponentRegistry::Global().Register<MidiClick>("MidiClick"); }
-};
-
 using benchsupport::Percentile;
 
-void BM_JackMidiToAudio(benchmark::State& state) {
-    const auto scratch =
-        std::filesystem::temp_directory_path() / ("pulvano-jack-bench-" + std::to_string(getpid()));
-    std::filesystem::remove_all(scratch);
-    std::filesystem::create_directories(scratch);
-    jacktest::JackServer server(scratch / "jackd.log", 128);
-    if (!server.Why().empty()) {
-        state.SkipWithError(server.Why().c_str());
-        return;
-    }
-    engine::RegisterEngineComponents();
-    MidiClick::Register();
-    engine::SetAssetRoot(scratch);
-    std::string error;
-    auto writer =
-        engine::WavWriter::Create(scratch / "click.wav", 48000, engine::WavWriter::Format::Float32, error);
-    std::vector<float> click(2 * 32, 0.5f);
-    if (!writer || !writer->Write(click.data(), 32) || !writer->Close()) {
-        state.SkipWithError("cannot write the click");
-        return;
-    }
-    std::ofstream(scratch / "s.json")
-        << R"({"reference": [100, 100],)"
-        << R"( "objects": [{"name": "Kit", "components": [{"type": "MidiClick"}]}]})";
-    engine::EngineOptions options;
-    options.headless = false;
-    options.settingsPath = scratch / "settings.db";
-    options.screen = {64, 64};
-    options.scene = "s.json";
-    auto app = std::make_unique<engine::Engine>(
-        options, std::make_unique<testsupport::HeadlessWithAudioOutput>(options.screen, JackOutput()));
-    if (!app->Start() || !app->Audio()->HasOutput()) {
-        state.SkipWithError("the app did not start on the JACK server");
-        return;
-    }
-    MidiClick::Clip() = app->Audio()->LoadClip("click.wav");
-    engine::MidiInputOptions midiOptions;
-    midiOptions.clientName = AppName;
-    engine::Backend& device = app->GetBackend();
-    auto midi = std::make_unique<engine::MidiInput>(
-        [&device](const engine::InputEvent& event) { device.PostEvent(event); }, midiOptions);
-    auto pump = [&](Clock::duration length) {
-        for (auto end = Clock::now() + length; Clock::now() < end;) {
-            app->DispatchUntil(std::min(end, Clock::now() + 20ms));
-            app->Audio()->Update();
-        }
-    };
-    auto sender = std::make_unique<jacktest::NoteSender>();
-    auto recorder = std::make_unique<jacktest::OnsetRecorder>();
+// The rig, with the bench's scratch folder, removed once the rig has let go of everything.
+struct Rig : jacktest::JackRig {
+    std::filesystem::path scratch;
     const std::string out = AppName + ":out_1";
-    bool ready = false;
-    for (auto deadline = Clock::now() + 20s; !ready && Clock::now() < deadline; pump(20ms)) {
-        bool instrument = false;
-        for (const auto& port : midi->OpenPorts()) instrument = instrument || port == sender->PortName();
-        ready =
-            instrument && (jack_connect(recorder->Client(), out.c_str(), recorder->PortName().c_str()) == 0 ||
-                           jack_port_connected(jack_port_by_name(recorder->Client(), out.c_str())) > 0);
-    }
-    const auto posted = midi->Posted();
-    sender->Prime(true);
-    for (auto deadline = Clock::now() + 20s; midi->Posted() == posted && Clock::now() < deadline;) pump(10ms);
-    sender->Prime(false);
-    if (!ready || midi->Posted() == posted) {
-        state.SkipWithError("the bench's clients did not reach the app");
-        return;
-    }
-    pump(100ms);
 
+    ~Rig() {
+        Close();
+        if (!scratch.empty()) std::filesystem::remove_all(scratch);
+    }
+};
+
+// Starts the server and the app on it with its MIDI input; empty, or why not.
+std::string StartRig(Rig& rig) {
+    rig.scratch = std::filesystem::temp_directory_path() / ("pulvano-jack-bench-" + std::to_string(getpid()));
+    std::filesystem::remove_all(rig.scratch);
+    std::filesystem::create_directories(rig.scratch);
+    rig.server = std::make_unique<jacktest::JackServer>(rig.scratch / "jackd.log", 128);
+    if (!rig.server->Why().empty()) return rig.server->Why();
+    engine::RegisterEngineComponents();
+    jacktest::MidiClick::Register();
+    engine::SetAssetRoot(rig.scratch);
+    std::string error;
+    if (!jacktest::WriteClickScene(rig.scratch, error)) return "cannot write the click: " + error;
+    rig.app = jacktest::MakeJackApp(rig.scratch, AppName);
+    if (!rig.app->Start() || !rig.app->Audio()->HasOutput())
+        return "the app did not start on the JACK server";
+    jacktest::MidiClick::Clip() = rig.app->Audio()->LoadClip("click.wav");
+    rig.StartMidi(AppName);
+    return {};
+}
+
+// Starts the bench's clients and waits until the app's MIDI input hears the sender and the recorder
+// hears the app's output; false when that does not happen within 20 s.
+bool ConnectClients(Rig& rig) {
+    rig.sender = std::make_unique<jacktest::NoteSender>();
+    rig.recorder = std::make_unique<jacktest::OnsetRecorder>();
+    bool ready = false;
+    for (auto deadline = Clock::now() + 20s; !ready && Clock::now() < deadline; rig.Pump(20ms)) {
+        bool instrument = false;
+        for (const auto& port : rig.midi->OpenPorts())
+            instrument = instrument || port == rig.sender->PortName();
+        jack_client_t* client = rig.recorder->Client();
+        ready = instrument && (jack_connect(client, rig.out.c_str(), rig.recorder->PortName().c_str()) == 0 ||
+                               jack_port_connected(jack_port_by_name(client, rig.out.c_str())) > 0);
+    }
+    const auto posted = rig.midi->Posted();
+    rig.sender->Prime(true);
+    for (auto deadline = Clock::now() + 20s; rig.midi->Posted() == posted && Clock::now() < deadline;)
+        rig.Pump(10ms);
+    rig.sender->Prime(false);
+    if (!ready || rig.midi->Posted() == posted) return false;
+    rig.Pump(100ms);
+    return true;
+}
+
+// Plays 100 notes at seeded random spacings once a benchmark iteration and reports each onset's latency
+// from its note, with the cycles the server missed and the notes that came too late.
+void MeasureLatency(benchmark::State& state, Rig& rig) {
     std::mt19937 random(1234);
     std::vector<std::uint32_t> offsets;
     std::uint32_t at = 0;
@@ -142,70 +107,89 @@ void BM_JackMidiToAudio(benchmark::State& state) {
     int xruns = 0;
     std::uint64_t late = 0;
     for (auto _ : state) {
-        const int xrunsBefore = recorder->Xruns();
-        const auto lateBefore = app->Audio()->Stats().lateStarts;
-        recorder->Clear();
-        pump(50ms);
-        sender->Play(offsets);
+        const int xrunsBefore = rig.recorder->Xruns();
+        const auto lateBefore = rig.app->Audio()->Stats().lateStarts;
+        rig.recorder->Clear();
+        rig.Pump(50ms);
+        rig.sender->Play(offsets);
         const int n = static_cast<int>(offsets.size());
         for (auto deadline = Clock::now() + std::chrono::milliseconds(at / 48) + 20s;
-             (sender->Sent() < n || recorder->Onsets() < n) && Clock::now() < deadline;)
-            pump(10ms);
-        pump(200ms);
+             (rig.sender->Sent() < n || rig.recorder->Onsets() < n) && Clock::now() < deadline;)
+            rig.Pump(10ms);
+        rig.Pump(200ms);
         // Onsets and notes in order: the spacing (600 frames or more) is far beyond the latency.
-        for (int i = 0; i < std::min(sender->Sent(), recorder->Onsets()); ++i)
-            if (sender->SentFrame(i) != 0)
-                latencies.push_back(static_cast<std::int32_t>(recorder->Onset(i) - sender->SentFrame(i)));
-        xruns += recorder->Xruns() - xrunsBefore;
-        late += app->Audio()->Stats().lateStarts - lateBefore;
+        for (int i = 0; i < std::min(rig.sender->Sent(), rig.recorder->Onsets()); ++i)
+            if (rig.sender->SentFrame(i) != 0)
+                latencies.push_back(
+                    static_cast<std::int32_t>(rig.recorder->Onset(i) - rig.sender->SentFrame(i)));
+        xruns += rig.recorder->Xruns() - xrunsBefore;
+        late += rig.app->Audio()->Stats().lateStarts - lateBefore;
     }
     state.counters["jack_midi_to_audio_latency_frames_p50"] = Percentile(latencies, 0.5);
     state.counters["jack_midi_to_audio_latency_frames_p99"] = Percentile(latencies, 0.99);
     state.counters["jack_midi_to_audio_jitter_frames"] =
         Percentile(latencies, 0.99) - Percentile(latencies, 0.01);
-    state.counters["jack_bench_period_frames"] = server.Period();
+    state.counters["jack_bench_period_frames"] = rig.server->Period();
     state.counters["jack_bench_xruns"] = xruns;
     state.counters["jack_bench_late_notes"] = static_cast<double>(late);
+}
 
-    // The restarts. The bench's clients died with the server: closed once they have heard so, as the app
-    // closes its own, before the server starts again.
+// Stops the server under the running app and starts it again; returns the milliseconds from the server
+// accepting clients to the first note the bench's new clients send being heard, or empty with `why`.
+std::optional<double> RestartToHeardMs(Rig& rig, std::string& why) {
+    rig.server->Stop();
+    // The bench's clients died with the server: closed once they have heard so, as the app closes its
+    // own, before the server starts again.
+    for (auto deadline = Clock::now() + 20s; (rig.midi->OnJack() || !rig.midi->OpenPorts().empty() ||
+                                              !rig.sender->Dead() || !rig.recorder->Dead()) &&
+                                             Clock::now() < deadline;)
+        rig.Pump(10ms);
+    rig.sender.reset();
+    rig.recorder.reset();
+    if (!rig.server->Start()) {
+        why = "the server did not start again: " + rig.server->Why();
+        return std::nullopt;
+    }
+    const auto back = Clock::now();
+    rig.sender = std::make_unique<jacktest::NoteSender>();
+    rig.recorder = std::make_unique<jacktest::OnsetRecorder>();
+    std::vector<std::uint32_t> steady;
+    for (std::uint32_t i = 0; i < 240; ++i) steady.push_back(i * 1200);
+    rig.sender->Play(steady);
+    bool linked = false;
+    for (auto deadline = back + 20s; rig.recorder->Onsets() == 0 && Clock::now() < deadline; rig.Pump(10ms))
+        if (!linked)
+            linked =
+                jack_connect(rig.recorder->Client(), rig.out.c_str(), rig.recorder->PortName().c_str()) == 0;
+    if (rig.recorder->Onsets() == 0) {
+        why = "no note was heard within 20 s of a restart";
+        return std::nullopt;
+    }
+    return std::chrono::duration<double, std::milli>(Clock::now() - back).count();
+}
+
+void BM_JackMidiToAudio(benchmark::State& state) {
+    Rig rig;
+    if (const std::string why = StartRig(rig); !why.empty()) {
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    if (!ConnectClients(rig)) {
+        state.SkipWithError("the bench's clients did not reach the app");
+        return;
+    }
+    MeasureLatency(state, rig);
     double longestMs = 0;
     for (int restart = 0; restart < 3; ++restart) {
-        server.Stop();
-        for (auto deadline = Clock::now() + 20s;
-             (midi->OnJack() || !midi->OpenPorts().empty() || !sender->Dead() || !recorder->Dead()) &&
-             Clock::now() < deadline;)
-            pump(10ms);
-        sender.reset();
-        recorder.reset();
-        if (!server.Start()) {
-            state.SkipWithError(("the server did not start again: " + server.Why()).c_str());
+        std::string why;
+        const auto heardMs = RestartToHeardMs(rig, why);
+        if (!heardMs) {
+            state.SkipWithError(why.c_str());
             return;
         }
-        const auto back = Clock::now();
-        sender = std::make_unique<jacktest::NoteSender>();
-        recorder = std::make_unique<jacktest::OnsetRecorder>();
-        std::vector<std::uint32_t> steady;
-        for (std::uint32_t i = 0; i < 240; ++i) steady.push_back(i * 1200);
-        sender->Play(steady);
-        bool linked = false;
-        for (auto deadline = back + 20s; recorder->Onsets() == 0 && Clock::now() < deadline; pump(10ms))
-            if (!linked)
-                linked = jack_connect(recorder->Client(), out.c_str(), recorder->PortName().c_str()) == 0;
-        if (recorder->Onsets() == 0) {
-            state.SkipWithError("no note was heard within 20 s of a restart");
-            return;
-        }
-        longestMs =
-            std::max(longestMs, std::chrono::duration<double, std::milli>(Clock::now() - back).count());
+        longestMs = std::max(longestMs, *heardMs);
     }
     state.counters["jack_restart_to_heard_ms"] = longestMs;
-    midi.reset();
-    app.reset();
-    MidiClick::Clip().reset();
-    sender.reset();
-    recorder.reset();
-    std::filesystem::remove_all(scratch);
 }
 BENCHMARK(BM_JackMidiToAudio)->Iterations(1)->Unit(benchmark::kSecond);
 

@@ -117,6 +117,65 @@ private:
     HitTimer& timer;
 };
 
+// One round of the engine's hits, `hits` of each path taking turns (path 0 the pool, 1 a one-shot), timed
+// by `timer`; empty, or why the engine could not play.
+std::string EngineLatencyRound(HitTimer& timer, std::mt19937& random, int hits) {
+    AudioConfig config;
+    config.openDevice = OpenSdlAudioDevice;
+    config.bufferFrames = Buffer;
+    auto audio = AudioEngine::Create(config);
+    if (!audio->HasOutput()) return "no SDL dummy audio device for the engine";
+    auto clip = audio->LoadClip(ClickClip());
+    SamplePool* pool = audio->MakePool(16);
+    const int32_t id = pool->Load(ClickClip(), false);
+    TimerObserver observer(timer);
+    audio->SetRenderObserver(&observer);
+    for (int i = 0; i < 2 * hits; ++i) {
+        const int path = i % 2;
+        if (!timer.Arm(random, path)) break;
+        if (path == 0)
+            pool->Play(id, 1.0f, -1.0f, 1, 0, 1.0f);
+        else
+            audio->PlayOneShot(clip, 1.0f);
+        if (!timer.WaitHeard()) break;
+        audio->Update();
+    }
+    audio->SetRenderObserver(nullptr);
+    return {};
+}
+
+// One round of `hits` hits on SDL_mixer (path 2), timed by `timer`; empty, or why it could not play.
+std::string SdlMixerLatencyRound(HitTimer& timer, std::mt19937& random, int hits) {
+    SdlMixer mixer;
+    if (!mixer.Ok()) return std::string("no SDL dummy audio device for SDL_mixer: ") + SDL_GetError();
+    Mix_AllocateChannels(16);
+    Mix_SetPostMix(
+        [](void* user, Uint8* stream, int bytes) {
+            static_cast<HitTimer*>(user)->OnBuffer(reinterpret_cast<const float*>(stream), bytes / 8);
+        },
+        &timer);
+    for (int i = 0; i < hits; ++i) {
+        if (!timer.Arm(random, 2)) break;
+        Mix_PlayChannel(-1, mixer.Click(), 0);
+        if (!timer.WaitHeard()) break;
+    }
+    Mix_SetPostMix(nullptr, nullptr);
+    return {};
+}
+
+void ReportLatency(benchmark::State& state, const HitTimer& engineTimer, const HitTimer& mixerTimer) {
+    const auto poolFrames = engineTimer.Of(0), oneShotFrames = engineTimer.Of(1),
+               mixerFrames = mixerTimer.Of(2);
+    state.counters["dummy_driver_pool_play_to_callback_frames_p99"] = Percentile(poolFrames, 0.99);
+    state.counters["dummy_driver_pool_play_to_callback_frames_p50"] = Percentile(poolFrames, 0.50);
+    state.counters["dummy_driver_oneshot_play_to_callback_frames_p99"] = Percentile(oneShotFrames, 0.99);
+    state.counters["dummy_driver_oneshot_play_to_callback_frames_p50"] = Percentile(oneShotFrames, 0.50);
+    state.counters["dummy_driver_sdlmixer_play_to_callback_frames_p99"] = Percentile(mixerFrames, 0.99);
+    state.counters["dummy_driver_sdlmixer_play_to_callback_frames_p50"] = Percentile(mixerFrames, 0.50);
+    state.counters["dummy_driver_play_to_callback_hits_per_path"] =
+        static_cast<double>(std::min({poolFrames.size(), oneShotFrames.size(), mixerFrames.size()}));
+}
+
 // SDL's dummy driver opens one device at a time, so the two libraries take turns: ten rounds of 100 hits
 // on each of pool, one-shot and SDL_mixer. Taking turns within one run means that changes in the
 // machine's load fall on all three alike.
@@ -127,64 +186,14 @@ void Latency(benchmark::State& state) {
         HitTimer engineTimer(2 * LatencyHits), mixerTimer(LatencyHits);
         std::mt19937 random(7);
         for (int round = 0; round < Rounds; ++round) {
-            {
-                AudioConfig config;
-                config.openDevice = OpenSdlAudioDevice;
-                config.bufferFrames = Buffer;
-                auto audio = AudioEngine::Create(config);
-                if (!audio->HasOutput()) {
-                    state.SkipWithError("no SDL dummy audio device for the engine");
-                    return;
-                }
-                auto clip = audio->LoadClip(ClickClip());
-                SamplePool* pool = audio->MakePool(16);
-                const int32_t id = pool->Load(ClickClip(), false);
-                TimerObserver observer(engineTimer);
-                audio->SetRenderObserver(&observer);
-                for (int i = 0; i < 2 * HitsPerRound; ++i) {
-                    const int path = i % 2;  // 0 pool, 1 one-shot
-                    if (!engineTimer.Arm(random, path)) break;
-                    if (path == 0)
-                        pool->Play(id, 1.0f, -1.0f, 1, 0, 1.0f);
-                    else
-                        audio->PlayOneShot(clip, 1.0f);
-                    if (!engineTimer.WaitHeard()) break;
-                    audio->Update();
-                }
-                audio->SetRenderObserver(nullptr);
-            }
-            {
-                SdlMixer mixer;
-                if (!mixer.Ok()) {
-                    state.SkipWithError(
-                        (std::string("no SDL dummy audio device for SDL_mixer: ") + SDL_GetError()).c_str());
-                    return;
-                }
-                Mix_AllocateChannels(16);
-                Mix_SetPostMix(
-                    [](void* user, Uint8* stream, int bytes) {
-                        static_cast<HitTimer*>(user)->OnBuffer(reinterpret_cast<const float*>(stream),
-                                                               bytes / 8);
-                    },
-                    &mixerTimer);
-                for (int i = 0; i < HitsPerRound; ++i) {
-                    if (!mixerTimer.Arm(random, 2)) break;
-                    Mix_PlayChannel(-1, mixer.Click(), 0);
-                    if (!mixerTimer.WaitHeard()) break;
-                }
-                Mix_SetPostMix(nullptr, nullptr);
+            std::string why = EngineLatencyRound(engineTimer, random, HitsPerRound);
+            if (why.empty()) why = SdlMixerLatencyRound(mixerTimer, random, HitsPerRound);
+            if (!why.empty()) {
+                state.SkipWithError(why.c_str());
+                return;
             }
         }
-        const auto poolFrames = engineTimer.Of(0), oneShotFrames = engineTimer.Of(1),
-                   mixerFrames = mixerTimer.Of(2);
-        state.counters["dummy_driver_pool_play_to_callback_frames_p99"] = Percentile(poolFrames, 0.99);
-        state.counters["dummy_driver_pool_play_to_callback_frames_p50"] = Percentile(poolFrames, 0.50);
-        state.counters["dummy_driver_oneshot_play_to_callback_frames_p99"] = Percentile(oneShotFrames, 0.99);
-        state.counters["dummy_driver_oneshot_play_to_callback_frames_p50"] = Percentile(oneShotFrames, 0.50);
-        state.counters["dummy_driver_sdlmixer_play_to_callback_frames_p99"] = Percentile(mixerFrames, 0.99);
-        state.counters["dummy_driver_sdlmixer_play_to_callback_frames_p50"] = Percentile(mixerFrames, 0.50);
-        state.counters["dummy_driver_play_to_callback_hits_per_path"] =
-            static_cast<double>(std::min({poolFrames.size(), oneShotFrames.size(), mixerFrames.size()}));
+        ReportLatency(state, engineTimer, mixerTimer);
     }
 }
 

@@ -17,12 +17,12 @@
 #include <vector>
 
 #include "app/AppComponents.h"
+#include "benchmarks/support/AcknowledgedSettings.h"
 #include "platform/backend/sdl/HeadlessBackend.h"
 #include "platform/runtime/Engine.h"
 #include "platform/runtime/EngineComponents.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneObject.h"
-#include "platform/settings/SettingsStore.h"
 
 namespace {
 
@@ -54,76 +54,89 @@ bool ShowsJazz(const engine::Engine& app, engine::Size screen) {
     return false;
 }
 
+// From a step to its frame having been drawn.
+double FrameMs(engine::Engine& app, engine::HeadlessBackend& backend) {
+    const auto start = Clock::now();
+    app.Step();
+    backend.WaitForFrame();
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// A second and a half at 60 frames a second with the rock kit on screen: the longest frame after the first.
+double SlowestBeforeTheSwitch(engine::Engine& app, engine::HeadlessBackend& backend) {
+    auto next = Clock::now();
+    double slowest = 0;
+    for (int i = 0; i < 90; ++i) {
+        const double ms = FrameMs(app, backend);
+        if (i > 0) slowest = std::max(slowest, ms);
+        next += std::chrono::microseconds(16667);
+        std::this_thread::sleep_until(next);
+    }
+    return slowest;
+}
+
+// The frames of each switch, one entry a run.
+struct SwitchTimes {
+    std::vector<double> first, longest, preparing;
+};
+
+// Slides the rock kit out and the jazz kit in, and records the longest frame up to the jazz kit's first
+// showing and of the whole slide; empty, or why not.
+std::string TimeTheSlide(engine::Engine& app, engine::HeadlessBackend& backend, engine::Size screen,
+                         SwitchTimes& times) {
+    if (!Invoke(app, "Main/Rockset", "SlideOut") || !Invoke(app, "Main/Jazzset", "SlideIn"))
+        return "the main scene has no rock or jazz kit to slide";
+    std::vector<double> frames;
+    int firstShown = -1;
+    for (int i = 0; i < 30; ++i) {
+        frames.push_back(FrameMs(app, backend));
+        if (firstShown < 0 && ShowsJazz(app, screen)) firstShown = i;
+    }
+    if (firstShown < 0) return "the jazz kit never came on screen";
+    times.first.push_back(*std::max_element(frames.begin(), frames.begin() + firstShown + 1));
+    times.longest.push_back(*std::max_element(frames.begin(), frames.end()));
+    return {};
+}
+
+// One run: a fresh app on the main scene, looked at for a while, then the switch; empty, or why not.
+std::string SwitchOnce(const fs::path& scratch, SwitchTimes& times) {
+    engine::EngineOptions options;
+    options.headless = true;
+    options.fixedFps = 60;
+    options.screen = {1280, 720};
+    options.settingsPath = scratch / "kit-switch.db";
+    // The recommendation acknowledged: no dialog covers the pads.
+    if (!benchsupport::WriteAcknowledgedSettings(options.settingsPath))
+        return "the settings store cannot be written";
+    auto owned = engine::HeadlessBackend::Create(options.screen);
+    if (!owned) return "no headless backend";
+    engine::HeadlessBackend& backend = *owned;
+    engine::Engine app(options, std::move(owned));
+    if (auto started = app.Start(); !started) return started.ErrorText();
+    times.preparing.push_back(SlowestBeforeTheSwitch(app, backend));
+    return TimeTheSlide(app, backend, options.screen, times);
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 void KitSwitch(benchmark::State& state) {
     engine::RegisterEngineComponents();
     RegisterAppComponents();
     const fs::path scratch = fs::temp_directory_path() / "pulvano-render-bench";
     fs::create_directories(scratch);
-    std::vector<double> first, longest, preparing;
+    SwitchTimes times;
     for (auto _ : state) {
-        engine::EngineOptions options;
-        options.headless = true;
-        options.fixedFps = 60;
-        options.screen = {1280, 720};
-        options.settingsPath = scratch / "kit-switch.db";
-        fs::remove(options.settingsPath);
-        // The recommendation acknowledged: no dialog covers the pads.
-        if (auto store = engine::SettingsStore::Open(options.settingsPath);
-            !store || !store->SetInt("ShowearphonesMSG", 0) || !store->Save()) {
-            state.SkipWithError("the settings store cannot be written");
+        if (const std::string why = SwitchOnce(scratch, times); !why.empty()) {
+            state.SkipWithError(why.c_str());
             return;
         }
-        auto owned = engine::HeadlessBackend::Create(options.screen);
-        if (!owned) {
-            state.SkipWithError("no headless backend");
-            return;
-        }
-        engine::HeadlessBackend& backend = *owned;
-        engine::Engine app(options, std::move(owned));
-        // From a step to its frame having been drawn.
-        auto frameMs = [&] {
-            auto start = Clock::now();
-            app.Step();
-            backend.WaitForFrame();
-            return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        };
-        if (auto started = app.Start(); !started) {
-            state.SkipWithError(started.ErrorText().c_str());
-            return;
-        }
-        // A second and a half at 60 frames a second with the rock kit on screen.
-        auto next = Clock::now();
-        double slowest = 0;
-        for (int i = 0; i < 90; ++i) {
-            double ms = frameMs();
-            if (i > 0) slowest = std::max(slowest, ms);
-            next += std::chrono::microseconds(16667);
-            std::this_thread::sleep_until(next);
-        }
-        preparing.push_back(slowest);
-        if (!Invoke(app, "Main/Rockset", "SlideOut") || !Invoke(app, "Main/Jazzset", "SlideIn")) {
-            state.SkipWithError("the main scene has no rock or jazz kit to slide");
-            return;
-        }
-        std::vector<double> frames;
-        int firstShown = -1;
-        for (int i = 0; i < 30; ++i) {
-            frames.push_back(frameMs());
-            if (firstShown < 0 && ShowsJazz(app, options.screen)) firstShown = i;
-        }
-        if (firstShown < 0) {
-            state.SkipWithError("the jazz kit never came on screen");
-            return;
-        }
-        first.push_back(*std::max_element(frames.begin(), frames.begin() + firstShown + 1));
-        longest.push_back(*std::max_element(frames.begin(), frames.end()));
     }
-    std::sort(first.begin(), first.end());
-    std::sort(longest.begin(), longest.end());
-    std::sort(preparing.begin(), preparing.end());
-    state.counters["kit_prepare_frame_ms_max"] = preparing[preparing.size() / 2];
-    state.counters["kit_switch_first_frame_ms"] = first[first.size() / 2];
-    state.counters["kit_switch_frame_ms_max"] = longest[longest.size() / 2];
+    state.counters["kit_prepare_frame_ms_max"] = Median(times.preparing);
+    state.counters["kit_switch_first_frame_ms"] = Median(times.first);
+    state.counters["kit_switch_frame_ms_max"] = Median(times.longest);
 }
 BENCHMARK(KitSwitch)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 

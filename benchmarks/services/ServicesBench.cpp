@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "app/AppComponents.h"
+#include "benchmarks/support/AcknowledgedSettings.h"
 #include "platform/backend/sdl/SdlBackends.h"
 #include "platform/base/Log.h"
 #include "platform/runtime/Engine.h"
 #include "platform/runtime/EngineComponents.h"
-#include "platform/settings/SettingsStore.h"
 #include "services/AppConfigs.h"
 #include "tests/support/LoopbackPorts.h"
 
@@ -77,8 +77,7 @@ void BM_FrameWhileRequestsHang(benchmark::State& state) {
     options.fixedFps = 60;
     options.settingsPath = folder / "settings.db";
     options.servicesUrl = silent.Address();
-    if (auto store = engine::SettingsStore::Open(options.settingsPath);
-        !store || !store->SetInt("ShowearphonesMSG", 0) || !store->Save()) {
+    if (!benchsupport::WriteAcknowledgedSettings(options.settingsPath)) {
         state.SkipWithError("no settings store");
         return;
     }

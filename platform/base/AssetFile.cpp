@@ -39,6 +39,29 @@ std::filesystem::path CanonicalAssetRoot(std::error_code& error) {
     return known->canonical;
 }
 
+// Whether `file` names a path below the asset root without a link or a dot on the way, each step looked
+// at without following links: then it lies where it is named, inside the root, and no path needs to be
+// resolved. False when that cannot be told so simply (the caller resolves the whole path then).
+bool PlainlyInsideRoot(const std::filesystem::path& file) {
+    const std::filesystem::path& root = AssetRoot();
+    if (root.empty()) return false;
+    auto step = file.begin();
+    for (auto r = root.begin(); r != root.end(); ++r, ++step) {
+        if (r->empty() && std::next(r) == root.end()) break;  // a trailing separator
+        if (step == file.end() || *step != *r) return false;
+    }
+    if (step == file.end()) return false;
+    std::filesystem::path walked = root;
+    for (; step != file.end(); ++step) {
+        if (step->empty() || *step == "." || *step == "..") return false;
+        walked /= *step;
+        std::error_code error;
+        const auto status = std::filesystem::symlink_status(walked, error);
+        if (error || std::filesystem::is_symlink(status)) return false;
+    }
+    return true;
+}
+
 // The problem with the file, or empty with its size.
 std::string Problem(const std::filesystem::path& file, std::uintmax_t maxBytes, AssetPlace place,
                     std::uintmax_t& size) {
@@ -53,7 +76,7 @@ std::string Problem(const std::filesystem::path& file, std::uintmax_t maxBytes, 
     if (!std::filesystem::exists(status)) return "not found";
     if (std::filesystem::is_directory(status)) return "is a folder, not a file";
     if (!std::filesystem::is_regular_file(status)) return "is not a regular file";
-    if (place == AssetPlace::InsideAssets) {
+    if (place == AssetPlace::InsideAssets && !PlainlyInsideRoot(file)) {
         const auto real = std::filesystem::canonical(file, error);
         if (error) return "cannot be reached: " + error.message();
         const auto root = CanonicalAssetRoot(error);

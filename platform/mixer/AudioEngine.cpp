@@ -39,28 +39,33 @@ AudioEngine::AudioEngine(const AudioConfig& requested) : config(requested) {
     config.maxOneShotVoices = std::clamp(config.maxOneShotVoices, 1, 65536);
     sampleRate = config.sampleRate;
     bufferFrames = config.bufferFrames;
+    if (!config.headless) OpenOutput();
+    MakeMixer();
+    OpenCapture();
+    headlessBuffer.resize(static_cast<size_t>(bufferFrames) * 2);
+}
 
-    if (!config.headless) {
-        std::string error;
-        AudioRenderer& renderer = *this;
-        if (config.openDevice)
-            device = config.openDevice({config.sampleRate, config.bufferFrames}, renderer, error);
-        else
-            error = "no audio output was given";
-        if (device) {
-            hasOutput = true;
-            sampleRate = device->SampleRate();
-            bufferFrames = device->BufferFrames();
-            LogInfo("Audio: " + device->Description() + ", " + std::to_string(sampleRate) + " Hz, " +
-                    std::to_string(bufferFrames) + "-frame buffer, hits " +
-                    (config.timing == AudioTiming::Stamped ? "stamped to the sample" : "at the next block"));
-        } else {
-            LogError("Audio: " + error + "; running without sound output");
-            device =
-                std::make_unique<NullAudioDevice>(AudioDeviceRequest{sampleRate, bufferFrames}, renderer);
-        }
+void AudioEngine::OpenOutput() {
+    std::string error;
+    AudioRenderer& renderer = *this;
+    if (config.openDevice)
+        device = config.openDevice({config.sampleRate, config.bufferFrames}, renderer, error);
+    else
+        error = "no audio output was given";
+    if (!device) {
+        LogError("Audio: " + error + "; running without sound output");
+        device = std::make_unique<NullAudioDevice>(AudioDeviceRequest{sampleRate, bufferFrames}, renderer);
+        return;
     }
+    hasOutput = true;
+    sampleRate = device->SampleRate();
+    bufferFrames = device->BufferFrames();
+    LogInfo("Audio: " + device->Description() + ", " + std::to_string(sampleRate) + " Hz, " +
+            std::to_string(bufferFrames) + "-frame buffer, hits " +
+            (config.timing == AudioTiming::Stamped ? "stamped to the sample" : "at the next block"));
+}
 
+void AudioEngine::MakeMixer() {
     Mixer::Limits limits;
     limits.oneShotVoices = config.maxOneShotVoices;
     limits.poolSlots = SamplePool::MaxStreams;
@@ -86,7 +91,9 @@ AudioEngine::AudioEngine(const AudioConfig& requested) : config(requested) {
     eventCapacity = events->Capacity();
     mixer = std::make_unique<Mixer>(sampleRate, limits, *commands, *events, placement);
     captureSkip = 2 * static_cast<size_t>(mixer->OutputDelayFrames());
+}
 
+void AudioEngine::OpenCapture() {
     if (!config.capturePath.empty()) {
         std::string error;
         captureFile = WavWriter::Create(config.capturePath, sampleRate, WavWriter::Format::Float32, error);
@@ -102,7 +109,6 @@ AudioEngine::AudioEngine(const AudioConfig& requested) : config(requested) {
         drainBuffer.resize(8192);
         collecting.store(true);
     }
-    headlessBuffer.resize(static_cast<size_t>(bufferFrames) * 2);
 }
 
 void AudioEngine::Start() {

@@ -243,6 +243,13 @@ private:
     friend class SamplePool;
 
     explicit AudioEngine(const AudioConfig& config);
+    // The steps of construction, in order. Opens the configured output (a null device when it cannot
+    // be opened) and takes its rate and buffer.
+    void OpenOutput();
+    // Makes the queues and the mixer for the rate, buffer and timing in use.
+    void MakeMixer();
+    // Opens the capture file, and the ring the mixed sound reaches it through, when one is wanted.
+    void OpenCapture();
     void Start();
 
     // AudioRenderer, on the audio thread.

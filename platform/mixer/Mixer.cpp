@@ -149,74 +149,91 @@ void Mixer::Mix(float* out, int frames) {
     DenormalGuard denormals;
     blockLength = frames;
     DrainCommands();
-    int done = 0;
-    while (done < frames) {
+    for (int done = 0; done < frames;) {
         const int n = std::min(frames - done, maxBlock);
         float* block = out + 2 * static_cast<size_t>(done);
         std::fill(block, block + 2 * n, 0.0f);
-        float* wet = reverbBus.data();
-        bool anyOneShot = false;
-        // Voices that play the whole sub-block straight from their clip are summed several at a time,
-        // by bus and channel count: one pass over the bus for the group instead of one a voice. The group
-        // kernel adds in the same order and with the same roundings as one voice after another.
-        Batch batches[2][2];
-        const auto flush = [&](Batch& batch, float* bus, int channels) {
-            if (batch.count == 0) return;
-            MixConstantGroup(bus, channels, n, batch.count, batch.sources, batch.left, batch.right);
-            for (int k = 0; k < batch.count; ++k) {
-                Voice& v = voices[batch.voices[k]];
-                v.position += static_cast<uint64_t>(n) << 32;
-                v.started = true;
-            }
-            batch.count = 0;
-        };
-        // Backwards, because finishing a voice moves the last entry into its place.
-        for (int i = activeCount - 1; i >= 0; --i) {
-            const int index = active[i];
-            Voice& voice = voices[index];
-            if (i > 0) Prefetch(voices[active[i - 1]], n);
-            if (!voice.pool && !anyOneShot) {
-                std::fill(wet, wet + 2 * n, 0.0f);
-                anyOneShot = true;
-            }
-            float* bus = voice.pool ? block : wet;
-            Batch* busBatches = batches[voice.pool ? 1 : 0];
-            if (Plain(voice, n)) {
-                const int channels = voice.channels == 2 ? 2 : 1;
-                // Voices reach a bus in the order of the list, whichever path mixes them, so that the
-                // sums (and their rounding) do not depend on how a block was cut.
-                flush(busBatches[2 - channels], bus, 3 - channels);
-                Batch& batch = busBatches[channels - 1];
-                const int k = batch.count++;
-                batch.voices[k] = index;
-                batch.sources[k] = voice.data + (voice.position >> 32) * voice.channels;
-                batch.left[k] = voice.gainLeft * voice.scale;
-                batch.right[k] = voice.gainRight * voice.scale;
-                if (batch.count == MixGroupMax) flush(batch, bus, channels);
-                continue;
-            }
-            flush(busBatches[0], bus, 1);
-            flush(busBatches[1], bus, 2);
-            if (!(voice.lowpass > 0.0f ? MixFiltered(voice, bus, n) : MixVoice(voice, bus, n))) Finish(index);
-        }
-        for (int pool = 0; pool < 2; ++pool)
-            for (int c = 0; c < 2; ++c) flush(batches[pool][c], pool ? block : wet, c + 1);
+        const bool anyOneShot = MixVoices(block, n);
         if (metronome.on || metronome.clickAt >= 0) MixClicks(block, n, blockStart + done);
-        if (anyOneShot || reverb.Audible()) {
-            if (!anyOneShot) std::fill(wet, wet + 2 * n, 0.0f);
-            reverb.Process(wet, n);
-            for (int i = 0; i < 2 * n; ++i) block[i] += wet[i];
-        }
-        if (headroom != 1.0f)
-            for (int i = 0; i < 2 * n; ++i) block[i] *= headroom;
-        limiter.Process(block, n);
-        for (int i = 0; i < 2 * n; ++i) block[i] = std::clamp(block[i], -1.0f, 1.0f);
+        FinishBlock(block, n, anyOneShot);
         done += n;
     }
     blockStart += frames;
     framesMixed.store(blockStart, std::memory_order_release);
     CheckRelease();
     activeVoices.store(activeCount, std::memory_order_relaxed);
+}
+
+// Flush and Gather run for every voice of every sub-block: inline, ahead of the loop that calls them.
+inline void Mixer::Flush(Batch& batch, float* bus, int channels, int frames) {
+    if (batch.count == 0) return;
+    MixConstantGroup(bus, channels, frames, batch.count, batch.sources, batch.left, batch.right);
+    for (int k = 0; k < batch.count; ++k) {
+        Voice& v = voices[batch.voices[k]];
+        v.position += static_cast<uint64_t>(frames) << 32;
+        v.started = true;
+    }
+    batch.count = 0;
+}
+
+inline void Mixer::Gather(Batch* busBatches, int index, float* bus, int frames) {
+    const Voice& voice = voices[index];
+    const int channels = voice.channels == 2 ? 2 : 1;
+    // Voices reach a bus in the order of the list, whichever path mixes them, so that the sums (and
+    // their rounding) do not depend on how a block was cut.
+    Flush(busBatches[2 - channels], bus, 3 - channels, frames);
+    Batch& batch = busBatches[channels - 1];
+    const int k = batch.count++;
+    batch.voices[k] = index;
+    batch.sources[k] = voice.data + (voice.position >> 32) * voice.channels;
+    batch.left[k] = voice.gainLeft * voice.scale;
+    batch.right[k] = voice.gainRight * voice.scale;
+    if (batch.count == MixGroupMax) Flush(batch, bus, channels, frames);
+}
+
+bool Mixer::MixVoices(float* block, int frames) {
+    float* wet = reverbBus.data();
+    bool anyOneShot = false;
+    // Voices that play the whole sub-block straight from their clip are summed several at a time,
+    // by bus and channel count: one pass over the bus for the group instead of one a voice. The group
+    // kernel adds in the same order and with the same roundings as one voice after another.
+    Batch batches[2][2];
+    // Backwards, because finishing a voice moves the last entry into its place.
+    for (int i = activeCount - 1; i >= 0; --i) {
+        const int index = active[i];
+        Voice& voice = voices[index];
+        if (i > 0) Prefetch(voices[active[i - 1]], frames);
+        if (!voice.pool && !anyOneShot) {
+            std::fill(wet, wet + 2 * frames, 0.0f);
+            anyOneShot = true;
+        }
+        float* bus = voice.pool ? block : wet;
+        Batch* busBatches = batches[voice.pool ? 1 : 0];
+        if (Plain(voice, frames)) {
+            Gather(busBatches, index, bus, frames);
+            continue;
+        }
+        Flush(busBatches[0], bus, 1, frames);
+        Flush(busBatches[1], bus, 2, frames);
+        if (!(voice.lowpass > 0.0f ? MixFiltered(voice, bus, frames) : MixVoice(voice, bus, frames)))
+            Finish(index);
+    }
+    for (int pool = 0; pool < 2; ++pool)
+        for (int c = 0; c < 2; ++c) Flush(batches[pool][c], pool ? block : wet, c + 1, frames);
+    return anyOneShot;
+}
+
+void Mixer::FinishBlock(float* block, int frames, bool anyOneShot) {
+    float* wet = reverbBus.data();
+    if (anyOneShot || reverb.Audible()) {
+        if (!anyOneShot) std::fill(wet, wet + 2 * frames, 0.0f);
+        reverb.Process(wet, frames);
+        for (int i = 0; i < 2 * frames; ++i) block[i] += wet[i];
+    }
+    if (headroom != 1.0f)
+        for (int i = 0; i < 2 * frames; ++i) block[i] *= headroom;
+    limiter.Process(block, frames);
+    for (int i = 0; i < 2 * frames; ++i) block[i] = std::clamp(block[i], -1.0f, 1.0f);
 }
 
 int32_t Mixer::StartDelay(const AudioCommand& command) {
@@ -280,75 +297,24 @@ void Mixer::Prefetch(const Voice& v, int frames) {
 
 void Mixer::Apply(const AudioCommand& command) {
     switch (command.type) {
-        case AudioCommandType::PlayOneShot: {
-            int index;
-            if (freeOneShotCount > 0) {
-                index = freeOneShots[--freeOneShotCount];
-            } else {
-                // Every one-shot voice plays: the oldest makes room, fading out on a fade voice.
-                index = 0;
-                for (int i = 1; i < oneShotCount; ++i)
-                    if (voices[i].order < voices[index].order) index = i;
-                Retire(index);
-                index = freeOneShots[--freeOneShotCount];  // Retire has just handed it back.
-                oneShotsStolen.fetch_add(1, std::memory_order_relaxed);
-            }
-            StartVoice(index, command, false);
+        case AudioCommandType::PlayOneShot:
+            StartVoice(TakeOneShotVoice(), command, false);
             break;
-        }
-        case AudioCommandType::StopOneShot: {
-            // A voice already fading, or stolen onto a fade voice, keeps its fade.
-            for (int i = 0; i < oneShotCount; ++i) {
-                if (listIndex[i] < 0 || voices[i].id != command.id || voices[i].stopping) continue;
-                Retire(i, command.fadeFrames);
-                break;
-            }
+        case AudioCommandType::StopOneShot:
+            StopOneShot(command);
             break;
-        }
-        case AudioCommandType::PlayStream: {
-            const int index = poolBase + command.slot;
-            if (command.slot < 0 || index >= fadeBase) {
-                // Never sent by the pool; answered like a stream that ended at once, so that the main
-                // thread's count of outstanding voices stays right.
-                if (!events.TryPush({AudioEventType::StreamEnded, command.slot, command.id})) lostEvents++;
-                break;
-            }
-            if (listIndex[index] >= 0) Retire(index, command.fadeFrames);
-            StartVoice(index, command, true);
+        case AudioCommandType::PlayStream:
+            PlayStream(command);
             break;
-        }
-        case AudioCommandType::StopStream: {
-            const int index = poolBase + command.slot;
-            if (command.slot < 0 || index >= fadeBase) break;
-            if (listIndex[index] >= 0 && voices[index].id == command.id) Retire(index, command.fadeFrames);
+        case AudioCommandType::StopStream:
+            StopStream(command);
             break;
-        }
-        case AudioCommandType::SetStreamVolume: {
-            const int index = poolBase + command.slot;
-            if (command.slot < 0 || index >= fadeBase) break;
-            Voice& v = voices[index];
-            if (listIndex[index] < 0 || v.id != command.id || v.stopping) break;
-            v.targetLeft = command.left;
-            v.targetRight = command.right;
-            v.rampLeft = rampFrames;
-            v.deltaLeft = (v.targetLeft - v.gainLeft) / static_cast<float>(rampFrames);
-            v.deltaRight = (v.targetRight - v.gainRight) / static_cast<float>(rampFrames);
+        case AudioCommandType::SetStreamVolume:
+            SetStreamVolume(command);
             break;
-        }
-        case AudioCommandType::ReleasePool: {
-            // Every pool stream, playing or already fading, now holds the release back until it is gone.
-            // Pool slots and fade voices lie next to each other, so one pass covers both.
-            for (int i = poolBase; i < static_cast<int>(voices.size()); ++i) {
-                Voice& v = voices[i];
-                if (listIndex[i] < 0 || !v.pool || v.releasing) continue;
-                v.releasing = true;
-                releasingAlive++;
-            }
-            for (int i = poolBase; i < fadeBase; ++i)
-                if (listIndex[i] >= 0) Retire(i);
-            pendingRelease = command.generation;
+        case AudioCommandType::ReleasePool:
+            ReleasePool(command.generation);
             break;
-        }
         case AudioCommandType::SetReverb:
             reverb.SetEnabled(command.enabled);
             break;
@@ -356,6 +322,75 @@ void Mixer::Apply(const AudioCommand& command) {
             SetMetronome(command);
             break;
     }
+}
+
+int Mixer::TakeOneShotVoice() {
+    if (freeOneShotCount > 0) return freeOneShots[--freeOneShotCount];
+    // Every one-shot voice plays: the oldest makes room, fading out on a fade voice.
+    int oldest = 0;
+    for (int i = 1; i < oneShotCount; ++i)
+        if (voices[i].order < voices[oldest].order) oldest = i;
+    Retire(oldest);
+    oneShotsStolen.fetch_add(1, std::memory_order_relaxed);
+    return freeOneShots[--freeOneShotCount];  // Retire has just handed it back.
+}
+
+void Mixer::StopOneShot(const AudioCommand& command) {
+    // A voice already fading, or stolen onto a fade voice, keeps its fade.
+    for (int i = 0; i < oneShotCount; ++i) {
+        if (listIndex[i] < 0 || voices[i].id != command.id || voices[i].stopping) continue;
+        Retire(i, command.fadeFrames);
+        return;
+    }
+}
+
+int Mixer::PoolVoice(int slot) const {
+    const int index = poolBase + slot;
+    return slot < 0 || index >= fadeBase ? -1 : index;
+}
+
+void Mixer::PlayStream(const AudioCommand& command) {
+    const int index = PoolVoice(command.slot);
+    if (index < 0) {
+        // Never sent by the pool; answered like a stream that ended at once, so that the main thread's
+        // count of outstanding voices stays right.
+        if (!events.TryPush({AudioEventType::StreamEnded, command.slot, command.id})) lostEvents++;
+        return;
+    }
+    if (listIndex[index] >= 0) Retire(index, command.fadeFrames);
+    StartVoice(index, command, true);
+}
+
+void Mixer::StopStream(const AudioCommand& command) {
+    const int index = PoolVoice(command.slot);
+    if (index < 0) return;
+    if (listIndex[index] >= 0 && voices[index].id == command.id) Retire(index, command.fadeFrames);
+}
+
+void Mixer::SetStreamVolume(const AudioCommand& command) {
+    const int index = PoolVoice(command.slot);
+    if (index < 0) return;
+    Voice& v = voices[index];
+    if (listIndex[index] < 0 || v.id != command.id || v.stopping) return;
+    v.targetLeft = command.left;
+    v.targetRight = command.right;
+    v.rampLeft = rampFrames;
+    v.deltaLeft = (v.targetLeft - v.gainLeft) / static_cast<float>(rampFrames);
+    v.deltaRight = (v.targetRight - v.gainRight) / static_cast<float>(rampFrames);
+}
+
+void Mixer::ReleasePool(uint32_t generation) {
+    // Every pool stream, playing or already fading, now holds the release back until it is gone. Pool
+    // slots and fade voices lie next to each other, so one pass covers both.
+    for (int i = poolBase; i < static_cast<int>(voices.size()); ++i) {
+        Voice& v = voices[i];
+        if (listIndex[i] < 0 || !v.pool || v.releasing) continue;
+        v.releasing = true;
+        releasingAlive++;
+    }
+    for (int i = poolBase; i < fadeBase; ++i)
+        if (listIndex[i] >= 0) Retire(i);
+    pendingRelease = generation;
 }
 
 void Mixer::StartVoice(int index, const AudioCommand& command, bool pool) {
@@ -403,88 +438,100 @@ bool Mixer::MixFiltered(Voice& v, float* out, int frames) {
 }
 
 bool Mixer::MixVoice(Voice& v, float* out, int frames) {
-    const uint64_t end = static_cast<uint64_t>(v.frames) << 32;
     int done = 0;
     if (v.delay > 0) {
         done = std::min<int>(v.delay, frames);
         v.delay -= done;
     }
     while (done < frames) {
-        float* o = out + 2 * static_cast<size_t>(done);
-        int chunk = frames - done;
         const bool ramping = v.rampLeft > 0;
-        if (ramping) chunk = std::min(chunk, v.rampLeft);
-        const auto index = static_cast<uint32_t>(v.position >> 32);
-        // The kernels take gains per 16-bit step. The clip's step is a power of two, so these products
-        // are exact and the sound is the same as the samples' values times the gains.
-        const float scale = v.scale;
-        const float gl = v.gainLeft * scale, gr = v.gainRight * scale;
-        const float dl = ramping ? v.deltaLeft * scale : 0.0f;
-        const float dr = ramping ? v.deltaRight * scale : 0.0f;
-        if (v.step == UnitStep && (v.position & 0xFFFFFFFFu) == 0) {
-            chunk = static_cast<int>(std::min<int64_t>(chunk, static_cast<int64_t>(v.frames) - index));
-            const int16_t* source = v.data + static_cast<size_t>(index) * v.channels;
-            if (ramping)
-                MixRamp(o, source, v.channels, chunk, gl, gr, dl, dr);
-            else
-                MixConstant(o, source, v.channels, chunk, gl, gr);
-            v.position += static_cast<uint64_t>(chunk) << 32;
-        } else {
-            const uint64_t lastPair = static_cast<uint64_t>(v.frames - 1) << 32;
-            if (v.position < lastPair) {
-                // Positions from which the next source frame is still inside the clip.
-                const uint64_t safe = (lastPair - v.position + v.step - 1) / v.step;
-                chunk = static_cast<int>(std::min<uint64_t>(static_cast<uint64_t>(chunk), safe));
-                MixInterpolated(o, v.data, v.channels, chunk, v.position, v.step, gl, gr, dl, dr);
-                v.position += static_cast<uint64_t>(chunk) * v.step;
-            } else {
-                // The last source frame: interpolate towards the loop's start, or towards silence.
-                chunk = 1;
-                const float t = static_cast<float>(v.position & 0xFFFFFFFFu) * (1.0f / 4294967296.0f);
-                const bool wraps = v.loopsLeft != 0;
-                const int16_t* a = v.data + static_cast<size_t>(index) * v.channels;
-                const int16_t* b = v.data;
-                const float lastLeft = gl + dl, lastRight = gr + dr;
-                if (v.channels == 2) {
-                    const float al = a[0], ar = a[1];
-                    const float bl = wraps ? b[0] : 0.0f, br = wraps ? b[1] : 0.0f;
-                    o[0] += lastLeft * (al + (bl - al) * t);
-                    o[1] += lastRight * (ar + (br - ar) * t);
-                } else {
-                    const float am = a[0];
-                    const float bm = wraps ? b[0] : 0.0f;
-                    const float s = am + (bm - am) * t;
-                    o[0] += lastLeft * s;
-                    o[1] += lastRight * s;
-                }
-                v.position += v.step;
-            }
-        }
+        const int most = ramping ? std::min(frames - done, v.rampLeft) : frames - done;
+        const int chunk = MixChunk(v, out + 2 * static_cast<size_t>(done), most, ramping);
         v.started = true;
         done += chunk;
-        if (ramping) {
-            v.rampLeft -= chunk;
-            if (v.rampLeft == 0) {
-                v.gainLeft = v.targetLeft;
-                v.gainRight = v.targetRight;
-                if (v.stopping) {
-                    endedAt = done;
-                    return false;
-                }
-            } else {
-                v.gainLeft += v.deltaLeft * static_cast<float>(chunk);
-                v.gainRight += v.deltaRight * static_cast<float>(chunk);
-            }
+        if ((ramping && !AdvanceRamp(v, chunk)) || !Rewind(v)) {
+            endedAt = done;
+            return false;
         }
-        // At the end of the clip: go round again while loops are left, else the voice is done.
-        while (v.position >= end) {
-            if (v.loopsLeft == 0) {
-                endedAt = done;
-                return false;
-            }
-            v.position -= end;
-            if (v.loopsLeft > 0) v.loopsLeft--;
-        }
+    }
+    return true;
+}
+
+int Mixer::MixChunk(Voice& v, float* out, int most, bool ramping) {
+    // The kernels take gains per 16-bit step. The clip's step is a power of two, so these products are
+    // exact and the sound is the same as the samples' values times the gains.
+    const float scale = v.scale;
+    const Gains gains{v.gainLeft * scale, v.gainRight * scale, ramping ? v.deltaLeft * scale : 0.0f,
+                      ramping ? v.deltaRight * scale : 0.0f};
+    if (v.step == UnitStep && (v.position & 0xFFFFFFFFu) == 0)
+        return MixStraight(v, out, most, gains, ramping);
+    const uint64_t lastPair = static_cast<uint64_t>(v.frames - 1) << 32;
+    if (v.position >= lastPair) {
+        MixLastFrame(v, out, gains);
+        return 1;
+    }
+    // Positions from which the next source frame is still inside the clip.
+    const uint64_t safe = (lastPair - v.position + v.step - 1) / v.step;
+    const int chunk = static_cast<int>(std::min<uint64_t>(static_cast<uint64_t>(most), safe));
+    MixInterpolated(out, v.data, v.channels, chunk, v.position, v.step, gains.left, gains.right,
+                    gains.deltaLeft, gains.deltaRight);
+    v.position += static_cast<uint64_t>(chunk) * v.step;
+    return chunk;
+}
+
+int Mixer::MixStraight(Voice& v, float* out, int most, const Gains& gains, bool ramping) {
+    const auto index = static_cast<uint32_t>(v.position >> 32);
+    const int chunk = static_cast<int>(std::min<int64_t>(most, static_cast<int64_t>(v.frames) - index));
+    const int16_t* source = v.data + static_cast<size_t>(index) * v.channels;
+    if (ramping)
+        MixRamp(out, source, v.channels, chunk, gains.left, gains.right, gains.deltaLeft, gains.deltaRight);
+    else
+        MixConstant(out, source, v.channels, chunk, gains.left, gains.right);
+    v.position += static_cast<uint64_t>(chunk) << 32;
+    return chunk;
+}
+
+void Mixer::MixLastFrame(Voice& v, float* out, const Gains& gains) {
+    // The last source frame: interpolate towards the loop's start, or towards silence.
+    const float t = static_cast<float>(v.position & 0xFFFFFFFFu) * (1.0f / 4294967296.0f);
+    const bool wraps = v.loopsLeft != 0;
+    const int16_t* a = v.data + static_cast<size_t>(v.position >> 32) * v.channels;
+    const int16_t* b = v.data;
+    const float lastLeft = gains.left + gains.deltaLeft, lastRight = gains.right + gains.deltaRight;
+    if (v.channels == 2) {
+        const float al = a[0], ar = a[1];
+        const float bl = wraps ? b[0] : 0.0f, br = wraps ? b[1] : 0.0f;
+        out[0] += lastLeft * (al + (bl - al) * t);
+        out[1] += lastRight * (ar + (br - ar) * t);
+    } else {
+        const float am = a[0];
+        const float bm = wraps ? b[0] : 0.0f;
+        const float s = am + (bm - am) * t;
+        out[0] += lastLeft * s;
+        out[1] += lastRight * s;
+    }
+    v.position += v.step;
+}
+
+bool Mixer::AdvanceRamp(Voice& v, int frames) {
+    v.rampLeft -= frames;
+    if (v.rampLeft != 0) {
+        v.gainLeft += v.deltaLeft * static_cast<float>(frames);
+        v.gainRight += v.deltaRight * static_cast<float>(frames);
+        return true;
+    }
+    v.gainLeft = v.targetLeft;
+    v.gainRight = v.targetRight;
+    return !v.stopping;
+}
+
+bool Mixer::Rewind(Voice& v) {
+    // At the end of the clip: go round again while loops are left, else the voice is done.
+    const uint64_t end = static_cast<uint64_t>(v.frames) << 32;
+    while (v.position >= end) {
+        if (v.loopsLeft == 0) return false;
+        v.position -= end;
+        if (v.loopsLeft > 0) v.loopsLeft--;
     }
     return true;
 }

@@ -141,6 +141,17 @@ private:
     };
 
     void Mix(float* out, int frames);
+    // Mixes every playing voice into one sub-block of `frames` frames: pool streams straight into
+    // `block`, one-shots into the reverb bus. Returns whether any one-shot played (and so whether the
+    // reverb bus holds this sub-block's input). Audio thread.
+    bool MixVoices(float* block, int frames);
+    // Adds a plain voice (see Plain) to its bus's batch for its channel count, first summing the
+    // other channel count's batch so that voices reach the bus in list order.
+    void Gather(Batch* busBatches, int index, float* bus, int frames);
+    // Sums a batch's voices into `bus` and moves each on by `frames`; the batch is empty afterwards.
+    void Flush(Batch& batch, float* bus, int channels, int frames);
+    // The output stage of a sub-block: the reverb's return, the headroom, the limiter, the clamp.
+    void FinishBlock(float* block, int frames, bool anyOneShot);
     // Whether a voice plays all of the next `frames` frames straight from its clip at steady gains.
     static bool Plain(const Voice& v, int frames);
     // Adds the metronome's clicks to `frames` frames of `out` that start at output frame `first`.
@@ -148,9 +159,34 @@ private:
     void SetMetronome(const AudioCommand& command);
     void Report(uint32_t tag, int64_t frame);
     void Apply(const AudioCommand& command);
+    // The steps of Apply, one a command; audio thread.
+    // A free one-shot voice, or the oldest playing one, retired to make room.
+    int TakeOneShotVoice();
+    void StopOneShot(const AudioCommand& command);
+    // The voice of a pool slot, or -1 for a slot the pool does not have.
+    int PoolVoice(int slot) const;
+    void PlayStream(const AudioCommand& command);
+    void StopStream(const AudioCommand& command);
+    void SetStreamVolume(const AudioCommand& command);
+    void ReleasePool(uint32_t generation);
     int32_t StartDelay(const AudioCommand& command);
     void StartVoice(int index, const AudioCommand& command, bool pool);
     bool MixVoice(Voice& voice, float* out, int frames);
+    // The steps of MixVoice. The gains of a chunk, per 16-bit step of the clip.
+    struct Gains {
+        float left, right, deltaLeft, deltaRight;
+    };
+    // Mixes the next run of the voice (at most `most` frames) with one kernel call and moves the voice
+    // on; returns the frames mixed.
+    static int MixChunk(Voice& v, float* out, int most, bool ramping);
+    // A run at the recorded rate from a whole source frame, up to the clip's end.
+    static int MixStraight(Voice& v, float* out, int most, const Gains& gains, bool ramping);
+    // One frame from the clip's last source frame.
+    static void MixLastFrame(Voice& v, float* out, const Gains& gains);
+    // Moves the voice's gain ramp on by `frames`; false when the ramp ended a stopping voice.
+    static bool AdvanceRamp(Voice& v, int frames);
+    // Brings a voice past its clip's end back round its loop; false when no loop is left.
+    static bool Rewind(Voice& v);
     // As MixVoice, through the voice's low-pass.
     bool MixFiltered(Voice& voice, float* out, int frames);
     void Prefetch(const Voice& voice, int frames);

@@ -45,6 +45,18 @@ public:
 private:
     // Passes `frames` frames through the look-ahead's delay line.
     void Delay(float* stereo, int frames);
+    // The steps of Process, audio thread.
+    // Passes a block through the delay alone when the limiter is at rest and nothing in the block is
+    // over the threshold; false (nothing done) otherwise.
+    bool PassQuietBlock(float* stereo, int frames);
+    // Takes the next frame's needed gain into the look-ahead window and returns the window's least.
+    float LeastGainNeeded(float needed);
+    // Moves the released reduction towards the held one.
+    void Release(float held);
+    // Takes the released reduction into the easing ring and returns the eased gain.
+    float Ease();
+    // Counts one frame scaled by `frameGain` (below 1) in the limiter's counts.
+    void CountReduction(float frameGain);
 
     LimiterCounts counts;
     float threshold;

@@ -49,6 +49,76 @@ constexpr uint16_t FormatExtensible = 0xFFFE;
 constexpr int MinSampleRate = 1000;
 constexpr int MaxSampleRate = 384000;
 
+// Checks the sample shape a format chunk gave (its size, the channels, the rate and the block alignment
+// that must follow from them) and keeps the rate.
+bool CheckSampleShape(WavLayout& layout, uint32_t rate, std::string& error) {
+    const int bits = layout.bitsPerSample;
+    const bool bitsOk =
+        layout.isFloat ? (bits == 32 || bits == 64) : (bits == 8 || bits == 16 || bits == 24 || bits == 32);
+    if (!bitsOk) {
+        error = "unsupported sample size of " + std::to_string(bits) + " bits";
+        return false;
+    }
+    if (layout.channels < 1 || layout.channels > 2) {
+        error = "unsupported channel count " + std::to_string(layout.channels) + " (mono or stereo only)";
+        return false;
+    }
+    if (rate < MinSampleRate || rate > MaxSampleRate) {
+        error = "unsupported sample rate " + std::to_string(rate);
+        return false;
+    }
+    layout.sampleRate = static_cast<int>(rate);
+    if (layout.blockAlign != static_cast<uint64_t>(layout.channels) * (bits / 8)) {
+        error = "malformed: the block alignment does not match the sample size";
+        return false;
+    }
+    return true;
+}
+
+// Reads a format chunk's body `f` of `length` bytes (all inside the image) into the layout.
+bool ReadFormat(const std::byte* f, uint64_t length, WavLayout& layout, std::string& error) {
+    if (length < 16) {
+        error = "malformed: the format chunk is too short";
+        return false;
+    }
+    uint16_t tag = ReadU16(f);
+    layout.channels = ReadU16(f + 2);
+    const uint32_t rate = ReadU32(f + 4);
+    layout.blockAlign = ReadU16(f + 12);
+    layout.bitsPerSample = ReadU16(f + 14);
+    if (tag == FormatExtensible) {
+        // The extension holds the real format tag in the first two bytes of its sub-format GUID.
+        if (length < 40) {
+            error = "malformed: the extensible format chunk is too short";
+            return false;
+        }
+        tag = ReadU16(f + 24);
+    }
+    if (tag != FormatPcm && tag != FormatFloat) {
+        error = "unsupported sample format (format tag " + std::to_string(tag) + ")";
+        return false;
+    }
+    layout.isFloat = tag == FormatFloat;
+    return CheckSampleShape(layout, rate, error);
+}
+
+// Whether the walk found all a file needs to be played: a format, and data holding at least one frame.
+bool CheckComplete(const WavLayout& layout, bool haveFormat, bool haveData, std::string& error) {
+    if (!haveFormat) {
+        error = "malformed: no format chunk";
+        return false;
+    }
+    if (!haveData) {
+        error = "malformed: no data chunk";
+        return false;
+    }
+    if (layout.dataBytes / layout.blockAlign == 0) {
+        error = "no audio frames";
+        return false;
+    }
+    return true;
+}
+
 // Walks the chunks of a RIFF/WAVE image. Every length is checked against what is left of the image
 // before anything is read, in 64-bit arithmetic, so no length field can make it read out of bounds.
 std::optional<WavLayout> WalkChunks(std::span<const std::byte> image, std::string& error) {
@@ -86,67 +156,13 @@ std::optional<WavLayout> WalkChunks(std::span<const std::byte> image, std::strin
                 error = "malformed: two format chunks";
                 return std::nullopt;
             }
-            if (length < 16) {
-                error = "malformed: the format chunk is too short";
-                return std::nullopt;
-            }
-            const std::byte* f = image.data() + bodyStart;
-            uint16_t tag = ReadU16(f);
-            layout.channels = ReadU16(f + 2);
-            const uint32_t rate = ReadU32(f + 4);
-            layout.blockAlign = ReadU16(f + 12);
-            layout.bitsPerSample = ReadU16(f + 14);
-            if (tag == FormatExtensible) {
-                // The extension holds the real format tag in the first two bytes of its sub-format GUID.
-                if (length < 40) {
-                    error = "malformed: the extensible format chunk is too short";
-                    return std::nullopt;
-                }
-                tag = ReadU16(f + 24);
-            }
-            if (tag != FormatPcm && tag != FormatFloat) {
-                error = "unsupported sample format (format tag " + std::to_string(tag) + ")";
-                return std::nullopt;
-            }
-            layout.isFloat = tag == FormatFloat;
-            const int bits = layout.bitsPerSample;
-            const bool bitsOk = layout.isFloat ? (bits == 32 || bits == 64)
-                                               : (bits == 8 || bits == 16 || bits == 24 || bits == 32);
-            if (!bitsOk) {
-                error = "unsupported sample size of " + std::to_string(bits) + " bits";
-                return std::nullopt;
-            }
-            if (layout.channels < 1 || layout.channels > 2) {
-                error =
-                    "unsupported channel count " + std::to_string(layout.channels) + " (mono or stereo only)";
-                return std::nullopt;
-            }
-            if (rate < MinSampleRate || rate > MaxSampleRate) {
-                error = "unsupported sample rate " + std::to_string(rate);
-                return std::nullopt;
-            }
-            layout.sampleRate = static_cast<int>(rate);
-            if (layout.blockAlign != static_cast<uint64_t>(layout.channels) * (bits / 8)) {
-                error = "malformed: the block alignment does not match the sample size";
-                return std::nullopt;
-            }
+            if (!ReadFormat(image.data() + bodyStart, length, layout, error)) return std::nullopt;
             haveFormat = true;
         }
         // Chunks are padded to an even length; a missing pad byte at the very end is tolerated.
         pos = bodyStart + length + (length & 1);
     }
-    if (!haveFormat) {
-        error = "malformed: no format chunk";
-        return std::nullopt;
-    }
-    if (!haveData) {
-        error = "malformed: no data chunk";
-        return std::nullopt;
-    }
-    if (layout.dataBytes / layout.blockAlign == 0) {
-        error = "no audio frames";
-        return std::nullopt;
-    }
+    if (!CheckComplete(layout, haveFormat, haveData, error)) return std::nullopt;
     return layout;
 }
 

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -18,18 +17,14 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/backend/jack/JackAudioDevice.h"
 #include "platform/backend/midi/MidiInput.h"
 #include "platform/backend/sdl/SdlBackends.h"
 #include "platform/base/Paths.h"
 #include "platform/mixer/AudioEngine.h"
-#include "platform/mixer/WavWriter.h"
 #include "platform/runtime/Engine.h"
 #include "platform/runtime/EngineComponents.h"
-#include "platform/scene/ComponentRegistry.h"
-#include "platform/scene/InstrumentTarget.h"
-#include "tests/support/HeadlessWithAudioOutput.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/jack/JackApp.h"
 #include "tests/support/jack/JackClients.h"
 #include "tests/support/jack/JackServer.h"
 
@@ -39,27 +34,6 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 const std::string AppName = "PulvanoUnderTest";
-
-// The app's sound on the test's JACK server, connected to nothing until the caller connects it.
-engine::AudioDeviceOpener JackOutput() {
-    engine::JackAudioOptions options;
-    options.clientName = AppName;
-    options.systemPlayback = false;  // the test connects the recorder itself
-    return engine::JackAudioOutput(options);
-}
-
-// Plays the click on every MIDI note struck.
-class MidiClick : public engine::Component, public engine::InstrumentTarget {
-public:
-    static std::shared_ptr<const engine::AudioClip>& Clip() {
-        static std::shared_ptr<const engine::AudioClip> clip;
-        return clip;
-    }
-    void OnMidiNote(int, int velocity) override {
-        if (velocity > 0 && Clip()) engine::Engine::Current()->Audio()->PlayOneShot(Clip());
-    }
-    static void Register() { engine::ComponentRegistry::Global().Register<MidiClick>("MidiClick"); }
-};
 
 double Percentile(std::vector<double> values, double p) {
     std::sort(values.begin(), values.end());
@@ -72,7 +46,7 @@ unsigned Seed() {
     return std::random_device{}();
 }
 
-class JackEndToEnd : public ::testing::Test {
+class JackEndToEnd : public ::testing::Test, protected jacktest::JackRig {
 protected:
     void StartAll(int period) {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -82,39 +56,20 @@ protected:
         ASSERT_TRUE(server->Why().empty()) << server->Why();
 
         engine::RegisterEngineComponents();
-        MidiClick::Register();
+        jacktest::MidiClick::Register();
         previousRoot = engine::AssetRoot();
         engine::SetAssetRoot(scratch);
         std::string error;
-        auto writer = engine::WavWriter::Create(scratch / "click.wav", 48000,
-                                                engine::WavWriter::Format::Float32, error);
-        ASSERT_TRUE(writer) << error;
-        std::vector<float> click(2 * 32, 0.5f);
-        ASSERT_TRUE(writer->Write(click.data(), 32));
-        ASSERT_TRUE(writer->Close());
-        std::ofstream(scratch / "s.json")
-            << R"({"reference": [100, 100],)"
-            << R"( "objects": [{"name": "Kit", "components": [{"type": "MidiClick"}]}]})";
-
-        engine::EngineOptions options;
-        options.headless = false;
-        options.settingsPath = scratch / "settings.db";
-        options.screen = {64, 64};
-        options.scene = "s.json";
-        app = std::make_unique<engine::Engine>(
-            options, std::make_unique<testsupport::HeadlessWithAudioOutput>(options.screen, JackOutput()));
+        ASSERT_TRUE(jacktest::WriteClickScene(scratch, error)) << error;
+        app = jacktest::MakeJackApp(scratch, AppName);
         auto started = app->Start();
         ASSERT_TRUE(started) << started.ErrorText();
         ASSERT_TRUE(app->Audio()->HasOutput()) << "the JACK device did not open";
-        MidiClick::Clip() = app->Audio()->LoadClip("click.wav");
-        ASSERT_TRUE(MidiClick::Clip());
+        jacktest::MidiClick::Clip() = app->Audio()->LoadClip("click.wav");
+        ASSERT_TRUE(jacktest::MidiClick::Clip());
         app->Step();
 
-        engine::MidiInputOptions midiOptions;
-        midiOptions.clientName = AppName;
-        engine::Backend& device = app->GetBackend();
-        midi = std::make_unique<engine::MidiInput>(
-            [&device](const engine::InputEvent& event) { device.PostEvent(event); }, midiOptions);
+        StartMidi(AppName);
         ConnectClients();
     }
 
@@ -142,12 +97,7 @@ protected:
     }
 
     void TearDown() override {
-        midi.reset();
-        app.reset();
-        MidiClick::Clip().reset();
-        sender.reset();
-        recorder.reset();
-        server.reset();
+        Close();
         if (!previousRoot.empty()) engine::SetAssetRoot(previousRoot);
     }
 
@@ -165,13 +115,6 @@ protected:
         return false;
     }
 
-    // The app's main loop: events dispatched as they come, the audio engine's upkeep between.
-    void Pump(Clock::duration length) {
-        for (auto end = Clock::now() + length; Clock::now() < end;) {
-            app->DispatchUntil(std::min(end, Clock::now() + 20ms));
-            app->Audio()->Update();
-        }
-    }
     bool PumpUntil(const std::function<bool()>& done, Clock::duration limit = 20s) {
         for (auto deadline = Clock::now() + limit; Clock::now() < deadline; Pump(10ms))
             if (done()) return true;
@@ -186,7 +129,6 @@ protected:
     // Empty when every play was spoilt so.
     std::vector<double> PlayAndMeasure(const std::vector<std::uint32_t>& offsets) {
         const int n = static_cast<int>(offsets.size());
-        const auto period = static_cast<std::uint32_t>(server->Period());
         for (int attempt = 1; attempt <= 5; ++attempt) {
             const int xrunsBefore = recorder->Xruns();
             const auto lateBefore = app->Audio()->Stats().lateStarts;
@@ -200,45 +142,8 @@ protected:
             EXPECT_EQ(sender->Sent(), n);
             const int onsets = recorder->Onsets();
             EXPECT_LE(onsets, n) << "an onset that no note made";
-            auto nearXrun = [&](std::uint32_t frame) {
-                for (int x = xrunsBefore; x < recorder->Xruns(); ++x) {
-                    const auto apart = static_cast<std::int32_t>(recorder->XrunFrame(x) - frame);
-                    if (apart > -static_cast<std::int32_t>(4 * period) &&
-                        apart < static_cast<std::int32_t>(4 * period + 9600))
-                        return true;
-                }
-                return false;
-            };
-            // The delay that most notes sound at; then each note's onset is the one nearest to it (notes
-            // may be closer together than the delay, so onsets and notes do not simply alternate).
-            std::map<std::int32_t, int> seen;
-            for (int i = 0; i < std::min(n, sender->Sent()); ++i)
-                for (int k = 0; k < onsets && sender->SentFrame(i) != 0; ++k)
-                    if (const auto d = static_cast<std::int32_t>(recorder->Onset(k) - sender->SentFrame(i));
-                        d >= 0 && d < 24000)
-                        ++seen[d];
-            std::int32_t usual = 0;
-            int most = 0;
-            for (const auto& [d, count] : seen)
-                if (count > most) std::tie(usual, most) = std::pair{d, count};
-            std::vector<double> delays;
             int spoilt = 0;
-            for (int i = 0; i < std::min(n, sender->Sent()); ++i) {
-                const std::uint32_t sent = sender->SentFrame(i);
-                // Its cycle was missed at the sender, or a cycle near it anywhere in the graph.
-                if (sent == 0 || nearXrun(sent)) {
-                    ++spoilt;
-                    continue;
-                }
-                std::int32_t nearest = -1;
-                for (int k = 0; k < onsets; ++k) {
-                    const auto d = static_cast<std::int32_t>(recorder->Onset(k) - sent);
-                    if (d >= 0 && (nearest < 0 || std::abs(d - usual) < std::abs(nearest - usual)))
-                        nearest = d;
-                }
-                EXPECT_GE(nearest, 0) << "note " << i << " (frame " << sent << ") was not heard";
-                if (nearest >= 0) delays.push_back(nearest);
-            }
+            std::vector<double> delays = NoteDelays(n, onsets, xrunsBefore, spoilt);
             // A note that reached the mixer after its place had passed (the main thread was kept from it
             // for more than a period) starts late, as it must; that too is the machine's load.
             if (const auto late = app->Audio()->Stats().lateStarts - lateBefore; late > 0) {
@@ -255,6 +160,56 @@ protected:
                         attempt);
         }
         return {};
+    }
+
+    // Whether the server missed a cycle (one of those from xrun `firstXrun` on) near `frame`.
+    bool NearXrun(int firstXrun, std::uint32_t frame) const {
+        const auto period = static_cast<std::int32_t>(server->Period());
+        for (int x = firstXrun; x < recorder->Xruns(); ++x) {
+            const auto apart = static_cast<std::int32_t>(recorder->XrunFrame(x) - frame);
+            if (apart > -4 * period && apart < 4 * period + 9600) return true;
+        }
+        return false;
+    }
+
+    // The delay that most of the first `n` notes sent sound at, counting each of the first `onsets` onsets
+    // within half a second after each note (notes may be closer together than the delay, so onsets and
+    // notes do not simply alternate).
+    std::int32_t UsualDelay(int n, int onsets) const {
+        std::map<std::int32_t, int> seen;
+        for (int i = 0; i < std::min(n, sender->Sent()); ++i)
+            for (int k = 0; k < onsets && sender->SentFrame(i) != 0; ++k)
+                if (const auto d = static_cast<std::int32_t>(recorder->Onset(k) - sender->SentFrame(i));
+                    d >= 0 && d < 24000)
+                    ++seen[d];
+        std::int32_t usual = 0;
+        int most = 0;
+        for (const auto& [d, count] : seen)
+            if (count > most) std::tie(usual, most) = std::pair{d, count};
+        return usual;
+    }
+
+    // Each of the first `n` notes' delay to its onset (of the first `onsets`) nearest the usual delay. A
+    // note whose cycle the sender missed, or near a cycle the server missed since xrun `firstXrun`, is left
+    // out and counted in `spoilt`; any other note that was not heard fails the test.
+    std::vector<double> NoteDelays(int n, int onsets, int firstXrun, int& spoilt) const {
+        const std::int32_t usual = UsualDelay(n, onsets);
+        std::vector<double> delays;
+        for (int i = 0; i < std::min(n, sender->Sent()); ++i) {
+            const std::uint32_t sent = sender->SentFrame(i);
+            if (sent == 0 || NearXrun(firstXrun, sent)) {
+                ++spoilt;
+                continue;
+            }
+            std::int32_t nearest = -1;
+            for (int k = 0; k < onsets; ++k) {
+                const auto d = static_cast<std::int32_t>(recorder->Onset(k) - sent);
+                if (d >= 0 && (nearest < 0 || std::abs(d - usual) < std::abs(nearest - usual))) nearest = d;
+            }
+            EXPECT_GE(nearest, 0) << "note " << i << " (frame " << sent << ") was not heard";
+            if (nearest >= 0) delays.push_back(nearest);
+        }
+        return delays;
     }
 
     // Plays the notes and tells whether every one was heard: an onset in the app's output within a
@@ -290,11 +245,6 @@ protected:
 
     std::filesystem::path scratch;
     std::filesystem::path previousRoot;
-    std::unique_ptr<jacktest::JackServer> server;
-    std::unique_ptr<engine::Engine> app;
-    std::unique_ptr<engine::MidiInput> midi;
-    std::unique_ptr<jacktest::NoteSender> sender;
-    std::unique_ptr<jacktest::OnsetRecorder> recorder;
 };
 
 class JackPlacement : public JackEndToEnd, public ::testing::WithParamInterface<int> {};

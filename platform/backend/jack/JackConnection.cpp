@@ -189,6 +189,13 @@ struct JackConnection::State {
     bool tryAtOnce = false;                    // set before the keeper starts
     jack_client_t* client = nullptr;           // keeper thread (or Start, before the keeper runs)
     bool justOpened = false;                   // keeper: the beat clock starts afresh
+    // Keeper thread only: when the next try to open is due, whether "no server" has been told since the
+    // last connection, and the owner's last count of cycles with when it last moved.
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point nextTry{};
+    bool saidAbsent = false;
+    unsigned long long lastBeats = 0;
+    Clock::time_point lastBeat{};
 
     std::mutex doneMutex;
     std::condition_variable doneSignal;
@@ -239,55 +246,20 @@ struct JackConnection::State {
         }
     }
 
+    // The keeper thread's loop: connects while there is no client, services the client while it is up,
+    // and closes it when told to stop.
     void Run() {
-        using Clock = std::chrono::steady_clock;
-        {
-            std::lock_guard lock(TheGate().mutex);
-            TheGate().keepers.insert(&wake);
-        }
-        auto nextTry = tryAtOnce ? Clock::now() : Clock::now() + options.retry;
-        unsigned long long lastBeats = beats.load();
-        bool saidAbsent = false;
-        auto lastBeat = Clock::now();
+        SetKeeper(true);
+        nextTry = tryAtOnce ? Clock::now() : Clock::now() + options.retry;
+        lastBeats = beats.load();
+        saidAbsent = false;
+        lastBeat = Clock::now();
         while (!stopping.load(std::memory_order_acquire)) {
             if (!client) {
-                if (Clock::now() >= nextTry) {
-                    nextTry = Clock::now() + options.retry;
-                    const Opened opened = TryOpen();
-                    if (opened == Opened::Yes) {
-                        saidAbsent = false;
-                        continue;
-                    }
-                    if (opened == Opened::NoServer && !saidAbsent) {
-                        if (hooks.absent) hooks.absent();
-                        saidAbsent = true;
-                    }
-                    // Waiting for another keeper to close its dead client: it wakes this one when done.
-                }
-                Wait(nextTry - Clock::now());
-                if (Clock::now() < nextTry && !client) nextTry = Clock::now();
+                TryToConnect();
                 continue;
             }
-            if (const auto now = beats.load(std::memory_order_relaxed); now != lastBeats || justOpened) {
-                justOpened = false;
-                lastBeats = now;
-                lastBeat = Clock::now();
-            }
-            const bool stalled = Clock::now() - lastBeat > std::chrono::seconds(3);
-            const bool heard = dead.load(std::memory_order_acquire);
-            if (stalled || heard || JackClientOutlived(client)) {
-                dead.store(true, std::memory_order_release);
-                connected.store(false, std::memory_order_release);
-                LogInfo("JACK: the server went away; " + options.clientName + " reconnects when it is back");
-                hooks.lost();
-                // Cycles that stopped without a word: the other clients of the process are taken for
-                // dead too, and none is opened again before they are closed.
-                if (stalled && !heard) TakeJackServerForGone();
-                CloseJackClient(client);
-                client = nullptr;
-                nextTry = Clock::now();
-                continue;
-            }
+            if (CloseIfGone()) continue;
             hooks.service(client);
             Wait(std::min<std::chrono::nanoseconds>(options.idle, std::chrono::milliseconds(500)));
         }
@@ -298,13 +270,63 @@ struct JackConnection::State {
             client = nullptr;
         }
         connected.store(false, std::memory_order_release);
-        {
-            std::lock_guard lock(TheGate().mutex);
-            TheGate().keepers.erase(&wake);
-        }
+        SetKeeper(false);
         std::lock_guard lock(doneMutex);
         done = true;
         doneSignal.notify_all();
+    }
+
+    // Enters or leaves the keepers that a closing client wakes.
+    void SetKeeper(bool keeping) {
+        std::lock_guard lock(TheGate().mutex);
+        if (keeping)
+            TheGate().keepers.insert(&wake);
+        else
+            TheGate().keepers.erase(&wake);
+    }
+
+    // With no client: opens one when the next try is due, else waits for it (or for a wake, after which
+    // the next try is made at once).
+    void TryToConnect() {
+        if (Clock::now() >= nextTry) {
+            nextTry = Clock::now() + options.retry;
+            const Opened opened = TryOpen();
+            if (opened == Opened::Yes) {
+                saidAbsent = false;
+                return;
+            }
+            if (opened == Opened::NoServer && !saidAbsent) {
+                if (hooks.absent) hooks.absent();
+                saidAbsent = true;
+            }
+            // Waiting for another keeper to close its dead client: it wakes this one when done.
+        }
+        Wait(nextTry - Clock::now());
+        if (Clock::now() < nextTry && !client) nextTry = Clock::now();
+    }
+
+    // Whether the client's server has gone (it said so, another client found out, or the owner's cycles
+    // stopped for three seconds); a client found gone is closed here and the next try is due at once.
+    bool CloseIfGone() {
+        if (const auto now = beats.load(std::memory_order_relaxed); now != lastBeats || justOpened) {
+            justOpened = false;
+            lastBeats = now;
+            lastBeat = Clock::now();
+        }
+        const bool stalled = Clock::now() - lastBeat > std::chrono::seconds(3);
+        const bool heard = dead.load(std::memory_order_acquire);
+        if (!stalled && !heard && !JackClientOutlived(client)) return false;
+        dead.store(true, std::memory_order_release);
+        connected.store(false, std::memory_order_release);
+        LogInfo("JACK: the server went away; " + options.clientName + " reconnects when it is back");
+        hooks.lost();
+        // Cycles that stopped without a word: the other clients of the process are taken for dead too,
+        // and none is opened again before they are closed.
+        if (stalled && !heard) TakeJackServerForGone();
+        CloseJackClient(client);
+        client = nullptr;
+        nextTry = Clock::now();
+        return true;
     }
 };
 

@@ -35,6 +35,11 @@ HeadlessBackend::~HeadlessBackend() {
 
 void HeadlessBackend::RenderLoop() {
     RetainedDrawList frame;
+    {
+        // While the scene loads, so that the first frame finds its rasterising threads running.
+        std::lock_guard draw(renderMutex);
+        renderer->Sprites().StartWorkers();
+    }
     for (;;) {
         {
             std::unique_lock lock(handoffMutex);

@@ -37,6 +37,11 @@ int RasterWorkers::DefaultThreads() {
     return std::max(1, cores - 1);
 }
 
+void RasterWorkers::Start() {
+    std::lock_guard lock(mutex);
+    if (!stopping) StartLocked();
+}
+
 void RasterWorkers::StartLocked() {
     if (!threads.empty()) return;
     threads.reserve(static_cast<std::size_t>(threadCount));

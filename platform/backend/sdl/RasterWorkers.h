@@ -58,6 +58,8 @@ public:
     void WaitForBackground();
 
     int Threads() const { return threadCount; }
+    // Starts the threads now rather than when the first task arrives, for a caller with time to spare.
+    void Start();
 
     // Workers for this machine: one fewer than its cores (the renderer's own thread works too), at least
     // one. Cores are counted by std::thread::hardware_concurrency, and where the system tells, only those

@@ -59,6 +59,7 @@ SpriteCache::SpriteCache(SDL_Renderer* renderer, int workerThreads, std::size_t 
       aheadBudget(aheadBudget),
       prepared(256, aheadBudget),
       workers(workerThreads) {
+    PinRasterFormats();
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(renderer, &info) == 0 && info.max_texture_width > 0 &&
         info.max_texture_height > 0)

@@ -84,6 +84,8 @@ public:
     // Returns once no background raster is queued or being made. They are taken in at the next frame.
     // Any thread.
     void WaitForBackground() { workers.WaitForBackground(); }
+    // Starts the rasterising threads now, so the first frame does not start them. Any thread.
+    void StartWorkers() { workers.Start(); }
 
     const Counters& Stats() const { return counters; }
     // The bytes of pixels that rasters prepared ahead and not drawn yet hold in memory.

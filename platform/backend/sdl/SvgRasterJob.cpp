@@ -40,6 +40,16 @@ SurfacePtr Rasterise(std::string_view svg, int w, int h, std::string& error) {
 
 }  // namespace
 
+void PinRasterFormats() {
+    static const bool pinned = [] {
+        // Never freed: a format pinned for good is not a leak, and no surface outlives it.
+        static SDL_PixelFormat* const formats[] = {SDL_AllocFormat(rasterFormat),
+                                                   SDL_AllocFormat(SDL_PIXELFORMAT_RGBA32)};
+        return formats[0] && formats[1];
+    }();
+    (void)pinned;
+}
+
 void ReleaseFreedMemory() {
 #if defined(__GLIBC__)
     malloc_trim(0);
@@ -49,6 +59,7 @@ void ReleaseFreedMemory() {
 SvgRasterJob::SvgRasterJob(std::shared_ptr<const SvgDocument> doc, Size natural, Size drawn,
                            int maxTextureSize)
     : document(std::move(doc)), drawnSize(drawn), textureLimit(maxTextureSize) {
+    PinRasterFormats();
     aspect = static_cast<float>(std::max(1, natural.w)) / static_cast<float>(std::max(1, natural.h));
     // The raster covers the drawn rectangle at the artwork's own aspect ratio (SDL_image keeps it), so
     // stretching to a rectangle of another shape only ever scales down, which stays sharp.
@@ -160,12 +171,11 @@ void SvgRasterJob::RasteriseOwnBand(int index) {
     // Asked for by the same side as the whole raster, SDL_image scales the band as it would the whole.
     SurfacePtr raster = Rasterise(svg, byWidth ? requestW : 0, byWidth ? 0 : rows, band.error);
     if (!raster) return;
-    if (raster->format->format != surface->format->format) {
-        raster.reset(SDL_ConvertSurfaceFormat(raster.get(), surface->format->format, 0));
-        if (!raster) {
-            band.error = std::string("a band cannot be converted: ") + SDL_GetError();
-            return;
-        }
+    // SDL_image's rasters come in another format. (The surfaces' shared format records are not read.)
+    raster.reset(SDL_ConvertSurfaceFormat(raster.get(), rasterFormat, 0));
+    if (!raster) {
+        band.error = std::string("a band cannot be converted: ") + SDL_GetError();
+        return;
     }
     const int copyRows = std::min(rows, raster->h);
     const std::size_t rowBytes = static_cast<std::size_t>(std::min(cover.w, raster->w)) * 4;

@@ -31,6 +31,11 @@ namespace engine {
 // thread; it costs a walk over the allocator's pools, so it is called after rasterising, not per draw.
 void ReleaseFreedMemory();
 
+// SDL shares one SDL_PixelFormat among all surfaces of a format, made with the first and freed with the
+// last under a lock of SDL's own that a thread checker cannot see. The formats rasters pass through are
+// made once, here, and kept for the process's life, so that workers never make or free them. Any thread.
+void PinRasterFormats();
+
 class SvgRasterJob {
 public:
     // Plans a raster of `document` that covers `drawn` at the picture's aspect ratio (that of `natural`,
