@@ -2,7 +2,19 @@
 #include "platform/backend/sdl/SvgRasterJob.h"
 
 #include <SDL_image.h>
-#if defined(__GLIBC__)
+
+// glibc's malloc_trim walks glibc's own heap; under a sanitizer, which brings its own allocator, that heap
+// was never set up and the walk crashes.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define PULVANO_SANITIZER_ALLOCATOR 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define PULVANO_SANITIZER_ALLOCATOR 1
+#endif
+#if defined(__GLIBC__) && !defined(PULVANO_SANITIZER_ALLOCATOR)
+#define PULVANO_TRIM_HEAP 1
 #include <malloc.h>
 #endif
 
@@ -51,7 +63,7 @@ void PinRasterFormats() {
 }
 
 void ReleaseFreedMemory() {
-#if defined(__GLIBC__)
+#if defined(PULVANO_TRIM_HEAP)
     malloc_trim(0);
 #endif
 }
