@@ -107,80 +107,86 @@ std::size_t SdlRenderer::BakeKeyHash::operator()(const BakeKey& k) const {
 }
 
 void SdlRenderer::Draw(const DrawList& list) {
-    SDL_Renderer* r = renderer.get();
     ++frameNumber;
     sprites.BeginFrame();
     texts.BeginFrame();
     const Size output = OutputSize();
     const std::size_t dimmer = FindDimmer(list, output);
+    std::size_t from = 0;  // the first command drawn anew this frame
     if (dimmer < list.commands.size()) {
         // The dimmer itself is kept with what it covers: once it has faded in, it stands still too.
-        const std::size_t kept = dimmer + 1;
-        const std::uint64_t fingerprint = DrawCommandsFingerprint(list, 0, kept);
-        bool settled = true;
-        for (const auto& [key, wasBaked] : underBakes) settled = settled && WouldBake(key) == wasBaked;
-        const bool same = under && underSize == output && underFingerprint == fingerprint && settled;
-        if (!same) {
-            if (!under || underSize != output) {
-                // In the screen's format, so that copying it back is a plain copy of rows; else in the
-                // renderer's own first one.
-                SDL_RendererInfo info;
-                const Uint32 own = SDL_GetRendererInfo(r, &info) == 0 && info.num_texture_formats > 0
-                                       ? info.texture_formats[0]
-                                       : static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888);
-                if (screenFormat != SDL_PIXELFORMAT_UNKNOWN)
-                    under.reset(
-                        SDL_CreateTexture(r, screenFormat, SDL_TEXTUREACCESS_TARGET, output.w, output.h));
-                if (!under)
-                    under.reset(SDL_CreateTexture(r, own, SDL_TEXTUREACCESS_TARGET, output.w, output.h));
-                underSize = output;
-            }
-            if (under && SDL_SetRenderTarget(r, under.get()) == 0) {
-                underAhead.clear();
-                underBakes.clear();
-                recordingAhead = true;
-                DrawRange(list, 0, kept, true);
-                recordingAhead = false;
-                SDL_SetRenderTarget(r, nullptr);
-                underFingerprint = fingerprint;
-            } else {
-                under.reset();
-            }
-        } else {
-            underReused++;
-            for (const auto& [path, size] : underAhead) sprites.PrepareAhead(path, size);
-            // Its baked copies are still in use.
-            for (const auto& [key, wasBaked] : underBakes)
-                if (auto found = baked.find(key); found != baked.end()) found->second.frame = frameNumber;
-        }
-        if (under) {
-            // The hidden sprites of the kept part still come first for preparing ahead.
-            for (const DrawCommand& c : list.ahead) {
-                SDL_Rect rect = Snap(c.rect);
-                if (!c.sprite.empty() && rect.w > 0 && rect.h > 0)
-                    sprites.PrepareAhead(c.sprite, {rect.w, rect.h});
-            }
-            SDL_RenderSetClipRect(r, nullptr);
-            SDL_SetTextureBlendMode(under.get(), SDL_BLENDMODE_NONE);
-            SDL_RenderCopy(r, under.get(), nullptr, nullptr);
-            DrawRange(list, kept, list.commands.size(), false);
-            texts.EndFrame();
-            EndBakedFrame();
-            return;
-        }
-        underBakes.clear();
+        if (KeepUnder(list, dimmer + 1, output))
+            from = dimmer + 1;
+        else
+            underBakes.clear();
     } else if (under) {
         // No dialog: the kept picture goes with it.
         under.reset();
         underBakes.clear();
     }
+    // The hidden sprites, those of a kept part too, still come first for preparing ahead.
+    PrepareListAhead(list);
+    if (from > 0) {
+        SDL_Renderer* r = renderer.get();
+        SDL_RenderSetClipRect(r, nullptr);
+        SDL_SetTextureBlendMode(under.get(), SDL_BLENDMODE_NONE);
+        SDL_RenderCopy(r, under.get(), nullptr, nullptr);
+    }
+    DrawRange(list, from, list.commands.size(), from == 0);
+    texts.EndFrame();
+    EndBakedFrame();
+}
+
+bool SdlRenderer::KeepUnder(const DrawList& list, std::size_t kept, Size output) {
+    const std::uint64_t fingerprint = DrawCommandsFingerprint(list, 0, kept);
+    bool settled = true;
+    for (const auto& [key, wasBaked] : underBakes) settled = settled && WouldBake(key) == wasBaked;
+    if (under && underSize == output && underFingerprint == fingerprint && settled) {
+        underReused++;
+        for (const auto& [path, size] : underAhead) sprites.PrepareAhead(path, size);
+        // Its baked copies are still in use.
+        for (const auto& [key, wasBaked] : underBakes)
+            if (auto found = baked.find(key); found != baked.end()) found->second.frame = frameNumber;
+        return true;
+    }
+    if (!under || underSize != output) MakeUnderTexture(output);
+    SDL_Renderer* r = renderer.get();
+    if (!under || SDL_SetRenderTarget(r, under.get()) != 0) {
+        under.reset();
+        return false;
+    }
+    underAhead.clear();
+    underBakes.clear();
+    recordingAhead = true;
+    DrawRange(list, 0, kept, true);
+    recordingAhead = false;
+    SDL_SetRenderTarget(r, nullptr);
+    underFingerprint = fingerprint;
+    return true;
+}
+
+void SdlRenderer::MakeUnderTexture(Size output) {
+    SDL_Renderer* r = renderer.get();
+    // In the screen's format, so that copying it back is a plain copy of rows; else in the renderer's
+    // own first one.
+    under.reset();
+    if (screenFormat != SDL_PIXELFORMAT_UNKNOWN)
+        under.reset(SDL_CreateTexture(r, screenFormat, SDL_TEXTUREACCESS_TARGET, output.w, output.h));
+    if (!under) {
+        SDL_RendererInfo info;
+        const Uint32 own = SDL_GetRendererInfo(r, &info) == 0 && info.num_texture_formats > 0
+                               ? info.texture_formats[0]
+                               : static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888);
+        under.reset(SDL_CreateTexture(r, own, SDL_TEXTUREACCESS_TARGET, output.w, output.h));
+    }
+    underSize = output;
+}
+
+void SdlRenderer::PrepareListAhead(const DrawList& list) {
     for (const DrawCommand& c : list.ahead) {
         SDL_Rect rect = Snap(c.rect);
         if (!c.sprite.empty() && rect.w > 0 && rect.h > 0) sprites.PrepareAhead(c.sprite, {rect.w, rect.h});
     }
-    DrawRange(list, 0, list.commands.size(), true);
-    texts.EndFrame();
-    EndBakedFrame();
 }
 
 std::size_t SdlRenderer::FindDimmer(const DrawList& list, Size output) const {

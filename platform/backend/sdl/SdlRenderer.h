@@ -85,6 +85,13 @@ private:
     // The index of the last full-screen translucent fill with enough under it to be worth keeping, or
     // the list's size when there is none.
     std::size_t FindDimmer(const DrawList& list, Size output) const;
+    // Keeps the picture of the commands [0, kept) in `under`, drawn anew only when they or what is baked
+    // among them changed; false when there is no picture to draw from.
+    bool KeepUnder(const DrawList& list, std::size_t kept, Size output);
+    // A new `under` of the output's size, in the screen's format where known, else the renderer's own.
+    void MakeUnderTexture(Size output);
+    // The list's hidden sprites, prepared ahead of the frames that will draw them.
+    void PrepareListAhead(const DrawList& list);
     void PrepareAhead(std::string_view sprite, Size size);
 
     // One draw of a texture that a baked copy may stand for: what the texture shows (with `source`
