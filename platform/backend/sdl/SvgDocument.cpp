@@ -7,6 +7,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 namespace engine {
 namespace {
@@ -289,6 +290,51 @@ void AppendNumber(std::string& out, float v) {
     out.append(buffer, error == std::errc() ? end : buffer);
 }
 
+// The document's first start tag and where it begins, when it is the root <svg> (nothing may close
+// before it, and the markup before it must be whole).
+std::optional<std::pair<Tag, std::size_t>> FindRoot(std::string_view s) {
+    std::size_t pos = 0;
+    while ((pos = s.find('<', pos)) != npos) {
+        auto tag = ReadTag(s, pos);
+        if (!tag || tag->kind == Tag::Kind::End) return std::nullopt;
+        if (tag->kind == Tag::Kind::Start) {
+            if (tag->name != "svg") return std::nullopt;
+            return std::pair{*tag, pos};
+        }
+        pos = tag->end;
+    }
+    return std::nullopt;
+}
+
+// The root's side `name` as the rasteriser takes it: its own length, or the viewBox's side
+// (`fromViewBox`) when it is missing or zero. Nothing for a negative or unreadable length.
+std::optional<float> RootSide(const std::vector<Attribute>& attributes, std::string_view name,
+                              std::optional<float> fromViewBox) {
+    const Attribute* a = Find(attributes, name);
+    if (!a) return fromViewBox;
+    auto v = Length(a->value);
+    if (!v || *v < 0) return std::nullopt;
+    if (*v == 0) return fromViewBox;
+    return v;
+}
+
+// Whether the root says nothing but its size, its viewBox and attributes that cannot change with a
+// narrower viewBox; those are appended to `kept` for the bands' roots.
+bool OnlyRepeatableRootAttributes(const std::vector<Attribute>& attributes, std::string& kept) {
+    for (const Attribute& a : attributes) {
+        std::string_view n = a.name;
+        if (n == "width" || n == "height" || n == "viewBox") continue;
+        if (n == "xmlns" || n.starts_with("xmlns:") || n.starts_with("xml:") || n == "version" || n == "id" ||
+            n == "baseProfile") {
+            kept += ' ';
+            kept += a.text;
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 SvgDocument::SvgDocument(std::string source) : bytes(std::move(source)) {
@@ -297,25 +343,13 @@ SvgDocument::SvgDocument(std::string source) : bytes(std::move(source)) {
 }
 
 void SvgDocument::ReadRoot() {
-    std::string_view s = bytes;
-    std::size_t pos = 0;
-    std::optional<Tag> root;
-    while ((pos = s.find('<', pos)) != npos) {
-        auto tag = ReadTag(s, pos);
-        if (!tag) return;
-        if (tag->kind == Tag::Kind::Start) {
-            if (tag->name != "svg") return;
-            root = tag;
-            break;
-        }
-        if (tag->kind == Tag::Kind::End) return;
-        pos = tag->end;
-    }
-    if (!root) return;
-    auto attributes = ParseAttributes(root->attributes);
+    const auto found = FindRoot(bytes);
+    if (!found) return;
+    const auto& [root, pos] = *found;
+    auto attributes = ParseAttributes(root.attributes);
     if (!attributes) return;
     rootBegin = pos;
-    rootEnd = root->end;
+    rootEnd = root.end;
 
     // The rasteriser takes a missing or zero width or height from the viewBox.
     if (const Attribute* box = Find(*attributes, "viewBox")) {
@@ -325,34 +359,16 @@ void SvgDocument::ReadRoot() {
             viewX = (*v)[0], viewY = (*v)[1], viewW = (*v)[2], viewH = (*v)[3];
         }
     }
-    auto side = [&](std::string_view name, float fromViewBox) -> std::optional<float> {
-        const Attribute* a = Find(*attributes, name);
-        if (!a) return hasViewBox ? std::optional<float>(fromViewBox) : std::nullopt;
-        auto v = Length(a->value);
-        if (!v || *v < 0) return std::nullopt;
-        if (*v == 0) return hasViewBox ? std::optional<float>(fromViewBox) : std::nullopt;
-        return v;
-    };
-    auto w = side("width", viewW), h = side("height", viewH);
+    const auto w = RootSide(*attributes, "width", hasViewBox ? std::optional<float>(viewW) : std::nullopt);
+    const auto h = RootSide(*attributes, "height", hasViewBox ? std::optional<float>(viewH) : std::nullopt);
     if (!w || !h) return;
     declared = Vec2{*w, *h};
 
     // Bands repeat the root with a narrower viewBox, which is only the same picture when the viewBox maps
     // to the declared size by one scale and the root says nothing else that could change with it.
-    if (root->selfClosing) return;
-    for (const Attribute& a : *attributes) {
-        std::string_view n = a.name;
-        if (n == "width" || n == "height" || n == "viewBox") continue;
-        if (n == "xmlns" || n.starts_with("xmlns:") || n.starts_with("xml:") || n == "version" || n == "id" ||
-            n == "baseProfile") {
-            rootAttributes += ' ';
-            rootAttributes += a.text;
-            continue;
-        }
-        return;
-    }
+    if (root.selfClosing || !OnlyRepeatableRootAttributes(*attributes, rootAttributes)) return;
     if (hasViewBox) {
-        float sx = w.value() / viewW, sy = h.value() / viewH;
+        float sx = *w / viewW, sy = *h / viewH;
         if (std::abs(sx - sy) > 1e-5f * std::max(sx, sy)) return;
         unitScale = sy;
     }
