@@ -21,6 +21,7 @@
 #include "platform/mixer/DeviceClock.h"
 #include "platform/mixer/MixKernels.h"
 #include "platform/mixer/Mixer.h"
+#include "tests/support/ClickCommand.h"
 
 namespace engine::audiotest {
 namespace {
@@ -151,9 +152,6 @@ TEST(DeviceClock, AStalledStreamIsFollowedAndTheBlocksOffTheLineNeverStartSounds
     EXPECT_NEAR(clock.FrameAt(early), 402 * 128, 1e-6);
 }
 
-// A click whose first sample is the only one, so the frame it starts at is plain to see.
-constexpr int16_t Click[4] = {16384, 0, 0, 0};  // 0.5, then silence
-
 struct HitCase {
     int block;
     bool pool;
@@ -192,14 +190,8 @@ HitStats PlayHits(const HitCase& c, uint32_t seed) {
         if (n >= c.settle && stats.hits < 1000 && place < 0 && n % 3 == 0) {
             // An event that arrived between the previous callback and this one.
             const int64_t t = std::uniform_int_distribution<int64_t>(previous, now - 1)(device.Random());
-            AudioCommand command;
-            command.type = c.pool ? AudioCommandType::PlayStream : AudioCommandType::PlayOneShot;
-            command.data = Click;
-            command.scale = AudioClip::UnitScale;
-            command.frames = 4;
-            command.channels = 1;
-            command.step = UnitStep;
-            command.left = command.right = 1.0f;
+            AudioCommand command = audiotest::ClickCommand(c.pool ? AudioCommandType::PlayStream
+                                                                  : AudioCommandType::PlayOneShot);
             command.timed = true;
             command.eventTimeNs = t;
             if (!commands.TryPush(command)) break;

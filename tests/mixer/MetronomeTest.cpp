@@ -10,6 +10,7 @@
 #include "platform/mixer/AudioClip.h"
 #include "platform/mixer/MixKernels.h"
 #include "platform/mixer/Mixer.h"
+#include "tests/support/ClickCommand.h"
 
 namespace engine::audiotest {
 namespace {
@@ -133,33 +134,18 @@ TEST(Metronome, OffStopsTheClicksAndLevelScalesThem) {
 
 TEST(PlacedPlays, AFrameAheadStartsExactlyThereAndTaggedPlaysReportTheirFrame) {
     ClickRig rig;
-    static const int16_t click[4] = {16384, 0, 0, 0};  // 0.5, then silence
     const int64_t places[] = {1000, 5 * Block, 24000 + 3};
     uint32_t tag = 1;
     for (int64_t at : places) {
-        AudioCommand c;
-        c.type = AudioCommandType::PlayStream;
+        AudioCommand c = audiotest::ClickCommand(AudioCommandType::PlayStream);
         c.slot = static_cast<int32_t>(tag);
         c.id = tag;
-        c.data = click;
-        c.scale = AudioClip::UnitScale;
-        c.frames = 4;
-        c.channels = 1;
-        c.step = UnitStep;
-        c.left = c.right = 1.0f;
         c.atFrame = at;
         c.tag = 100 + tag++;
         ASSERT_TRUE(rig.commands.TryPush(c));
     }
     // A play without a place, tagged: it starts with the block and says so.
-    AudioCommand now;
-    now.type = AudioCommandType::PlayOneShot;
-    now.data = click;
-    now.scale = AudioClip::UnitScale;
-    now.frames = 4;
-    now.channels = 1;
-    now.step = UnitStep;
-    now.left = now.right = 1.0f;
+    AudioCommand now = audiotest::ClickCommand(AudioCommandType::PlayOneShot);
     now.tag = 7;
     rig.Render(Block * 3);
     ASSERT_TRUE(rig.commands.TryPush(now));

@@ -12,6 +12,7 @@
 #include "platform/mixer/AudioClip.h"
 #include "platform/mixer/MixKernels.h"
 #include "platform/mixer/Mixer.h"
+#include "tests/support/ClickCommand.h"
 
 namespace engine::audiotest {
 namespace {
@@ -23,9 +24,6 @@ constexpr int64_t BaseNs = 1'000'000'000'000;  // an arbitrary moment on the ste
 constexpr int64_t Ms = 1'000'000;
 // Blocks rendered before the case's own: the clock has long settled.
 constexpr int64_t Settled = 300;
-
-// A click whose first sample is the only loud one, so the frame it starts at is plain to see.
-constexpr int16_t Click[4] = {16384, 0, 0, 0};  // 0.5, then silence
 
 struct PlacementCase {
     const char* name;
@@ -75,14 +73,8 @@ public:
     }
 
     void Play(bool pool, std::optional<int64_t> eventNs) {
-        AudioCommand command;
-        command.type = pool ? AudioCommandType::PlayStream : AudioCommandType::PlayOneShot;
-        command.data = Click;
-        command.scale = AudioClip::UnitScale;
-        command.frames = 4;
-        command.channels = 1;
-        command.step = UnitStep;
-        command.left = command.right = 1.0f;
+        AudioCommand command =
+            audiotest::ClickCommand(pool ? AudioCommandType::PlayStream : AudioCommandType::PlayOneShot);
         if (eventNs) {
             command.timed = true;
             command.eventTimeNs = *eventNs;
