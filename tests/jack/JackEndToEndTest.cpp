@@ -121,6 +121,19 @@ protected:
         return done();
     }
 
+    // One play of the notes at `offsets` into a fresh recording: sent, heard, and a little longer, so that
+    // an onset beyond the notes would show and any xrun be reported.
+    void PlayOnce(const std::vector<std::uint32_t>& offsets) {
+        const int n = static_cast<int>(offsets.size());
+        recorder->Clear();
+        Pump(50ms);
+        sender->Play(offsets);
+        const auto lengthMs = static_cast<int>(offsets.back() / 48) + 1000;
+        PumpUntil([&] { return sender->Sent() == n && recorder->Onsets() >= n; },
+                  std::chrono::milliseconds(lengthMs) + 20s);
+        Pump(300ms);
+    }
+
     // Plays the notes and returns each onset's delay from its note, in frames. The test's server cannot
     // run in real time, and on a loaded machine it misses cycles now and then (an xrun): a note near one
     // proves nothing about placement and is left out (the others still must all be heard at one delay),
@@ -132,13 +145,7 @@ protected:
         for (int attempt = 1; attempt <= 5; ++attempt) {
             const int xrunsBefore = recorder->Xruns();
             const auto lateBefore = app->Audio()->Stats().lateStarts;
-            recorder->Clear();
-            Pump(50ms);
-            sender->Play(offsets);
-            const auto lengthMs = static_cast<int>(offsets.back() / 48) + 1000;
-            PumpUntil([&] { return sender->Sent() == n && recorder->Onsets() >= n; },
-                      std::chrono::milliseconds(lengthMs) + 20s);
-            Pump(300ms);  // any onset beyond the notes would show, and any xrun be reported
+            PlayOnce(offsets);
             EXPECT_EQ(sender->Sent(), n);
             const int onsets = recorder->Onsets();
             EXPECT_LE(onsets, n) << "an onset that no note made";
@@ -219,13 +226,7 @@ protected:
     bool PlayAndHear(const std::vector<std::uint32_t>& offsets) {
         const int n = static_cast<int>(offsets.size());
         for (int attempt = 1; attempt <= 5; ++attempt) {
-            recorder->Clear();
-            Pump(50ms);
-            sender->Play(offsets);
-            const auto lengthMs = static_cast<int>(offsets.back() / 48) + 1000;
-            PumpUntil([&] { return sender->Sent() == n && recorder->Onsets() >= n; },
-                      std::chrono::milliseconds(lengthMs) + 20s);
-            Pump(300ms);
+            PlayOnce(offsets);
             int heard = 0;
             for (int i = 0; i < std::min(n, sender->Sent()); ++i) {
                 const std::uint32_t sent = sender->SentFrame(i);
